@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Developer entry point.
+#   ./dev.sh run [ARGS...]   build and start the reader
+#   ./dev.sh test            build with ASan/UBSan and run every test
+#   ./dev.sh bench           build optimised and run the benchmarks
+#   ./dev.sh fuzz [SECONDS]  build the fuzz targets with clang and run each
+set -euo pipefail
+cd "$(dirname "$0")"
+./setup.sh
+
+jobs=$(nproc)
+cmd=${1:-run}
+shift || true
+
+case "$cmd" in
+  run)
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVREL_TESTS=OFF >/dev/null
+    cmake --build build/release -j "$jobs"
+    if [ -x build/release/shell/tovrel ]; then
+      exec build/release/shell/tovrel "$@"
+    fi
+    # Until the shell lands, show what the document tool makes of the start application.
+    exec build/release/tools/tovrel-dump resources/ApplicationMenu.xml
+    ;;
+  test)
+    cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVREL_SANITIZE=ON -DTOVREL_WERROR=ON >/dev/null
+    cmake --build build/asan -j "$jobs"
+    export QT_QPA_PLATFORM=offscreen
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    ctest --test-dir build/asan --output-on-failure -j "$jobs"
+    ;;
+  bench)
+    cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVREL_TESTS=OFF -DTOVREL_BENCH=ON >/dev/null
+    cmake --build build/bench -j "$jobs"
+    for b in build/bench/bench/bench_*; do [ -x "$b" ] && "$b" "$@"; done
+    ;;
+  fuzz)
+    seconds=${1:-60}
+    CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DTOVREL_TESTS=OFF -DTOVREL_FUZZ=ON >/dev/null
+    cmake --build build/fuzz -j "$jobs"
+    for f in build/fuzz/fuzz/fuzz_*; do
+      [ -x "$f" ] || continue
+      name=$(basename "$f")
+      mkdir -p "fuzz-corpus/$name"
+      seeds=()
+      [ -d "fuzz/seeds/${name#fuzz_}" ] && seeds=("fuzz/seeds/${name#fuzz_}")
+      "$f" -max_total_time="$seconds" "fuzz-corpus/$name" "${seeds[@]}"
+    done
+    ;;
+  *)
+    echo "usage: ./dev.sh run|test|bench|fuzz" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,40 @@
+#include "platform/message_box.h"
+
+#include <utility>
+
+namespace tovrel::platform {
+namespace {
+
+MessagePresenter& Presenter() {
+  static MessagePresenter presenter;
+  return presenter;
+}
+
+std::vector<MessageRecord>& Recorder() {
+  static std::vector<MessageRecord> records;
+  return records;
+}
+
+}  // namespace
+
+void SetMessagePresenter(MessagePresenter presenter) { Presenter() = std::move(presenter); }
+
+void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon, int errorNumber) {
+  MessageRecord record{std::string(text), std::string(caption), icon, errorNumber};
+  Recorder().push_back(record);
+  if (Presenter()) Presenter()(record);
+}
+
+const std::vector<MessageRecord>& RecordedMessages() { return Recorder(); }
+
+void ClearRecordedMessages() { Recorder().clear(); }
+
+std::string FormatMessageRecord(const MessageRecord& record) {
+  if (record.errorNumber == 0) return "Box: " + record.text;
+  std::string line = "Error #" + std::to_string(record.errorNumber);
+  // A number-only box carries "Error #N" as its text already.
+  if (record.text != line) line += ": " + record.text;
+  return line;
+}
+
+}  // namespace tovrel::platform

@@ -1,0 +1,158 @@
+// The window seam between the reader's core and the toolkit.
+//
+// Core code (forms, runtime, table, shell logic) creates and drives native
+// windows only through this interface. The base class is the "no windows"
+// system: every operation does nothing and answers null, false, 0 or "".
+// That is what core tests run on; the Qt toolkit installs a real one.
+// New operations are added here with such a default, so that adding one never
+// breaks a backend that does not implement it yet.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tovrel::platform {
+
+struct NativeWindow;                   // opaque; owned by the backend
+using WindowHandle = NativeWindow*;    // null means "no window"
+
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+// The window classes the reader creates.
+enum class WindowClass {
+  kPanel,      // TVRPanel: white container; the content window is one
+  kBorder,     // TVRBorder: draws line-border rectangles around a panel
+  kButton,     // push button
+  kCheckBox,   // automatic check box
+  kComboBox,   // drop-down list
+  kEdit,       // text field, area, pane or password field (see styles)
+  kStatic,     // label text, black on white
+  kGrid,       // TVRGrid: table
+  kLink,       // TVRLink: hyperlink
+  kImage,      // TVRImage: picture
+  kStatusBar,  // TVRStatusBar
+  kTitle,      // title strip
+  kMenubar,    // menu strip
+};
+
+// Style bits (a subset of what the native controls distinguish).
+enum WindowStyle : uint32_t {
+  kStyleVisible = 1u << 0,
+  kStyleTabStop = 1u << 1,
+  kStyleMultiline = 1u << 2,
+  kStylePassword = 1u << 3,
+  kStyleReadOnly = 1u << 4,
+  kStyleVScroll = 1u << 5,
+  kStyleHScroll = 1u << 6,
+  kStyleAutoVScroll = 1u << 7,
+  kStyleAutoHScroll = 1u << 8,
+  kStyleWantReturn = 1u << 9,
+  kStyleBorder = 1u << 10,
+  kStyleControlParent = 1u << 11,
+};
+
+struct CreateParams {
+  WindowClass windowClass = WindowClass::kPanel;
+  WindowHandle parent = nullptr;
+  int controlId = 0;
+  Rect bounds;
+  uint32_t style = 0;
+  std::string text;
+};
+
+// Notification codes of a command from a child control.
+constexpr int kCommandClicked = 0;        // button or check box (after it toggled)
+constexpr int kCommandSelectionMade = 1;  // combo box item picked by the user
+
+// The private messages posted to the content window.
+constexpr int kAppMessageBase = 0x8000;
+constexpr int kMsgOpenPending = kAppMessageBase + 1;
+constexpr int kMsgLoadDefault = kAppMessageBase + 4;
+constexpr int kMsgRequestDone = kAppMessageBase + 6;
+constexpr int kMsgSecureDone = kAppMessageBase + 7;
+
+// What the toolkit reports back to the core.
+struct WindowEvents {
+  // A child control's command: (control window, notification code).
+  std::function<void(WindowHandle control, int code)> onCommand;
+  // Enter in a text control that asked for it (a text area).
+  std::function<void(WindowHandle control)> onReturn;
+  // A posted private message reaching the window it was posted to.
+  std::function<void(WindowHandle target, int message)> onAppMessage;
+};
+
+class WindowSystem {
+ public:
+  virtual ~WindowSystem() = default;
+
+  // Windows.
+  virtual WindowHandle CreateWindow(const CreateParams&) { return nullptr; }
+  virtual bool IsWindow(WindowHandle) { return false; }
+  virtual void DestroyWindow(WindowHandle) {}
+  virtual void MoveWindow(WindowHandle, const Rect&, bool /*repaint*/) {}
+  virtual Rect GetWindowRect(WindowHandle) { return {}; }  // relative to the parent
+  virtual void ShowWindow(WindowHandle, bool /*visible*/) {}
+  virtual bool IsWindowVisible(WindowHandle) { return false; }
+  virtual void SetWindowText(WindowHandle, std::string_view) {}
+  virtual std::string GetWindowText(WindowHandle) { return {}; }
+  virtual void SetFont(WindowHandle, int /*fontNumber*/) {}
+  virtual void SetFocus(WindowHandle) {}
+  virtual WindowHandle GetFocus() { return nullptr; }
+  virtual void Invalidate(WindowHandle, bool /*erase*/) {}
+  virtual void UpdateWindow(WindowHandle) {}
+
+  // Buttons and check boxes.
+  virtual void SetCheck(WindowHandle, bool) {}
+  virtual bool GetCheck(WindowHandle) { return false; }
+
+  // Combo boxes (drop-down lists). Indexes from 0; -1 means none / append.
+  virtual int ComboInsertString(WindowHandle, int /*index*/, std::string_view) { return -1; }
+  virtual void ComboResetContent(WindowHandle) {}
+  virtual int ComboGetCount(WindowHandle) { return 0; }
+  virtual int ComboGetCurSel(WindowHandle) { return -1; }
+  virtual int ComboSetCurSel(WindowHandle, int /*index*/) { return -1; }
+  virtual std::string ComboGetItemText(WindowHandle, int /*index*/) { return {}; }
+  virtual void ComboSetDropHeight(WindowHandle, int /*pixels*/) {}
+
+  // Text controls.
+  virtual void EditSetSelection(WindowHandle, int /*start*/, int /*end*/) {}
+  virtual void EditReplaceSelection(WindowHandle, std::string_view) {}
+
+  // Text metrics of the font table's fonts (0 to 3) at the screen's dpi.
+  virtual bool MeasureText(int /*fontNumber*/, std::string_view, int* width, int* height) {
+    *width = 0;
+    *height = 0;
+    return false;
+  }
+  virtual int GetVScrollWidth() { return 0; }
+  virtual int GetHScrollHeight() { return 0; }
+  // Width and height of the desktop's work area.
+  virtual void GetWorkAreaSize(int* width, int* height) {
+    *width = 0;
+    *height = 0;
+  }
+
+  // Posts a private message; it reaches WindowEvents::onAppMessage from the
+  // event loop, after the current call has returned.
+  virtual void PostAppMessage(WindowHandle, int /*message*/) {}
+
+  // Opens a document or URL with the desktop's handler; false on failure.
+  virtual bool OpenDocument(std::string_view) { return false; }
+};
+
+// The installed system; the no-windows base until the toolkit installs one.
+WindowSystem& Windows();
+// Installs a system (not owned); null restores the no-windows base.
+void SetWindowSystem(WindowSystem* system);
+
+WindowEvents& Events();
+
+}  // namespace tovrel::platform

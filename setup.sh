@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the reader needs to build, test, benchmark and fuzz.
+# Idempotent and quiet when everything is already there.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev duktape-dev zlib1g-dev libcurl4-openssl-dev fonts-wine
+  libgtest-dev libgmock-dev libcpp-httplib-dev
+  libbenchmark-dev libpugixml-dev librapidxml-dev
+  clang libclang-rt-14-dev
+  curl
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "setup: installing ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
