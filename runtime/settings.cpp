@@ -1,0 +1,42 @@
+#include "runtime/settings.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+namespace tovrel {
+namespace {
+
+Settings settings;
+
+template <typename Number>
+void ReadNumber(const char* variable, Number& field) {
+  const char* text = std::getenv(variable);
+  if (text == nullptr) return;
+  Number value{};
+  const char* end = text + std::strlen(text);
+  auto [ptr, ec] = std::from_chars(text, end, value);
+  if (ec == std::errc() && ptr == end && value > 0) field = value;
+}
+
+void ReadText(const char* variable, std::string& field) {
+  if (const char* text = std::getenv(variable); text != nullptr && *text != '\0') field = text;
+}
+
+}  // namespace
+
+const Settings& GetSettings() { return settings; }
+Settings& MutableSettings() { return settings; }
+
+void ApplySettingsFromEnvironment() {
+  ReadText("TOVREL_START_URL", settings.startUrl);
+  ReadText("TOVREL_CACHE_DIR", settings.cacheDirectory);
+  ReadNumber("TOVREL_SCRIPT_TIME_LIMIT_MS", settings.scriptTimeLimitMs);
+  ReadNumber("TOVREL_SCRIPT_HEAP_LIMIT", settings.scriptHeapLimitBytes);
+  ReadNumber("TOVREL_CONNECT_TIMEOUT_MS", settings.connectTimeoutMs);
+  ReadNumber("TOVREL_RECEIVE_TIMEOUT_MS", settings.receiveTimeoutMs);
+  ReadText("TOVREL_COM1", settings.com1Path);
+  ReadText("TOVREL_COM2", settings.com2Path);
+}
+
+}  // namespace tovrel

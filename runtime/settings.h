@@ -1,0 +1,35 @@
+// The program's own settings. Applications never see these; they come from
+// the command line and the environment (TOVREL_<NAME>), read by the shell.
+#pragma once
+
+#include <string>
+
+namespace tovrel {
+
+struct Settings {
+  // Shown in the start application's URL field the first time it runs.
+  // Empty means: the sample configuration that ships beside the program.
+  std::string startUrl;
+  // Directory of the document store files.
+  std::string cacheDirectory = "cache";
+  // A script call running longer than this is stopped with a script error.
+  int scriptTimeLimitMs = 10'000;
+  // Ceiling of the script engine's heap.
+  size_t scriptHeapLimitBytes = 64u * 1024 * 1024;
+  // Plain HTTP: time to connect, and longest silence while receiving.
+  int connectTimeoutMs = 15'000;
+  int receiveTimeoutMs = 30'000;
+  // Device paths behind "COM1:" and "COM2:".
+  std::string com1Path = "/dev/ttyS0";
+  std::string com2Path = "/dev/ttyS1";
+};
+
+const Settings& GetSettings();
+Settings& MutableSettings();
+
+// Overrides fields from TOVREL_START_URL, TOVREL_CACHE_DIR,
+// TOVREL_SCRIPT_TIME_LIMIT_MS, TOVREL_SCRIPT_HEAP_LIMIT, TOVREL_CONNECT_TIMEOUT_MS,
+// TOVREL_RECEIVE_TIMEOUT_MS, TOVREL_COM1, TOVREL_COM2. Malformed numbers are ignored.
+void ApplySettingsFromEnvironment();
+
+}  // namespace tovrel
