@@ -1,0 +1,102 @@
+// The plain HTTP/1.0 transport and the record that holds its reply.
+//
+// Every non-secure exchange of the reader goes through SocketExchange: one
+// blocking TCP connection per request, read until the server closes it. The
+// same record (PlainReply) is also filled from local files and from inflated
+// documents, so readers of a response never care where it came from.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tovrel {
+
+// Capacity of the reply buffer after OpenNetwork.
+constexpr uint32_t kInitialReplyCapacity = 5'000;
+// The request area: request line, header lines and body together.
+constexpr size_t kRequestAreaBytes = 35'000;
+// URLs must be shorter than this.
+constexpr size_t kUrlAreaBytes = 256;
+// Host names have at most kHostAreaBytes - 1 characters.
+constexpr size_t kHostAreaBytes = 256;
+// Paths are "/" followed by at most kPathAreaBytes - 2 characters.
+constexpr size_t kPathAreaBytes = 256;
+// Status line plus header lines kept from a reply.
+constexpr int kMaxHeaderLines = 20;
+// The reply buffer never grows past this, so sizes always fit 32 bits.
+constexpr uint32_t kMaxReplyCapacity = 0x8000'0000u;
+
+// What a fetch is for; only kSecure changes the transport.
+enum class FetchKind {
+  kDocument = 0,      // configuration, application document or image by URL
+  kCompressed = 1,    // ".xml.gz" application document
+  kUncompressed = 2,  // its ".xml" fallback
+  kRpc = 3,           // an rpc call
+  kHttpObject = 4,    // the http object, plain transport
+  kSecure = 5,        // the http object, secure transport
+};
+
+// Whether a local file is taken as picture data whatever its name.
+enum class ImageForce { kByName, kForced };
+
+// The one reply record of the process.
+struct PlainReply {
+  // Raw reply or file contents, always followed by a zero byte.
+  std::unique_ptr<char[]> buffer;
+  uint32_t capacity = 0;
+  // Offset of the body in buffer (0 for files and stored bytes).
+  uint32_t bodyOffset = 0;
+  // Body bytes, never more than the buffer holds after bodyOffset.
+  uint32_t size = 0;
+  bool isImage = false;
+  bool success = false;
+  // Offsets of the status line and header lines, each cut at its CR LF.
+  std::array<uint32_t, kMaxHeaderLines> headerLines{};
+  int headerLineCount = 0;
+
+  // The body; null before OpenNetwork.
+  const char* Body() const { return buffer ? buffer.get() + bodyOffset : nullptr; }
+  // Header line i (0 is the status line), zero-terminated; i < headerLineCount.
+  const char* HeaderLine(int i) const { return buffer.get() + headerLines[i]; }
+};
+
+// Sets up the reply buffer and empties the token table; 0 on success.
+int OpenNetwork();
+
+// Frees the reply buffer, the token table and the secure transport's handle.
+int CloseNetwork();
+
+// The process's reply record (empty buffer before OpenNetwork).
+const PlainReply& GetPlainReply();
+
+// Runs one request: kSecure goes to the secure transport, every other kind to
+// SocketExchange. An empty body means GET. 0 on success (status 200).
+int FetchUrl(FetchKind kind, std::string_view url, std::string_view body);
+
+// Splits "http://host:port/path" (the scheme is optional); true on success.
+// path always starts with "/" and keeps the query text.
+bool ParseHttpUrl(std::string_view url, std::string* host, std::string* path, int* port);
+
+// One HTTP/1.0 exchange into PlainReply; 0 when the reply shows status 200, else 1.
+int SocketExchange(std::string_view url, std::string_view body);
+
+// Reads a whole file into PlainReply; 0 on success, 1 on failure (no message).
+int ReadLocalFile(std::string_view path, ImageForce force);
+
+// Makes PlainReply hold these bytes as its body; 0 on success, 1 when the
+// buffer cannot be enlarged (reported as 5779).
+int StoreReplyBytes(const char* bytes, size_t n);
+
+// Replaces block with a new one of wanted bytes holding its first used bytes;
+// false (block unchanged) when the new block cannot be had.
+bool GrowBuffer(std::unique_ptr<char[]>& block, size_t used, size_t wanted);
+
+// Largest reply buffer GrowBuffer may produce for replies and files; lowered
+// by tests to reach the out-of-memory paths. Capped at kMaxReplyCapacity.
+void SetReplyCapacityLimit(uint32_t bytes);
+
+}  // namespace tovrel
