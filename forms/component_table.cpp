@@ -1,0 +1,111 @@
+#include "forms/component_table.h"
+
+#include <string>
+
+#include "documents/dom_tree.h"
+#include "forms/element_kind.h"
+
+namespace tovrel {
+namespace {
+
+ComponentTable gTable;
+platform::WindowHandle gContentWindow = nullptr;
+
+bool IsLiveWindow(platform::WindowHandle window) {
+  return window != nullptr && platform::Windows().IsWindow(window);
+}
+
+void SaveEntry(const Component& entry) {
+  platform::WindowSystem& windows = platform::Windows();
+  ElementKind kind = GetElementKind(entry.node);
+  if (IsTextKind(kind)) {
+    std::string text = windows.GetWindowText(entry.window);
+    SetAttribute(entry.node, "text", text.c_str());
+  } else if (kind == ElementKind::kCheckBox) {
+    SetAttribute(entry.node, "selected", windows.GetCheck(entry.window) ? "true" : "false");
+  } else if (kind == ElementKind::kComboBox) {
+    int selection = windows.ComboGetCurSel(entry.window);
+    if (selection < 0) selection = -1;
+    SetAttribute(entry.node, "selectedItem", std::to_string(selection).c_str());
+  }
+}
+
+}  // namespace
+
+const ComponentTable& GetComponentTable() { return gTable; }
+
+void SetFormsContentWindow(platform::WindowHandle window) { gContentWindow = window; }
+
+platform::WindowHandle GetFormsContentWindow() { return gContentWindow; }
+
+bool ContentWindowExists() { return IsLiveWindow(gContentWindow); }
+
+int RegisterComponent(DomNode* node) {
+  if (gTable.count >= kMaxComponents) return kNoControlId;
+  gTable.entries[gTable.count] = Component{node, nullptr};
+  return kFirstControlId + static_cast<int>(gTable.count++);
+}
+
+int SetComponentWindow(int controlId, platform::WindowHandle window) {
+  // Only entries already registered can take a window; an ID one past the
+  // last entry would name a slot that holds no node (or lies past the table).
+  int index = controlId - kFirstControlId;
+  if (index < 0 || index >= static_cast<int>(gTable.count)) return kFailed;
+  gTable.entries[index].window = window;
+  return kOk;
+}
+
+platform::WindowHandle FindComponentWindow(const DomNode* node) {
+  if (!ContentWindowExists() || node == nullptr) return nullptr;
+  for (uint32_t i = 0; i < gTable.count; ++i) {
+    const Component& entry = gTable.entries[i];
+    // Creation stops binding windows at the first control that got none, so
+    // later entries are treated as windowless too.
+    if (entry.window == nullptr) return nullptr;
+    if (entry.node == node) return entry.window;
+  }
+  return nullptr;
+}
+
+DomNode* FindComponentNode(platform::WindowHandle window) {
+  if (window == nullptr) return nullptr;
+  for (uint32_t i = 0; i < gTable.count; ++i) {
+    if (gTable.entries[i].window == window) return gTable.entries[i].node;
+  }
+  return nullptr;
+}
+
+int FindControlId(platform::WindowHandle window) {
+  if (window == nullptr) return kNoControlId;
+  for (uint32_t i = 0; i < gTable.count; ++i) {
+    if (gTable.entries[i].window == window) return kFirstControlId + static_cast<int>(i);
+  }
+  return kNoControlId;
+}
+
+void SaveFrameState() {
+  for (uint32_t i = 0; i < gTable.count; ++i) {
+    const Component& entry = gTable.entries[i];
+    if (entry.node == nullptr || !IsLiveWindow(entry.window)) continue;
+    SaveEntry(entry);
+  }
+}
+
+void DestroyFrameWindows() {
+  platform::WindowSystem& windows = platform::Windows();
+  // Children first: destroying a panel takes its children with it in the
+  // toolkit, so walking backwards never touches a window twice.
+  for (uint32_t i = gTable.count; i-- > 0;) {
+    Component& entry = gTable.entries[i];
+    if (IsLiveWindow(entry.window)) windows.DestroyWindow(entry.window);
+    entry = Component{};
+  }
+  gTable.count = 0;
+}
+
+void ResetComponentTable() {
+  for (uint32_t i = 0; i < gTable.count; ++i) gTable.entries[i] = Component{};
+  gTable.count = 0;
+}
+
+}  // namespace tovrel
