@@ -87,6 +87,13 @@ struct WindowEvents {
   std::function<void(WindowHandle control)> onReturn;
   // A posted private message reaching the window it was posted to.
   std::function<void(WindowHandle target, int message)> onAppMessage;
+  // Enter in a text control that asked for it; true when an event ran, which
+  // consumes the key (no line break). When unset, onReturn is called instead
+  // and the line break is inserted.
+  std::function<bool(WindowHandle control)> onReturnHandled;
+  // Line width of a border window's line border at paint time; 0 when the
+  // border is of another type or unknown (nothing is drawn).
+  std::function<int(WindowHandle border)> borderLineWidth;
 };
 
 class WindowSystem {
@@ -108,6 +115,11 @@ class WindowSystem {
   virtual WindowHandle GetFocus() { return nullptr; }
   virtual void Invalidate(WindowHandle, bool /*erase*/) {}
   virtual void UpdateWindow(WindowHandle) {}
+  virtual void EnableWindow(WindowHandle, bool /*enabled*/) {}
+  virtual bool IsWindowEnabled(WindowHandle) { return false; }
+  // Paints the window at once with text (null: blank) in place of its own
+  // text; its next ordinary repaint shows its own text again.
+  virtual void DrawTextAtOnce(WindowHandle, const char* /*text*/) {}
 
   // Buttons and check boxes.
   virtual void SetCheck(WindowHandle, bool) {}
