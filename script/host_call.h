@@ -1,0 +1,90 @@
+// The engine-neutral view of one call from a script into a host method.
+//
+// Host objects are written against this header only: a method is a plain
+// function that reads its arguments and `this`'s element through HostCall and
+// sets at most one return value. No engine type appears here, so forms, net,
+// shell and the rest never see the engine behind script/engine.*.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovrel {
+
+struct DomNode;
+
+// The type of a script value as a host method sees it.
+enum class ScriptType {
+  kUndefined,  // also every index past the last argument
+  kNull,
+  kBoolean,
+  kNumber,
+  kString,
+  kBuffer,  // a `Buffer` object (or any plain byte buffer)
+  kObject,  // any other object, functions and arrays included
+};
+
+class HostCall;
+
+// A host method. It never raises a script error: on bad arguments it does
+// nothing and returns nothing, "" or -1, and reports failures itself.
+using HostFunction = void (*)(HostCall& call);
+
+// One method row of a host table. The engine refuses a call with fewer than
+// minArgs or more than maxArgs arguments with a script error before the
+// function runs, so a method may read indexes below minArgs without checking.
+struct HostMethod {
+  const char* name;
+  HostFunction function;
+  int minArgs;
+  int maxArgs;
+};
+
+// One call in progress. Only the engine creates these; a host method gets a
+// reference that is valid until it returns.
+class HostCall {
+ public:
+  HostCall(const HostCall&) = delete;
+  HostCall& operator=(const HostCall&) = delete;
+
+  // Number of arguments the script passed.
+  int ArgCount() const;
+  // Type of argument index; kUndefined past the end.
+  ScriptType ArgType(int index) const;
+  // True when argument index is a string value.
+  bool ArgIsText(int index) const { return ArgType(index) == ScriptType::kString; }
+  // The argument converted to text as the language converts it ("" past the end).
+  std::string ArgText(int index) const;
+  // The argument converted to a number (NaN past the end).
+  double ArgNumber(int index) const;
+  // The argument converted to a 32-bit integer as the language's ToInt32 does (0 past the end).
+  int32_t ArgInteger(int index) const;
+  // The argument converted to a boolean (false past the end).
+  bool ArgBoolean(int index) const;
+  // A `Buffer` gives its bytes, a string its characters; false (bytes empty) for anything else.
+  bool ArgBytes(int index, std::vector<char>* bytes) const;
+
+  // The element node bound to `this` through its TVR_REC_ID; null when `this` has none.
+  DomNode* ThisRecord() const;
+
+  // Each Return* replaces any earlier one; with none the method returns undefined.
+  void ReturnText(std::string_view text);
+  void ReturnNumber(double number);
+  void ReturnBoolean(bool value);
+  // A new `Buffer` object holding a copy of the bytes, its `size` set to their count.
+  void ReturnBuffer(const void* data, size_t size);
+
+ private:
+  friend class HostCallAccess;  // the engine's side, in script/engine.cpp
+  explicit HostCall(void* engineContext) : context_(engineContext) {}
+  void* context_;
+};
+
+// The element node behind the object that a host method was called on; null
+// when `this` carries no TVR_REC_ID. Every element method starts with it.
+inline DomNode* GetHostRecord(const HostCall& call) { return call.ThisRecord(); }
+
+}  // namespace tovrel
