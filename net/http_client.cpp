@@ -1,0 +1,80 @@
+#include "net/http_client.h"
+
+#include "net/request_params.h"
+#include "net/secure_transport.h"
+#include "net/socket_transport.h"
+#include "script/error_report.h"
+
+namespace tovrel {
+namespace {
+
+platform::WindowHandle& NetworkWindow() {
+  static platform::WindowHandle window = nullptr;
+  return window;
+}
+
+}  // namespace
+
+HttpClientState& GetHttpClientState() {
+  static HttpClientState state;
+  return state;
+}
+
+void SetNetworkWindow(platform::WindowHandle window) { NetworkWindow() = window; }
+
+platform::WindowHandle GetNetworkWindow() { return NetworkWindow(); }
+
+HttpResponse GetCurrentResponse() {
+  HttpResponse response;
+  if (GetHttpClientState().secureCurrent) {
+    const SecureReply& secure = GetSecureReply();
+    response.size = secure.size;
+    response.text = secure.text.c_str();
+    return response;
+  }
+  const PlainReply& plain = GetPlainReply();
+  if (!plain.buffer) {
+    // Before the network is open there is no body; an empty text keeps
+    // readers from special-casing that.
+    response.bytes = "";
+    response.text = "";
+    return response;
+  }
+  response.size = plain.size;
+  response.isImage = plain.isImage;
+  response.bytes = plain.Body();
+  response.text = plain.isImage ? nullptr : plain.Body();
+  return response;
+}
+
+void SetRequestUrl(std::string_view url) {
+  ClearRequestParams();
+  url = url.substr(0, url.find('\0'));
+  GetHttpClientState().url.assign(url.substr(0, kUrlBytes - 1));
+}
+
+void SendCurrentRequest(Security security) {
+  HttpClientState& client = GetHttpClientState();
+  client.secureCurrent = security == Security::kSecure;
+  client.success = false;
+  // The URL is copied: a transport may not change it, but keep it stable.
+  const std::string url = client.url;
+  if (url.size() < 8 || !url.starts_with("http://")) {
+    // Anything else, https:// included, names a local file; failures are silent.
+    client.success = ReadLocalFile(url, ImageForce::kByName) == 0;
+    return;
+  }
+  const std::string& params = GetRequestParams().text;
+  int result;
+  if (params.empty()) {
+    result = FetchUrl(FetchKind::kHttpObject, url, {});
+  } else if (security == Security::kSecure) {
+    result = FetchUrl(FetchKind::kSecure, url, params);
+  } else {
+    result = FetchUrl(FetchKind::kHttpObject, url, params);
+  }
+  client.success = result == 0;
+  if (result != 0) ReportErrorDetail(5792, "HTTP request failed.", url.c_str());
+}
+
+}  // namespace tovrel

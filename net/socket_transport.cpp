@@ -1,0 +1,298 @@
+#include "net/socket_transport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "net/http_client.h"
+#include "net/reply_parser.h"
+#include "net/secure_transport.h"
+#include "net/socket.h"
+#include "net/token_table.h"
+#include "platform/window_system.h"
+#include "runtime/settings.h"
+#include "script/error_report.h"
+
+namespace tovrel {
+namespace {
+
+struct TransportState {
+  PlainReply reply;
+  uint32_t capacityLimit = kMaxReplyCapacity;
+};
+
+TransportState& State() {
+  static TransportState state;
+  return state;
+}
+
+// The request bytes, exactly as the reader's servers expect them: LF line
+// ends, the User-Agent joined onto the Connection line, "ACCEPT: ?/?".
+std::string BuildRequest(const std::string& path, std::string_view body) {
+  std::string request;
+  if (body.empty()) {
+    request.reserve(path.size() + 16);
+    request.append("GET ").append(path).append(" HTTP/1.0\n\n");
+    return request;
+  }
+  request.reserve(path.size() + body.size() + 200);
+  request.append("POST ").append(path).append(" HTTP/1.0\n");
+  request.append("Connection: Keep-AliveUser-Agent: Mozilla/3.01 (X11; I; AIX 2)\n");
+  request.append("ACCEPT: ?/?\n");
+  request.append("Content-type: application/x-www-form-urlencoded\n");
+  request.append("Content-length: ").append(std::to_string(body.size())).append("\n\n");
+  request.append(body);
+  return request;
+}
+
+// Makes the reply buffer hold at least wanted bytes; false when it cannot.
+bool EnsureCapacity(size_t wanted) {
+  PlainReply& reply = State().reply;
+  if (reply.buffer && reply.capacity >= wanted) return true;
+  if (wanted > State().capacityLimit) return false;
+  if (!GrowBuffer(reply.buffer, reply.buffer ? reply.capacity : 0, wanted)) return false;
+  reply.capacity = static_cast<uint32_t>(wanted);
+  return true;
+}
+
+// Reads until the server closes the connection, doubling the buffer as it
+// fills. Returns the bytes held; one byte always stays free for the zero.
+uint32_t ReadReply(TcpSocket& socket) {
+  PlainReply& reply = State().reply;
+  const int timeoutMs = GetSettings().receiveTimeoutMs;
+  uint32_t total = 0;
+  for (;;) {
+    if (reply.capacity - total <= 1) {
+      const uint64_t doubled = 2ull * reply.capacity;
+      const uint64_t wanted = std::min<uint64_t>(doubled, State().capacityLimit);
+      if (wanted <= reply.capacity || !EnsureCapacity(wanted)) {
+        ReportError(5778, "Out of memory.");
+        break;
+      }
+    }
+    size_t received = 0;
+    const SocketStatus status =
+        socket.Receive(reply.buffer.get() + total, reply.capacity - total - 1, timeoutMs, &received);
+    if (status == SocketStatus::kClosed) break;
+    if (status == SocketStatus::kTimedOut) {
+      ReportError(5777, "Server did not answer in time.");
+      break;
+    }
+    if (status == SocketStatus::kError) {
+      ReportError(5777, "Buffer overrun.");
+      break;
+    }
+    total += static_cast<uint32_t>(received);
+  }
+  return total;
+}
+
+}  // namespace
+
+int OpenNetwork() {
+  PlainReply& reply = State().reply;
+  reply.size = 0;
+  reply.bodyOffset = 0;
+  reply.headerLineCount = 0;
+  FreeTokens();
+  reply.buffer.reset(new (std::nothrow) char[kInitialReplyCapacity]);
+  if (!reply.buffer) {
+    reply.capacity = 0;
+    return 1;
+  }
+  reply.capacity = kInitialReplyCapacity;
+  reply.buffer[0] = '\0';
+  return 0;
+}
+
+int CloseNetwork() {
+  PlainReply& reply = State().reply;
+  reply = PlainReply{};
+  FreeTokens();
+  if (IsSecureTransportOpen()) CloseSecureTransport();
+  return 0;
+}
+
+const PlainReply& GetPlainReply() { return State().reply; }
+
+void SetReplyCapacityLimit(uint32_t bytes) {
+  State().capacityLimit = std::min(bytes, kMaxReplyCapacity);
+}
+
+bool GrowBuffer(std::unique_ptr<char[]>& block, size_t used, size_t wanted) {
+  std::unique_ptr<char[]> grown(new (std::nothrow) char[wanted]);
+  if (!grown) return false;
+  if (block && used > 0) std::memcpy(grown.get(), block.get(), std::min(used, wanted));
+  block = std::move(grown);
+  return true;
+}
+
+int FetchUrl(FetchKind kind, std::string_view url, std::string_view body) {
+  if (platform::WindowHandle window = GetNetworkWindow()) platform::Windows().UpdateWindow(window);
+  if (kind == FetchKind::kSecure) {
+    if (OpenSecureTransport() != 0) return 1;
+    return SecureExchange(url, body);
+  }
+  return SocketExchange(url, body);
+}
+
+bool ParseHttpUrl(std::string_view url, std::string* host, std::string* path, int* port) {
+  *port = 80;
+  host->clear();
+  path->clear();
+  // Script texts end at their first zero byte.
+  url = url.substr(0, url.find('\0'));
+  if (url.empty() || url.size() >= kUrlAreaBytes) return false;
+  size_t i = url.starts_with("http://") ? 7 : 0;
+  const size_t hostStart = i;
+  size_t hostEnd = url.size();
+  size_t portStart = std::string_view::npos;
+  std::string_view rest;
+  for (; i < url.size(); ++i) {
+    const char c = url[i];
+    if (portStart == std::string_view::npos) {
+      if (c == ':') {
+        hostEnd = i;
+        portStart = i + 1;
+      } else if (c == '/') {
+        hostEnd = i;
+        rest = url.substr(i + 1);
+        break;
+      }
+    } else if (c == '/') {
+      rest = url.substr(i + 1);
+      break;
+    }
+  }
+  if (portStart != std::string_view::npos) {
+    // The port is the leading digits of its text, as atoi reads it.
+    const size_t portEnd = i;
+    int value = 0;
+    for (size_t k = portStart; k < portEnd && url[k] >= '0' && url[k] <= '9' && value <= 65535; ++k) {
+      value = value * 10 + (url[k] - '0');
+    }
+    *port = value;
+  }
+  const std::string_view hostText = url.substr(hostStart, hostEnd - hostStart);
+  if (hostText.size() >= kHostAreaBytes) return false;
+  host->assign(hostText);
+  path->assign("/");
+  path->append(rest.substr(0, kPathAreaBytes - 2));
+  return true;
+}
+
+int SocketExchange(std::string_view url, std::string_view body) {
+  PlainReply& reply = State().reply;
+  HttpClientState& client = GetHttpClientState();
+  reply.size = 0;
+  reply.success = false;
+  client.secureCurrent = false;
+  if (!EnsureCapacity(kInitialReplyCapacity)) {
+    ReportError(5778, "Out of memory.");
+    return 1;
+  }
+
+  std::string host;
+  std::string path;
+  int port = 80;
+  if (!ParseHttpUrl(url, &host, &path, &port)) {
+    ReportError(5771, "Unable parse URL request.");
+    return 1;
+  }
+  const std::string request = BuildRequest(path, body);
+  // The request area also holds a terminating zero byte.
+  if (request.size() >= kRequestAreaBytes) {
+    ReportError(5776, "Request is too large to send.");
+    return 1;
+  }
+
+  uint32_t address = 0;
+  if (!ResolveIpv4(host, &address)) {
+    ReportError(5772, "Host not found.");
+    return 1;
+  }
+  TcpSocket socket;
+  if (!socket.IsValid()) {
+    ReportError(5773, "Invalid socket.");
+    return 1;
+  }
+  // A port outside 1 to 65535 cannot be connected to; never let it wrap.
+  const bool portUsable = port > 0 && port <= 65535;
+  if (!portUsable ||
+      socket.Connect(address, static_cast<uint16_t>(port), GetSettings().connectTimeoutMs) != SocketStatus::kOk) {
+    socket.Close();
+    ReportError(5774, "Socket error.");
+    return 1;
+  }
+  size_t sent = 0;
+  const SocketStatus sendStatus =
+      socket.SendAll(request.data(), request.size(), GetSettings().receiveTimeoutMs, &sent);
+  if (sendStatus == SocketStatus::kError && sent == 0) {
+    socket.Close();
+    ReportError(5775, "Invalid response from server.");
+    return 1;
+  }
+  if (sent != request.size()) {
+    socket.Close();
+    ReportError(5776, "Send data failed.");
+    return 1;
+  }
+
+  const uint32_t total = ReadReply(socket);
+  socket.Close();
+  reply.buffer[total] = '\0';
+  ParseReply(reply, total);
+  return reply.success ? 0 : 1;
+}
+
+int ReadLocalFile(std::string_view path, ImageForce force) {
+  PlainReply& reply = State().reply;
+  HttpClientState& client = GetHttpClientState();
+  reply.success = false;
+  client.secureCurrent = false;
+  const std::string name(path.substr(0, path.find('\0')));
+  std::FILE* file = std::fopen(name.c_str(), "rb");
+  if (file == nullptr) return 1;
+  // The size comes from seeking; reading then takes no more than that.
+  long length = -1;
+  if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
+  if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+    std::fclose(file);
+    return 1;
+  }
+  const uint64_t n = static_cast<uint64_t>(length);
+  if (n + 1 > State().capacityLimit || !EnsureCapacity(n + 1)) {
+    std::fclose(file);
+    ReportError(5779, "Out of memory.");
+    return 1;
+  }
+  const size_t got = std::fread(reply.buffer.get(), 1, n, file);
+  std::fclose(file);
+  reply.size = static_cast<uint32_t>(got);
+  reply.buffer[got] = '\0';
+  reply.bodyOffset = 0;
+  reply.headerLineCount = 0;
+  reply.isImage = force == ImageForce::kForced || name.find(".gif") != std::string::npos ||
+                  name.find(".jpg") != std::string::npos;
+  reply.success = true;
+  return 0;
+}
+
+int StoreReplyBytes(const char* bytes, size_t n) {
+  PlainReply& reply = State().reply;
+  GetHttpClientState().secureCurrent = false;
+  if (static_cast<uint64_t>(n) + 1 > State().capacityLimit || !EnsureCapacity(n + 1)) {
+    ReportError(5779, "Out of memory.");
+    return 1;
+  }
+  if (n > 0) std::memmove(reply.buffer.get(), bytes, n);
+  reply.buffer[n] = '\0';
+  reply.bodyOffset = 0;
+  reply.headerLineCount = 0;
+  reply.size = static_cast<uint32_t>(n);
+  reply.isImage = false;
+  return 0;
+}
+
+}  // namespace tovrel
