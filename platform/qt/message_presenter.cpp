@@ -1,0 +1,44 @@
+#include "platform/qt/message_presenter.h"
+
+#include <QMessageBox>
+#include <QPointer>
+
+#include "platform/qt/qt_window_system.h"
+
+namespace tovrel::platform {
+namespace {
+
+QMessageBox::Icon ToQtIcon(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::kError:
+      return QMessageBox::Critical;
+    case MessageIcon::kWarning:
+      return QMessageBox::Warning;
+    case MessageIcon::kInformation:
+      return QMessageBox::Information;
+    case MessageIcon::kNone:
+      break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+void InstallMessagePresenter(BoxPresentation presentation, QWidget* owner, std::FILE* stream) {
+  if (presentation == BoxPresentation::kPrint) {
+    std::FILE* out = stream ? stream : stderr;
+    SetMessagePresenter([out](const MessageRecord& record) {
+      std::fprintf(out, "%s\n", FormatMessageRecord(record).c_str());
+      std::fflush(out);
+    });
+    return;
+  }
+  QPointer<QWidget> parent(owner);
+  SetMessagePresenter([parent](const MessageRecord& record) {
+    QMessageBox box(ToQtIcon(record.icon), FromCoreText(record.caption), FromCoreText(record.text),
+                    QMessageBox::Ok, parent.data());
+    box.exec();
+  });
+}
+
+}  // namespace tovrel::platform

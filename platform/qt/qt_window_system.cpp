@@ -1,0 +1,547 @@
+#include "platform/qt/qt_window_system.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QScreen>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QUrl>
+
+#include "platform/qt/custom_windows.h"
+
+namespace tovrel::platform {
+namespace {
+
+QtWindowSystem* installedQt = nullptr;
+
+const char* const kHandleProperty = "tovrelHandle";
+const char* const kTabStopProperty = "tovrelTabStop";
+
+WindowHandle ToHandle(uintptr_t id) { return reinterpret_cast<WindowHandle>(id); }
+uintptr_t ToId(WindowHandle handle) { return reinterpret_cast<uintptr_t>(handle); }
+
+// Loaded once per process: the family of the device face, or the system sans
+// face when the file is not installed.
+QString LoadDeviceFamily() {
+  static const QString family = [] {
+    int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kDeviceFontFile));
+    QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+    if (!families.isEmpty()) return families.first();
+    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+  }();
+  return family;
+}
+
+// Multi-line controls hold "\n" line ends; the core sees the native "\r\n".
+QString ToWidgetLines(const QString& text) {
+  QString lines = text;
+  lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  return lines;
+}
+
+QString ToCoreLines(const QString& text) {
+  QString lines = text;
+  lines.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+  return lines;
+}
+
+// A position counted in "\r\n" text, as a position in the widget's "\n" text.
+int ToWidgetPosition(const QString& widgetText, int corePosition) {
+  int core = 0;
+  int index = 0;
+  for (; index < widgetText.size() && core < corePosition; ++index) {
+    core += widgetText[index] == QLatin1Char('\n') ? 2 : 1;
+  }
+  return index;
+}
+
+void FollowScrollStyle(QAbstractScrollArea* area, uint32_t style) {
+  area->setVerticalScrollBarPolicy(style & kStyleVScroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  area->setHorizontalScrollBarPolicy(style & kStyleHScroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+QWidget* CreateEdit(const CreateParams& params, QWidget* parent) {
+  uint32_t style = params.style;
+  if (style & kStyleMultiline) {
+    auto* area = new TextAreaWindow(parent, style);
+    area->setReadOnly(style & kStyleReadOnly);
+    FollowScrollStyle(area, style);
+    // Without horizontal scrolling a native multi-line field wraps its words.
+    bool wraps = !(style & (kStyleHScroll | kStyleAutoHScroll));
+    area->setLineWrapMode(wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    if (!(style & kStyleBorder)) area->setFrameShape(QFrame::NoFrame);
+    return area;
+  }
+  auto* line = new QLineEdit(parent);
+  line->setEchoMode(style & kStylePassword ? QLineEdit::Password : QLineEdit::Normal);
+  line->setReadOnly(style & kStyleReadOnly);
+  line->setFrame(style & kStyleBorder);
+  return line;
+}
+
+QWidget* CreatePushButton(const CreateParams&, QWidget* parent) {
+  auto* button = new QPushButton(parent);
+  button->setAutoDefault(false);
+  return button;
+}
+
+QWidget* CreatePlainWindow(const CreateParams&, QWidget* parent) {
+  auto* widget = new QWidget(parent);
+  widget->setAutoFillBackground(true);
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  widget->setPalette(palette);
+  return widget;
+}
+
+bool IsFocusable(WindowClass windowClass) {
+  switch (windowClass) {
+    case WindowClass::kButton:
+    case WindowClass::kCheckBox:
+    case WindowClass::kComboBox:
+    case WindowClass::kEdit:
+    case WindowClass::kGrid:
+    case WindowClass::kLink:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+QFont CreatePointFont(const QString& face, int points, FontWeight weight, FontUnderline underline) {
+  int dpi = 96;
+  if (QScreen* screen = QGuiApplication::primaryScreen()) dpi = static_cast<int>(screen->logicalDotsPerInchY());
+  int pixels = dpi * (points * 10) / 720;
+  QFont font(face);
+  font.setPixelSize(pixels > 0 ? pixels : 1);
+  font.setWeight(weight == FontWeight::kBold ? QFont::Bold : QFont::Normal);
+  font.setUnderline(underline == FontUnderline::kYes);
+  font.setStyleStrategy(QFont::NoAntialias);
+  return font;
+}
+
+QString FromCoreText(std::string_view text) {
+  QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+  QString decoded = QString::fromUtf8(bytes);
+  if (!decoded.contains(QChar::ReplacementCharacter)) return decoded;
+  return QString::fromLatin1(bytes);
+}
+
+std::string ToCoreText(const QString& text) { return text.toUtf8().toStdString(); }
+
+QtWindowSystem* QtWindows() { return installedQt; }
+
+QtWindowSystem::QtWindowSystem(DesktopAccess desktop) : desktop_(desktop) {
+  deviceFamily_ = LoadDeviceFamily();
+  struct FontSpec {
+    FontWeight weight;
+    FontUnderline underline;
+  };
+  static constexpr FontSpec kFontSpecs[kFilledFontSlots] = {
+      {FontWeight::kNormal, FontUnderline::kNo},
+      {FontWeight::kBold, FontUnderline::kNo},
+      {FontWeight::kBold, FontUnderline::kYes},
+      {FontWeight::kNormal, FontUnderline::kYes},
+  };
+  for (int i = 0; i < kFilledFontSlots; ++i) {
+    fonts_[i] = std::make_unique<QFont>(
+        CreatePointFont(deviceFamily_, kDeviceFontPoints, kFontSpecs[i].weight, kFontSpecs[i].underline));
+  }
+
+  auto set = [this](WindowClass windowClass, WindowFactory factory) {
+    factories_[static_cast<size_t>(windowClass)] = std::move(factory);
+  };
+  set(WindowClass::kPanel, [](const CreateParams&, QWidget* parent) { return new PanelWindow(parent); });
+  set(WindowClass::kBorder, [](const CreateParams&, QWidget* parent) { return new BorderWindow(parent); });
+  set(WindowClass::kButton, CreatePushButton);
+  set(WindowClass::kCheckBox, [](const CreateParams&, QWidget* parent) { return new QCheckBox(parent); });
+  set(WindowClass::kComboBox, [](const CreateParams&, QWidget* parent) { return new QComboBox(parent); });
+  set(WindowClass::kEdit, CreateEdit);
+  set(WindowClass::kStatic, [](const CreateParams&, QWidget* parent) { return new StaticWindow(parent); });
+  set(WindowClass::kStatusBar, [](const CreateParams&, QWidget* parent) { return new StatusBarWindow(parent); });
+
+  installedQt = this;
+  SetWindowSystem(this);
+}
+
+QtWindowSystem::~QtWindowSystem() {
+  if (installedQt == this) {
+    installedQt = nullptr;
+    SetWindowSystem(nullptr);
+  }
+}
+
+void QtWindowSystem::RegisterWindowFactory(WindowClass windowClass, WindowFactory factory) {
+  factories_[static_cast<size_t>(windowClass)] = std::move(factory);
+}
+
+WindowHandle QtWindowSystem::Register(QWidget* widget, WindowClass windowClass) {
+  uintptr_t id = nextHandle_++;
+  windows_[id] = widget;
+  widget->setProperty(kHandleProperty, QVariant::fromValue<qulonglong>(id));
+  widget->setProperty("tovrelClass", static_cast<int>(windowClass));
+  return ToHandle(id);
+}
+
+WindowHandle QtWindowSystem::Adopt(QWidget* widget) {
+  if (!widget) return nullptr;
+  if (WindowHandle known = HandleOf(widget)) return known;
+  return Register(widget, WindowClass::kPanel);
+}
+
+QWidget* QtWindowSystem::WidgetOf(WindowHandle handle) const {
+  auto it = windows_.find(ToId(handle));
+  return it == windows_.end() ? nullptr : it->second.data();
+}
+
+WindowHandle QtWindowSystem::HandleOf(const QWidget* widget) {
+  if (!widget) return nullptr;
+  QVariant value = widget->property(kHandleProperty);
+  return value.isValid() ? ToHandle(static_cast<uintptr_t>(value.toULongLong())) : nullptr;
+}
+
+const QFont* QtWindowSystem::GetFont(int fontNumber) const {
+  if (fontNumber < 0 || fontNumber >= kFontTableSize) return nullptr;
+  return fonts_[static_cast<size_t>(fontNumber)].get();
+}
+
+void QtWindowSystem::RunCallback(const std::function<void()>& callback) {
+  ++callbackDepth_;
+  callback();
+  --callbackDepth_;
+}
+
+WindowHandle QtWindowSystem::CreateWindow(const CreateParams& params) {
+  QWidget* parent = nullptr;
+  if (params.parent) {
+    parent = WidgetOf(params.parent);
+    if (!parent) return nullptr;
+  }
+  const WindowFactory& factory = factories_[static_cast<size_t>(params.windowClass)];
+  QWidget* widget = factory ? factory(params, parent) : CreatePlainWindow(params, parent);
+  if (!widget) return nullptr;
+  WindowHandle handle = Register(widget, params.windowClass);
+  widget->setProperty(kTabStopProperty, (params.style & kStyleTabStop) != 0);
+  if (IsFocusable(params.windowClass)) {
+    widget->setFocusPolicy(params.style & kStyleTabStop ? Qt::StrongFocus : Qt::ClickFocus);
+  }
+  if (const QFont* font = GetFont(0); font && params.windowClass != WindowClass::kPanel) widget->setFont(*font);
+
+  auto command = [this, handle](int code) {
+    RunCallback([&] {
+      if (Events().onCommand) Events().onCommand(handle, code);
+    });
+  };
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    QObject::connect(button, &QAbstractButton::clicked, button, [command] { command(kCommandClicked); });
+  }
+  if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+    QObject::connect(combo, &QComboBox::activated, combo, [command] { command(kCommandSelectionMade); });
+  }
+
+  SetWindowText(handle, params.text);
+  const Rect& b = params.bounds;
+  widget->setGeometry(b.x, b.y, b.width, b.height);
+  widget->setVisible(params.style & kStyleVisible);
+  return handle;
+}
+
+bool QtWindowSystem::IsWindow(WindowHandle handle) {
+  auto it = windows_.find(ToId(handle));
+  if (it == windows_.end()) return false;
+  if (it->second.isNull()) {
+    windows_.erase(it);
+    return false;
+  }
+  return true;
+}
+
+void QtWindowSystem::ForgetTree(QWidget* widget) {
+  QList<QWidget*> tree = widget->findChildren<QWidget*>();
+  tree.push_back(widget);
+  for (QWidget* member : tree) {
+    if (WindowHandle handle = HandleOf(member)) {
+      windows_.erase(ToId(handle));
+      member->setProperty(kHandleProperty, QVariant());
+    }
+  }
+}
+
+void QtWindowSystem::DestroyWindow(WindowHandle handle) {
+  QWidget* widget = WidgetOf(handle);
+  if (!widget) return;
+  ForgetTree(widget);
+  if (callbackDepth_ > 0) {
+    widget->hide();
+    widget->deleteLater();
+  } else {
+    delete widget;
+  }
+}
+
+void QtWindowSystem::MoveWindow(WindowHandle handle, const Rect& bounds, bool repaint) {
+  QWidget* widget = WidgetOf(handle);
+  if (!widget) return;
+  widget->setGeometry(bounds.x, bounds.y, bounds.width, bounds.height);
+  if (repaint) widget->update();
+}
+
+Rect QtWindowSystem::GetWindowRect(WindowHandle handle) {
+  QWidget* widget = WidgetOf(handle);
+  if (!widget) return {};
+  QRect g = widget->geometry();
+  return {g.x(), g.y(), g.width(), g.height()};
+}
+
+void QtWindowSystem::ShowWindow(WindowHandle handle, bool visible) {
+  if (QWidget* widget = WidgetOf(handle)) widget->setVisible(visible);
+}
+
+bool QtWindowSystem::IsWindowVisible(WindowHandle handle) {
+  QWidget* widget = WidgetOf(handle);
+  // A window counts as visible only while its ancestors are, as natively.
+  return widget && widget->isVisible();
+}
+
+void QtWindowSystem::SetWindowText(WindowHandle handle, std::string_view text) {
+  QWidget* widget = WidgetOf(handle);
+  if (!widget) return;
+  QString value = FromCoreText(text);
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    button->setText(value);
+  } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+    line->setText(value);
+  } else if (auto* area = qobject_cast<QPlainTextEdit*>(widget)) {
+    area->setPlainText(ToWidgetLines(value));
+  } else if (auto* label = dynamic_cast<StaticWindow*>(widget)) {
+    label->SetText(value);
+  } else if (auto* status = dynamic_cast<StatusBarWindow*>(widget)) {
+    status->SetText(value);
+  } else if (qobject_cast<QComboBox*>(widget)) {
+    // A drop-down list has no text of its own.
+  } else {
+    widget->setWindowTitle(value);
+  }
+}
+
+std::string QtWindowSystem::GetWindowText(WindowHandle handle) {
+  QWidget* widget = WidgetOf(handle);
+  if (!widget) return {};
+  QString value;
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    value = button->text();
+  } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+    value = line->text();
+  } else if (auto* area = qobject_cast<QPlainTextEdit*>(widget)) {
+    value = ToCoreLines(area->toPlainText());
+  } else if (auto* label = dynamic_cast<StaticWindow*>(widget)) {
+    value = label->Text();
+  } else if (auto* status = dynamic_cast<StatusBarWindow*>(widget)) {
+    value = status->Text();
+  } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+    value = combo->currentText();
+  } else {
+    value = widget->windowTitle();
+  }
+  return ToCoreText(value);
+}
+
+void QtWindowSystem::SetFont(WindowHandle handle, int fontNumber) {
+  QWidget* widget = WidgetOf(handle);
+  const QFont* font = GetFont(fontNumber);
+  // A number without a font leaves the window's font as it is.
+  if (widget && font) widget->setFont(*font);
+}
+
+void QtWindowSystem::SetFocus(WindowHandle handle) {
+  if (QWidget* widget = WidgetOf(handle)) widget->setFocus(Qt::OtherFocusReason);
+}
+
+WindowHandle QtWindowSystem::GetFocus() {
+  QWidget* focused = QApplication::focusWidget();
+  if (!focused) {
+    // Offscreen and inactive windows keep their focus widget without the
+    // application reporting it; the focus of our own top level still counts.
+    for (auto& [id, widget] : windows_) {
+      if (widget && widget->isWindow() && widget->isVisible() && widget->focusWidget()) {
+        focused = widget->focusWidget();
+        break;
+      }
+    }
+  }
+  // Compound widgets (a combo box's line edit) report their outer control.
+  for (QWidget* w = focused; w; w = w->parentWidget()) {
+    if (WindowHandle handle = HandleOf(w); handle && IsWindow(handle)) return handle;
+  }
+  return nullptr;
+}
+
+void QtWindowSystem::Invalidate(WindowHandle handle, bool) {
+  if (QWidget* widget = WidgetOf(handle)) widget->update();
+}
+
+void QtWindowSystem::UpdateWindow(WindowHandle handle) {
+  if (QWidget* widget = WidgetOf(handle)) widget->repaint();
+}
+
+void QtWindowSystem::EnableWindow(WindowHandle handle, bool enabled) {
+  if (QWidget* widget = WidgetOf(handle)) widget->setEnabled(enabled);
+}
+
+bool QtWindowSystem::IsWindowEnabled(WindowHandle handle) {
+  QWidget* widget = WidgetOf(handle);
+  return widget && widget->isEnabled();
+}
+
+void QtWindowSystem::DrawTextAtOnce(WindowHandle handle, const char* text) {
+  QWidget* widget = WidgetOf(handle);
+  if (auto* status = dynamic_cast<StatusBarWindow*>(widget)) {
+    status->DrawAtOnce(text ? std::optional<QString>(FromCoreText(text)) : std::nullopt);
+  } else if (widget) {
+    widget->repaint();
+  }
+}
+
+void QtWindowSystem::SetCheck(WindowHandle handle, bool checked) {
+  if (auto* box = qobject_cast<QCheckBox*>(WidgetOf(handle))) box->setChecked(checked);
+}
+
+bool QtWindowSystem::GetCheck(WindowHandle handle) {
+  auto* box = qobject_cast<QCheckBox*>(WidgetOf(handle));
+  return box && box->isChecked();
+}
+
+int QtWindowSystem::ComboInsertString(WindowHandle handle, int index, std::string_view text) {
+  auto* combo = qobject_cast<QComboBox*>(WidgetOf(handle));
+  if (!combo || index < -1 || index > combo->count()) return -1;
+  int at = index == -1 ? combo->count() : index;
+  combo->insertItem(at, FromCoreText(text));
+  // Inserting into an empty list must not select the first item by itself.
+  if (combo->count() == 1) combo->setCurrentIndex(-1);
+  return at;
+}
+
+void QtWindowSystem::ComboResetContent(WindowHandle handle) {
+  if (auto* combo = qobject_cast<QComboBox*>(WidgetOf(handle))) combo->clear();
+}
+
+int QtWindowSystem::ComboGetCount(WindowHandle handle) {
+  auto* combo = qobject_cast<QComboBox*>(WidgetOf(handle));
+  return combo ? combo->count() : 0;
+}
+
+int QtWindowSystem::ComboGetCurSel(WindowHandle handle) {
+  auto* combo = qobject_cast<QComboBox*>(WidgetOf(handle));
+  return combo ? combo->currentIndex() : -1;
+}
+
+int QtWindowSystem::ComboSetCurSel(WindowHandle handle, int index) {
+  auto* combo = qobject_cast<QComboBox*>(WidgetOf(handle));
+  if (!combo) return -1;
+  // An index outside the list clears the selection and answers "none".
+  if (index < 0 || index >= combo->count()) {
+    combo->setCurrentIndex(-1);
+    return -1;
+  }
+  combo->setCurrentIndex(index);
+  return index;
+}
+
+std::string QtWindowSystem::ComboGetItemText(WindowHandle handle, int index) {
+  auto* combo = qobject_cast<QComboBox*>(WidgetOf(handle));
+  if (!combo || index < 0 || index >= combo->count()) return {};
+  return ToCoreText(combo->itemText(index));
+}
+
+void QtWindowSystem::ComboSetDropHeight(WindowHandle handle, int pixels) {
+  auto* combo = qobject_cast<QComboBox*>(WidgetOf(handle));
+  if (!combo) return;
+  int itemHeight = QFontMetrics(combo->font()).height() + 2;
+  combo->setMaxVisibleItems(std::max(1, pixels / std::max(1, itemHeight)));
+}
+
+void QtWindowSystem::EditSetSelection(WindowHandle handle, int start, int end) {
+  QWidget* widget = WidgetOf(handle);
+  if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+    int length = static_cast<int>(line->text().size());
+    if (start < 0) {
+      line->deselect();
+      return;
+    }
+    if (end < 0 || end > length) end = length;
+    start = std::min(start, length);
+    line->setSelection(start, end - start);
+  } else if (auto* area = qobject_cast<QPlainTextEdit*>(widget)) {
+    QString text = area->toPlainText();
+    QTextCursor cursor = area->textCursor();
+    if (start < 0) {
+      cursor.clearSelection();
+    } else {
+      int from = ToWidgetPosition(text, start);
+      int to = end < 0 ? static_cast<int>(text.size()) : ToWidgetPosition(text, end);
+      cursor.setPosition(from);
+      cursor.setPosition(to, QTextCursor::KeepAnchor);
+    }
+    area->setTextCursor(cursor);
+  }
+}
+
+void QtWindowSystem::EditReplaceSelection(WindowHandle handle, std::string_view text) {
+  QWidget* widget = WidgetOf(handle);
+  QString value = FromCoreText(text);
+  if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+    line->insert(value);
+  } else if (auto* area = qobject_cast<QPlainTextEdit*>(widget)) {
+    area->textCursor().insertText(ToWidgetLines(value));
+  }
+}
+
+bool QtWindowSystem::MeasureText(int fontNumber, std::string_view text, int* width, int* height) {
+  const QFont* font = GetFont(fontNumber);
+  if (!font) {
+    *width = 0;
+    *height = 0;
+    return false;
+  }
+  QFontMetrics metrics(*font);
+  *width = metrics.horizontalAdvance(FromCoreText(text));
+  *height = metrics.height();
+  return true;
+}
+
+int QtWindowSystem::GetVScrollWidth() { return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
+
+int QtWindowSystem::GetHScrollHeight() { return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
+
+void QtWindowSystem::GetWorkAreaSize(int* width, int* height) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  QRect area = screen ? screen->availableGeometry() : QRect();
+  *width = area.width();
+  *height = area.height();
+}
+
+void QtWindowSystem::PostAppMessage(WindowHandle handle, int message) {
+  if (!IsWindow(handle)) return;
+  ++pendingMessages_;
+  QMetaObject::invokeMethod(
+      &poster_,
+      [this, handle, message] {
+        --pendingMessages_;
+        // A window destroyed before delivery drops its messages.
+        if (IsWindow(handle) && Events().onAppMessage) Events().onAppMessage(handle, message);
+      },
+      Qt::QueuedConnection);
+}
+
+bool QtWindowSystem::OpenDocument(std::string_view document) {
+  openedDocuments_.emplace_back(document);
+  if (desktop_ == DesktopAccess::kRecordOnly) return true;
+  return QDesktopServices::openUrl(QUrl::fromUserInput(FromCoreText(document)));
+}
+
+}  // namespace tovrel::platform
