@@ -55,6 +55,18 @@ int SetComponentWindow(int controlId, platform::WindowHandle window) {
   return kOk;
 }
 
+int SetComponentUserData(int controlId, int userData) {
+  int index = controlId - kFirstControlId;
+  if (index < 0 || index >= static_cast<int>(gTable.count)) return kFailed;
+  gTable.entries[index].userData = userData;
+  return kOk;
+}
+
+int GetComponentUserData(platform::WindowHandle window) {
+  int controlId = FindControlId(window);
+  return controlId == kNoControlId ? 0 : gTable.entries[controlId - kFirstControlId].userData;
+}
+
 platform::WindowHandle FindComponentWindow(const DomNode* node) {
   if (!ContentWindowExists() || node == nullptr) return nullptr;
   for (uint32_t i = 0; i < gTable.count; ++i) {

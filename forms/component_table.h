@@ -22,6 +22,7 @@ constexpr int kNoControlId = -1;
 struct Component {
   DomNode* node = nullptr;  // the element, or a panel's "BorderData" node
   platform::WindowHandle window = nullptr;
+  int userData = 0;  // per-window data of the kind (1 marks a date field)
 };
 
 struct ComponentTable {
@@ -46,6 +47,11 @@ bool ContentWindowExists();
 // Stores window in the entry of controlId; kFailed for an ID that names no
 // entry in use.
 int SetComponentWindow(int controlId, platform::WindowHandle window);
+// Stores a kind's per-window data in the entry of controlId; kFailed for an
+// ID that names no entry in use.
+int SetComponentUserData(int controlId, int userData);
+// The data stored for window's entry; 0 when window is in no entry.
+int GetComponentUserData(platform::WindowHandle window);
 // The window of node: scans from the first entry; an entry without a window
 // ends the scan. Null when not found or when there is no content window.
 platform::WindowHandle FindComponentWindow(const DomNode* node);

@@ -1,0 +1,107 @@
+#include "forms/component_factory.h"
+
+#include <array>
+
+#include "documents/dom_tree.h"
+#include "forms/component_table.h"
+#include "forms/button.h"
+#include "forms/combo_box.h"
+#include "forms/label.h"
+#include "forms/panel.h"
+#include "forms/text_field.h"
+
+namespace tovrel {
+namespace {
+
+constexpr size_t kKindCount = static_cast<size_t>(ElementKind::kOther) + 1;
+
+std::array<KindRoutines, kKindCount> MakeBuiltInRoutines() {
+  std::array<KindRoutines, kKindCount> table{};
+  auto set = [&table](ElementKind kind, KindRoutines routines) {
+    table[static_cast<size_t>(kind)] = routines;
+  };
+  for (ElementKind kind : {ElementKind::kTextField, ElementKind::kTextArea, ElementKind::kTextPane,
+                           ElementKind::kPasswordField}) {
+    set(kind, {MeasureTextComponent, CreateTextComponent, MoveComponentWindow});
+  }
+  set(ElementKind::kLabel, {MeasureLabel, CreateLabel, MoveComponentWindow});
+  set(ElementKind::kButton, {MeasureButton, CreateButton, MoveComponentWindow});
+  set(ElementKind::kCheckBox, {MeasureCheckBox, CreateCheckBox, MoveComponentWindow});
+  set(ElementKind::kComboBox, {MeasureComboBox, CreateComboBox, PlaceComboBox});
+  set(ElementKind::kPanel, {MeasurePanel, CreatePanel, PlacePanel});
+  return table;
+}
+
+std::array<KindRoutines, kKindCount>& Routines() {
+  static std::array<KindRoutines, kKindCount> table = MakeBuiltInRoutines();
+  return table;
+}
+
+const KindRoutines& RoutinesOf(ElementKind kind) { return Routines()[static_cast<size_t>(kind)]; }
+
+}  // namespace
+
+void SetKindRoutines(ElementKind kind, KindRoutines routines) {
+  Routines()[static_cast<size_t>(kind)] = routines;
+}
+
+platform::Rect ToRect(const ComponentBounds& bounds) {
+  return platform::Rect{bounds.x, bounds.y, bounds.width, bounds.height};
+}
+
+uint32_t VisibilityStyle(const DomNode* node) {
+  bool visible = FindAttribute(node, "isVisible") == nullptr || GetBoolAttribute(node, "isVisible");
+  return visible ? platform::kStyleVisible : 0u;
+}
+
+int MoveComponentWindow(platform::WindowHandle, platform::WindowHandle window, DomNode*,
+                        const ComponentBounds& bounds) {
+  platform::Windows().MoveWindow(window, ToRect(bounds), true);
+  return kOk;
+}
+
+int MeasureComponent(DomNode* node, int* width, int* height) {
+  *width = kDefaultComponentWidth;
+  *height = kDefaultComponentHeight;
+  if (node == nullptr || node->kind != NodeKind::kElement) return kFailed;
+  ElementKind kind = GetElementKind(node);
+  if (kind == ElementKind::kMenubar) {
+    *width = 0;
+    *height = 0;
+    return kOk;
+  }
+  const KindRoutines& routines = RoutinesOf(kind);
+  if (routines.measure == nullptr) return kOk;
+  return routines.measure(node, width, height);
+}
+
+int CreateComponent(platform::WindowHandle parent, DomNode* node, const ComponentBounds& bounds,
+                    Container* container) {
+  *container = Container::kNo;
+  if (node == nullptr || node->kind != NodeKind::kElement) return kOk;
+  if (HasUnreadableName(node)) return kFailed;
+  ElementKind kind = GetElementKind(node);
+  if (kind == ElementKind::kMenubar) return kOk;
+  int controlId = RegisterComponent(node);
+  if (controlId == kNoControlId) return kFailed;
+  if (kind == ElementKind::kPanel) *container = Container::kYes;
+  const KindRoutines& routines = RoutinesOf(kind);
+  if (routines.create == nullptr) return kOk;  // unlisted kind: an entry without a window
+  return routines.create(parent, controlId, node, bounds);
+}
+
+int PlaceComponent(platform::WindowHandle parent, DomNode* node, const ComponentBounds& bounds,
+                   Container* container) {
+  *container = Container::kNo;
+  if (node == nullptr || node->kind != NodeKind::kElement) return kOk;
+  if (HasUnreadableName(node)) return kFailed;
+  platform::WindowHandle window = FindComponentWindow(node);
+  if (window == nullptr) return kFailed;
+  ElementKind kind = GetElementKind(node);
+  if (kind == ElementKind::kPanel) *container = Container::kYes;
+  const KindRoutines& routines = RoutinesOf(kind);
+  if (routines.place == nullptr) return kOk;
+  return routines.place(parent, window, node, bounds);
+}
+
+}  // namespace tovrel

@@ -1,0 +1,57 @@
+// The factory: measures, creates and places every kind of component by its
+// element name. The layout calls it for each child of a frame or panel.
+//
+// Kinds owned by other subsystems (table, hyperlink, image) register their
+// routines here at start-up; until they do, such an element behaves like an
+// unlisted kind (measured 50 by 20, a table entry, no window).
+#pragma once
+
+#include "forms/element_kind.h"
+#include "forms/layout_records.h"
+#include "platform/window_system.h"
+
+namespace tovrel {
+
+struct DomNode;
+
+// Size of an element whose kind has no rule of its own.
+constexpr int kDefaultComponentWidth = 50;
+constexpr int kDefaultComponentHeight = 20;
+
+// A kind's routines. measure gives the preferred size; create makes the
+// window as a child of parent with the control ID and binds it with
+// SetComponentWindow; place moves the existing window.
+struct KindRoutines {
+  int (*measure)(DomNode* node, int* width, int* height) = nullptr;
+  int (*create)(platform::WindowHandle parent, int controlId, DomNode* node,
+                const ComponentBounds& bounds) = nullptr;
+  int (*place)(platform::WindowHandle parent, platform::WindowHandle window, DomNode* node,
+               const ComponentBounds& bounds) = nullptr;
+};
+
+// Installs the routines of a kind that lives in another subsystem.
+void SetKindRoutines(ElementKind kind, KindRoutines routines);
+
+enum class Container { kNo, kYes };
+
+// The preferred width and height of node (50 by 20 for unlisted kinds).
+int MeasureComponent(DomNode* node, int* width, int* height);
+// Registers node in the component table and creates its window in parent.
+// Non-elements and menu bars succeed without anything created. *container
+// is kYes for panels.
+int CreateComponent(platform::WindowHandle parent, DomNode* node, const ComponentBounds& bounds,
+                    Container* container);
+// Moves node's existing window to bounds; fails when it has none.
+int PlaceComponent(platform::WindowHandle parent, DomNode* node, const ComponentBounds& bounds,
+                   Container* container);
+
+// The style bits every created window starts from: visible unless the
+// node's `isVisible` says otherwise.
+uint32_t VisibilityStyle(const DomNode* node);
+// Moves window to bounds with repaint (the placement of most kinds).
+int MoveComponentWindow(platform::WindowHandle parent, platform::WindowHandle window, DomNode* node,
+                        const ComponentBounds& bounds);
+// The platform rectangle of bounds.
+platform::Rect ToRect(const ComponentBounds& bounds);
+
+}  // namespace tovrel
