@@ -1,0 +1,51 @@
+#include "widgets/toolkit.h"
+
+#include <optional>
+
+namespace tovrel {
+namespace {
+
+std::optional<CharCell>& CachedCell() {
+  static std::optional<CharCell> cell;
+  return cell;
+}
+
+ContentArea& Area() {
+  static ContentArea area;
+  return area;
+}
+
+}  // namespace
+
+bool HasFont(int fontNumber) { return fontNumber >= kDefaultFont && fontNumber <= kUnderlineFont; }
+
+CharCell GetCharCell(int fontNumber) {
+  CharCell cell;
+  if (fontNumber != kDefaultFont && platform::Windows().MeasureText(fontNumber, "p", &cell.width, &cell.height)) {
+    return cell;
+  }
+  std::optional<CharCell>& cached = CachedCell();
+  if (!cached) {
+    if (!platform::Windows().MeasureText(kDefaultFont, "p", &cell.width, &cell.height)) {
+      cell = {kFallbackCellWidth, kFallbackCellHeight};
+    }
+    cached = cell;
+  }
+  return *cached;
+}
+
+void ResetCharCellCache() { CachedCell().reset(); }
+
+int GetVScrollWidth() { return platform::Windows().GetVScrollWidth(); }
+
+int GetHScrollHeight() { return platform::Windows().GetHScrollHeight(); }
+
+void SetContentArea(const ContentArea& area) { Area() = area; }
+
+const ContentArea& GetContentArea() { return Area(); }
+
+int GetContentWidth() { return Area().right - Area().left; }
+
+int GetContentHeight() { return Area().bottom - Area().top; }
+
+}  // namespace tovrel
