@@ -1,0 +1,50 @@
+#include "runtime/preferences.h"
+
+#include "runtime/runtime_state.h"
+#include "script/error_report.h"
+
+namespace tovrel {
+
+int GetPreferenceValue(std::string_view key, std::string& value, size_t capacity) {
+  value.clear();
+  const DomNode* root = GetRuntimeState().currentDocument;
+  const DomNode* attribute = root != nullptr ? FindAttribute(root, key) : nullptr;
+  if (attribute == nullptr) {
+    ReportErrorNumber(5080);
+    return 1;
+  }
+  // A value longer than the caller's buffer is cut to fit it.
+  std::string_view text = attribute->textView();
+  if (capacity == 0) return 0;
+  value.assign(text.substr(0, capacity - 1));
+  return 0;
+}
+
+namespace {
+
+void GetPreference(HostCall& call) {
+  if (!call.ArgIsText(0)) return;
+  std::string value;
+  if (GetPreferenceValue(call.ArgText(0), value, kPreferenceValueCapacity) != 0) {
+    ReportError(5025, "Preference was not found");
+    return;
+  }
+  call.ReturnText(value);
+}
+
+// Configuration values belong to the installed configuration; scripts cannot change them.
+void SetPreference(HostCall&) {}
+
+constexpr HostMethod kPreferenceMethods[] = {
+    {"GetPreference", GetPreference, 1, 1},
+    {"SetPreference", SetPreference, 2, 2},
+};
+
+}  // namespace
+
+const HostTable& PreferenceObjectTable() {
+  static constexpr HostTable table{"preference", HostObjectKind::kSingleton, kPreferenceMethods};
+  return table;
+}
+
+}  // namespace tovrel

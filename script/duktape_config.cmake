@@ -1,0 +1,31 @@
+# Build-time step: copies the engine's sources from the Debian package into the
+# build tree and writes their configuration header with the options the reader
+# needs. Run with -DSOURCE_DIR=<package dir> -DOUTPUT_DIR=<dir>.
+#
+# The options:
+# - a time limit on script calls, checked from the interrupt counter, so that
+#   an endless script is stopped (tovrel_duk_exec_timeout_check, script/engine.cpp);
+# - C++ exceptions instead of longjmp, so that an error unwinding through a
+#   host method written in C++ runs its destructors (the engine is compiled as C++).
+file(MAKE_DIRECTORY ${OUTPUT_DIR})
+file(COPY_FILE ${SOURCE_DIR}/duktape.c ${OUTPUT_DIR}/duktape.c ONLY_IF_DIFFERENT)
+file(COPY_FILE ${SOURCE_DIR}/duktape.h ${OUTPUT_DIR}/duktape.h ONLY_IF_DIFFERENT)
+file(READ ${SOURCE_DIR}/duk_config.h config)
+
+function(switch_option line replacement)
+  string(FIND "${config}" "${line}\n" position)
+  if(position EQUAL -1)
+    message(FATAL_ERROR "duk_config.h: line '${line}' not found")
+  endif()
+  string(REPLACE "${line}\n" "${replacement}\n" changed "${config}")
+  set(config "${changed}" PARENT_SCOPE)
+endfunction()
+
+switch_option("#undef DUK_USE_INTERRUPT_COUNTER" "#define DUK_USE_INTERRUPT_COUNTER")
+switch_option("#undef DUK_USE_EXEC_TIMEOUT_CHECK"
+  "extern \"C\" int tovrel_duk_exec_timeout_check(void *udata);\n#define DUK_USE_EXEC_TIMEOUT_CHECK(udata) tovrel_duk_exec_timeout_check(udata)")
+switch_option("#undef DUK_USE_CPP_EXCEPTIONS" "#define DUK_USE_CPP_EXCEPTIONS")
+
+file(WRITE ${OUTPUT_DIR}/duk_config.h.tmp "${config}")
+file(COPY_FILE ${OUTPUT_DIR}/duk_config.h.tmp ${OUTPUT_DIR}/duk_config.h ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT_DIR}/duk_config.h.tmp)

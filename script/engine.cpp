@@ -1,0 +1,831 @@
+// The engine adapter: everything that knows the engine behind the reader.
+//
+// One heap serves the whole run. Each application gets its own engine thread
+// whose global object is the application's `app` object; that object's
+// prototype chain ends in the main global object, so the script's own
+// functions and variables become members of `app` while `sys`, `http` and the
+// standard library stay visible. Host methods are reached through one
+// trampoline that checks the argument bounds and hands the call to the plain
+// C++ function through HostCall.
+#include "script/engine.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <set>
+#include <string>
+
+#include "documents/dom_tree.h"
+#include "duktape.h"
+#include "platform/message_box.h"
+#include "script/error_report.h"
+
+namespace tovrel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Hidden members: the engine keeps keys starting with 0xFF out of reach of
+// scripts, so a script can neither read nor forge them.
+constexpr const char* kRecordKey = "\xFF" "TVR_REC_ID";
+constexpr const char* kMethodKey = "\xFF" "hostMethod";
+constexpr const char* kHostClassKey = "\xFF" "hostClass";
+constexpr const char* kThreadKey = "\xFF" "appThread";
+constexpr const char* kMemberKey = "\xFF" "member";
+constexpr const char* kOwnerKey = "\xFF" "owner";
+constexpr const char* kMainGlobalKey = "mainGlobal";  // in the heap stash
+
+// Limits below this cannot hold even an empty engine; they are refused as an
+// invalid engine rather than failing somewhere inside it.
+constexpr size_t kMinimumHeapLimitBytes = 16 * 1024;
+
+struct EngineState {
+  duk_context* heap = nullptr;    // the main thread
+  duk_context* active = nullptr;  // thread of the host method running now, else heap
+  EngineLimits limits;
+  size_t heapBytes = 0;
+  int callDepth = 0;              // nesting of calls from C++ into scripts
+  Clock::time_point deadline;
+};
+
+EngineState engine;
+
+// --- Accounting allocator --------------------------------------------------------
+
+// Each block carries its size in front so that frees and resizes keep the
+// count exact; the header keeps the engine's alignment.
+struct alignas(std::max_align_t) BlockHeader {
+  size_t size;
+};
+
+void* EngineAlloc(void*, duk_size_t size) {
+  if (size > engine.limits.heapLimitBytes - std::min(engine.heapBytes, engine.limits.heapLimitBytes)) {
+    return nullptr;
+  }
+  auto* block = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+  if (block == nullptr) return nullptr;
+  block->size = size;
+  engine.heapBytes += size;
+  return block + 1;
+}
+
+void EngineFree(void*, void* pointer) {
+  if (pointer == nullptr) return;
+  BlockHeader* block = static_cast<BlockHeader*>(pointer) - 1;
+  engine.heapBytes -= block->size;
+  std::free(block);
+}
+
+void* EngineRealloc(void* udata, void* pointer, duk_size_t size) {
+  if (pointer == nullptr) return EngineAlloc(udata, size);
+  if (size == 0) {
+    EngineFree(udata, pointer);
+    return nullptr;
+  }
+  BlockHeader* block = static_cast<BlockHeader*>(pointer) - 1;
+  size_t old = block->size;
+  if (size > old && size - old > engine.limits.heapLimitBytes -
+                                     std::min(engine.heapBytes, engine.limits.heapLimitBytes)) {
+    return nullptr;
+  }
+  auto* grown = static_cast<BlockHeader*>(std::realloc(block, sizeof(BlockHeader) + size));
+  if (grown == nullptr) return nullptr;
+  grown->size = size;
+  engine.heapBytes = engine.heapBytes - old + size;
+  return grown + 1;
+}
+
+// Every entry into the engine is protected, so this only runs on a broken
+// invariant inside the engine; nothing sound can follow it.
+void EngineFatal(void*, const char* message) {
+  platform::ShowMessage(message ? message : "fatal script engine error", "", platform::MessageIcon::kError);
+  std::abort();
+}
+
+// --- Protected execution ---------------------------------------------------------
+
+// Runs body(ctx) as a protected call: any engine error inside it is caught and
+// left as the value on top of the stack. Returns DUK_EXEC_SUCCESS or DUK_EXEC_ERROR.
+template <typename Body>
+duk_int_t Protected(duk_context* ctx, Body& body, duk_idx_t nargs = 0, duk_idx_t nrets = 1) {
+  return duk_safe_call(
+      ctx, [](duk_context* c, void* data) -> duk_ret_t { return (*static_cast<Body*>(data))(c); }, &body,
+      nargs, nrets);
+}
+
+duk_context* Active() { return engine.active ? engine.active : engine.heap; }
+
+// Arms the time limit for the outermost call from C++ into a script; nested
+// calls (a host method calling a script function) run under the same deadline.
+class ScriptCallScope {
+ public:
+  ScriptCallScope() {
+    if (engine.callDepth++ == 0) {
+      engine.deadline = Clock::now() + std::chrono::milliseconds(engine.limits.timeLimitMs);
+    }
+  }
+  ~ScriptCallScope() { --engine.callDepth; }
+  ScriptCallScope(const ScriptCallScope&) = delete;
+  ScriptCallScope& operator=(const ScriptCallScope&) = delete;
+};
+
+void PushMainGlobal(duk_context* ctx) {
+  duk_push_heap_stash(ctx);
+  duk_get_prop_string(ctx, -1, kMainGlobalKey);
+  duk_remove(ctx, -2);
+}
+
+// The engine's text for the error value on top of the stack (left in place).
+std::string ErrorText(duk_context* ctx) {
+  std::string text;
+  auto body = [&text](duk_context* c) -> duk_ret_t {
+    duk_size_t length = 0;
+    const char* chars = duk_safe_to_lstring(c, -1, &length);
+    text.assign(chars, length);
+    if (duk_is_error(c, -1)) {
+      duk_get_prop_string(c, -1, "lineNumber");
+      if (duk_is_number(c, -1)) text += " (line " + std::to_string(duk_get_int(c, -1)) + ")";
+      duk_pop(c);
+    }
+    return 0;
+  };
+  duk_dup_top(ctx);
+  if (Protected(ctx, body, 1, 1) != DUK_EXEC_SUCCESS && text.empty()) text = "Error";
+  duk_pop(ctx);
+  return text;
+}
+
+// The two error callbacks of the engine: its text in an information box,
+// then the numbered notice.
+void ReportScriptFailure(duk_context* ctx) {
+  platform::ShowMessage(ErrorText(ctx), "", platform::MessageIcon::kInformation);
+  ReportError(kErrorScript, "Script error");
+}
+
+// --- Host calls --------------------------------------------------------------------
+
+enum class ResultKind { kNone, kText, kNumber, kBoolean, kBuffer };
+
+struct CallFrame {
+  duk_context* ctx = nullptr;
+  int argCount = 0;
+  ResultKind resultKind = ResultKind::kNone;
+  std::string text;
+  double number = 0;
+  bool boolean = false;
+  std::vector<char> bytes;
+};
+
+CallFrame& FrameOf(void* context) { return *static_cast<CallFrame*>(context); }
+
+// Coerces argument index with the language's rules inside a protected call,
+// so that a throwing valueOf/toString never unwinds through a host method.
+template <typename Read>
+bool CoerceArg(const CallFrame& frame, int index, Read& read) {
+  if (index < 0 || index >= frame.argCount) return false;
+  duk_dup(frame.ctx, index);
+  bool ok = Protected(frame.ctx, read, 1, 1) == DUK_EXEC_SUCCESS;
+  duk_pop(frame.ctx);
+  return ok;
+}
+
+bool IsPlainBufferOrBufferObject(duk_context* ctx, duk_idx_t index) {
+  return duk_is_buffer_data(ctx, index) != 0;
+}
+
+}  // namespace
+
+// The engine's side of HostCall.
+class HostCallAccess {
+ public:
+  static HostCall Make(CallFrame* frame) { return HostCall(frame); }
+};
+
+int HostCall::ArgCount() const { return FrameOf(context_).argCount; }
+
+ScriptType HostCall::ArgType(int index) const {
+  const CallFrame& frame = FrameOf(context_);
+  if (index < 0 || index >= frame.argCount) return ScriptType::kUndefined;
+  switch (duk_get_type(frame.ctx, index)) {
+    case DUK_TYPE_NULL: return ScriptType::kNull;
+    case DUK_TYPE_BOOLEAN: return ScriptType::kBoolean;
+    case DUK_TYPE_NUMBER: return ScriptType::kNumber;
+    case DUK_TYPE_STRING: return ScriptType::kString;
+    case DUK_TYPE_BUFFER: return ScriptType::kBuffer;
+    case DUK_TYPE_OBJECT:
+      return IsPlainBufferOrBufferObject(frame.ctx, index) ? ScriptType::kBuffer : ScriptType::kObject;
+    case DUK_TYPE_POINTER:
+    case DUK_TYPE_LIGHTFUNC: return ScriptType::kObject;
+    default: return ScriptType::kUndefined;
+  }
+}
+
+std::string HostCall::ArgText(int index) const {
+  std::string text;
+  auto read = [&text](duk_context* c) -> duk_ret_t {
+    duk_size_t length = 0;
+    const char* chars = duk_to_lstring(c, -1, &length);
+    text.assign(chars, length);
+    return 0;
+  };
+  CoerceArg(FrameOf(context_), index, read);
+  return text;
+}
+
+double HostCall::ArgNumber(int index) const {
+  double number = NAN;
+  auto read = [&number](duk_context* c) -> duk_ret_t {
+    number = duk_to_number(c, -1);
+    return 0;
+  };
+  CoerceArg(FrameOf(context_), index, read);
+  return number;
+}
+
+int32_t HostCall::ArgInteger(int index) const {
+  int32_t number = 0;
+  auto read = [&number](duk_context* c) -> duk_ret_t {
+    number = duk_to_int32(c, -1);
+    return 0;
+  };
+  CoerceArg(FrameOf(context_), index, read);
+  return number;
+}
+
+bool HostCall::ArgBoolean(int index) const {
+  const CallFrame& frame = FrameOf(context_);
+  if (index < 0 || index >= frame.argCount) return false;
+  return duk_to_boolean(frame.ctx, index) != 0;  // never runs script code
+}
+
+bool HostCall::ArgBytes(int index, std::vector<char>* bytes) const {
+  bytes->clear();
+  const CallFrame& frame = FrameOf(context_);
+  if (index < 0 || index >= frame.argCount) return false;
+  if (IsPlainBufferOrBufferObject(frame.ctx, index)) {
+    duk_size_t size = 0;
+    const char* data = static_cast<const char*>(duk_get_buffer_data(frame.ctx, index, &size));
+    if (data != nullptr) bytes->assign(data, data + size);
+    return true;
+  }
+  if (duk_is_string(frame.ctx, index)) {
+    duk_size_t length = 0;
+    const char* chars = duk_get_lstring(frame.ctx, index, &length);
+    bytes->assign(chars, chars + length);
+    return true;
+  }
+  return false;
+}
+
+DomNode* HostCall::ThisRecord() const {
+  const CallFrame& frame = FrameOf(context_);
+  DomNode* node = nullptr;
+  auto read = [&node](duk_context* c) -> duk_ret_t {
+    duk_push_this(c);
+    if (duk_is_object(c, -1) && duk_get_prop_string(c, -1, kRecordKey)) {
+      node = static_cast<DomNode*>(duk_get_pointer(c, -1));
+    }
+    return 0;
+  };
+  if (Protected(frame.ctx, read, 0, 1) != DUK_EXEC_SUCCESS) node = nullptr;
+  duk_pop(frame.ctx);
+  return node;
+}
+
+void HostCall::ReturnText(std::string_view text) {
+  CallFrame& frame = FrameOf(context_);
+  frame.resultKind = ResultKind::kText;
+  frame.text.assign(text);
+}
+
+void HostCall::ReturnNumber(double number) {
+  CallFrame& frame = FrameOf(context_);
+  frame.resultKind = ResultKind::kNumber;
+  frame.number = number;
+}
+
+void HostCall::ReturnBoolean(bool value) {
+  CallFrame& frame = FrameOf(context_);
+  frame.resultKind = ResultKind::kBoolean;
+  frame.boolean = value;
+}
+
+void HostCall::ReturnBuffer(const void* data, size_t size) {
+  CallFrame& frame = FrameOf(context_);
+  frame.resultKind = ResultKind::kBuffer;
+  const char* bytes = static_cast<const char*>(data);
+  frame.bytes.assign(bytes, bytes + size);
+}
+
+namespace {
+
+void PushBuffer(duk_context* ctx, const std::vector<char>& bytes) {
+  void* data = duk_push_fixed_buffer(ctx, bytes.size());
+  if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
+  duk_push_buffer_object(ctx, -1, 0, bytes.size(), DUK_BUFOBJ_NODEJS_BUFFER);
+  duk_remove(ctx, -2);
+}
+
+// Every host method of every table runs through here.
+duk_ret_t HostTrampoline(duk_context* ctx) {
+  int argCount = duk_get_top(ctx);
+  duk_push_current_function(ctx);
+  duk_get_prop_string(ctx, -1, kMethodKey);
+  const auto* method = static_cast<const HostMethod*>(duk_get_pointer(ctx, -1));
+  duk_pop_2(ctx);
+  if (method == nullptr || method->function == nullptr) return 0;
+  if (argCount < method->minArgs || argCount > method->maxArgs) {
+    // The engine's own error for a call outside the table's bounds.
+    return duk_error(ctx, DUK_ERR_RANGE_ERROR, "%s: %d argument(s) given, %d to %d expected", method->name,
+                     argCount, method->minArgs, method->maxArgs);
+  }
+  CallFrame frame;
+  frame.ctx = ctx;
+  frame.argCount = argCount;
+  HostCall call = HostCallAccess::Make(&frame);
+  duk_context* outer = engine.active;
+  engine.active = ctx;
+  method->function(call);
+  engine.active = outer;
+  switch (frame.resultKind) {
+    case ResultKind::kNone: return 0;
+    case ResultKind::kText: duk_push_lstring(ctx, frame.text.data(), frame.text.size()); return 1;
+    case ResultKind::kNumber: duk_push_number(ctx, frame.number); return 1;
+    case ResultKind::kBoolean: duk_push_boolean(ctx, frame.boolean); return 1;
+    case ResultKind::kBuffer: PushBuffer(ctx, frame.bytes); return 1;
+  }
+  return 0;
+}
+
+duk_ret_t EmptyConstructor(duk_context*) { return 0; }
+
+// getArrayLength(value): the length of an array or a string, 0 for anything else.
+duk_ret_t GetArrayLength(duk_context* ctx) {
+  if (duk_is_array(ctx, 0) || duk_is_string(ctx, 0)) {
+    duk_push_number(ctx, static_cast<double>(duk_get_length(ctx, 0)));
+  } else {
+    duk_push_int(ctx, 0);
+  }
+  return 1;
+}
+
+// Buffer.prototype.size: the byte count, as applications expect of a buffer.
+duk_ret_t BufferSize(duk_context* ctx) {
+  duk_push_this(ctx);
+  duk_size_t size = 0;
+  if (duk_is_buffer_data(ctx, -1)) duk_get_buffer_data(ctx, -1, &size);
+  duk_push_number(ctx, static_cast<double>(size));
+  return 1;
+}
+
+// The library beyond the language's own objects. 0 on success.
+int LoadLibrary(duk_context* ctx) {
+  auto body = [](duk_context* c) -> duk_ret_t {
+    duk_push_global_object(c);
+    duk_push_c_function(c, GetArrayLength, 1);
+    duk_put_prop_string(c, -2, "getArrayLength");
+    duk_get_prop_string(c, -1, "Buffer");
+    duk_get_prop_string(c, -1, "prototype");
+    duk_push_string(c, "size");
+    duk_push_c_function(c, BufferSize, 0);
+    duk_def_prop(c, -3, DUK_DEFPROP_HAVE_GETTER | DUK_DEFPROP_SET_CONFIGURABLE);
+    duk_pop_3(c);
+    // Kept in the stash: inside an application's thread the global object is `app`.
+    duk_push_heap_stash(c);
+    duk_push_global_object(c);
+    duk_put_prop_string(c, -2, kMainGlobalKey);
+    duk_pop(c);
+    return 0;
+  };
+  int status = Protected(ctx, body) == DUK_EXEC_SUCCESS ? 0 : 1;
+  duk_pop(ctx);
+  return status;
+}
+
+int RegisterTable(const HostTable& table) {
+  if (engine.heap == nullptr || table.name == nullptr) return 1;
+  auto body = [&table](duk_context* c) -> duk_ret_t {
+    PushMainGlobal(c);
+    duk_push_c_function(c, EmptyConstructor, 0);
+    duk_push_true(c);
+    duk_put_prop_string(c, -2, kHostClassKey);
+    duk_push_object(c);
+    for (const HostMethod& method : table.methods) {
+      duk_push_c_function(c, HostTrampoline, DUK_VARARGS);
+      duk_push_pointer(c, const_cast<HostMethod*>(&method));
+      duk_put_prop_string(c, -2, kMethodKey);
+      duk_put_prop_string(c, -2, method.name);
+    }
+    duk_put_prop_string(c, -2, "prototype");
+    if (table.kind == HostObjectKind::kSingleton) duk_new(c, 0);
+    duk_put_prop_string(c, -2, table.name);
+    duk_pop(c);
+    return 0;
+  };
+  int status = Protected(Active(), body) == DUK_EXEC_SUCCESS ? 0 : 1;
+  duk_pop(Active());
+  return status;
+}
+
+// Pushes the global member appName when it is an object; false (nothing pushed) otherwise.
+bool PushAppObject(duk_context* ctx, std::string_view appName) {
+  PushMainGlobal(ctx);
+  duk_push_lstring(ctx, appName.data(), appName.size());
+  duk_get_prop(ctx, -2);
+  duk_remove(ctx, -2);
+  if (duk_is_object(ctx, -1)) return true;
+  duk_pop(ctx);
+  return false;
+}
+
+// Constructs the host class named type and binds it to node; pushes the
+// object, or undefined after reporting 5164.
+void PushElementObject(duk_context* ctx, std::string_view type, DomNode* node) {
+  PushMainGlobal(ctx);
+  duk_push_lstring(ctx, type.data(), type.size());
+  duk_get_prop(ctx, -2);
+  duk_remove(ctx, -2);
+  bool isHostClass = false;
+  if (duk_is_function(ctx, -1)) {
+    isHostClass = duk_get_prop_string(ctx, -1, kHostClassKey) != 0;
+    duk_pop(ctx);
+  }
+  if (!isHostClass) {
+    duk_pop(ctx);
+    ReportError(5164, "Invalid object type");
+    duk_push_undefined(ctx);
+    return;
+  }
+  auto construct = [node](duk_context* c) -> duk_ret_t {
+    duk_new(c, 0);
+    duk_push_pointer(c, node);
+    duk_put_prop_string(c, -2, kRecordKey);
+    return 1;
+  };
+  if (Protected(ctx, construct, 1, 1) != DUK_EXEC_SUCCESS || !duk_is_object(ctx, -1)) {
+    duk_pop(ctx);
+    ReportError(5164, "Can't create object");
+    duk_push_undefined(ctx);
+  }
+}
+
+// Replaces the lazy member named by the running accessor with a data property.
+void DefineDataMember(duk_context* ctx, duk_idx_t valueIndex) {
+  valueIndex = duk_normalize_index(ctx, valueIndex);
+  duk_push_current_function(ctx);
+  duk_get_prop_string(ctx, -1, kOwnerKey);
+  duk_get_prop_string(ctx, -2, kMemberKey);
+  duk_dup(ctx, valueIndex);
+  duk_def_prop(ctx, -3,
+               DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WRITABLE | DUK_DEFPROP_SET_ENUMERABLE |
+                   DUK_DEFPROP_SET_CONFIGURABLE | DUK_DEFPROP_FORCE);
+  duk_pop_2(ctx);
+}
+
+// Getter of a lazy element member: the first read makes the element object.
+duk_ret_t ElementGetter(duk_context* ctx) {
+  duk_push_current_function(ctx);
+  duk_get_prop_string(ctx, -1, kOwnerKey);
+  duk_get_prop_string(ctx, -1, kRecordKey);
+  auto* appElement = static_cast<DomNode*>(duk_get_pointer(ctx, -1));
+  duk_get_prop_string(ctx, -3, kMemberKey);
+  duk_size_t length = 0;
+  const char* chars = duk_get_lstring(ctx, -1, &length);
+  std::string member(chars ? chars : "", length);
+  duk_pop_n(ctx, 4);
+  DomNode* element = FindElementByName(appElement, member);
+  if (element == nullptr || element->nameLength > kNameCapacity) return 0;
+  PushElementObject(ctx, element->nameView(), element);
+  if (duk_is_undefined(ctx, -1)) return 1;
+  DefineDataMember(ctx, -1);
+  return 1;
+}
+
+// Setter of a lazy element member: the assigned value replaces it.
+duk_ret_t ElementSetter(duk_context* ctx) {
+  DefineDataMember(ctx, 0);
+  return 0;
+}
+
+void PushLazyAccessor(duk_context* ctx, duk_c_function function, int nargs, duk_idx_t owner,
+                      const std::string& member) {
+  duk_push_c_function(ctx, function, nargs);
+  duk_dup(ctx, owner);
+  duk_put_prop_string(ctx, -2, kOwnerKey);
+  duk_push_lstring(ctx, member.data(), member.size());
+  duk_put_prop_string(ctx, -2, kMemberKey);
+}
+
+// Every `name` below appElement that a lookup would bind to this element (the
+// first in document order), in document order.
+void CollectElementNames(DomNode* appElement, std::vector<std::string>* names) {
+  std::set<std::string> seen;
+  DomNode* node = GetFirstChild(appElement);
+  while (node != nullptr) {
+    if (node->kind == NodeKind::kElement) {
+      if (DomNode* attribute = FindAttribute(node, "name"); attribute != nullptr) {
+        std::string name(attribute->textView());
+        if (!name.empty() && seen.insert(name).second && FindElementByName(appElement, name) == node) {
+          names->push_back(name);
+        }
+      }
+    }
+    // Depth first: down, else along, else up and along.
+    if (node->firstChild != nullptr) {
+      node = node->firstChild;
+      continue;
+    }
+    while (node != nullptr && node != appElement && node->nextSibling == nullptr) node = node->parent;
+    if (node == nullptr || node == appElement) break;
+    node = node->nextSibling;
+  }
+}
+
+}  // namespace
+
+extern "C" int tovrel_duk_exec_timeout_check(void*) {
+  return engine.callDepth > 0 && Clock::now() >= engine.deadline ? 1 : 0;
+}
+
+// --- Engine lifetime ---------------------------------------------------------------
+
+int StartScriptEngine(std::span<const HostTable* const> tables, const EngineLimits& limits) {
+  if (engine.heap != nullptr) return 0;
+  // Engine start: limits that leave no usable engine.
+  if (limits.timeLimitMs <= 0 || limits.heapLimitBytes < kMinimumHeapLimitBytes) {
+    ReportError(kErrorMissingEngine, "Missing or invalid script engine");
+    return kErrorMissingEngine;
+  }
+  engine.limits = limits;
+  engine.heap = duk_create_heap(EngineAlloc, EngineRealloc, EngineFree, nullptr, EngineFatal);
+  if (engine.heap == nullptr) {
+    ReportError(kErrorInvalidContext, "Invalid script engine context");
+    return kErrorInvalidContext;
+  }
+  if (LoadLibrary(engine.heap) != 0) ReportError(kErrorLoadLibrary, "LoadLibrary_All failed");
+  if (int status = RegisterHostTables(tables); status != 0) {
+    StopScriptEngine();
+    return status;
+  }
+  return 0;
+}
+
+void StopScriptEngine() {
+  if (engine.heap == nullptr) return;
+  duk_destroy_heap(engine.heap);
+  engine.heap = nullptr;
+  engine.active = nullptr;
+  engine.callDepth = 0;
+}
+
+bool IsScriptEngineRunning() { return engine.heap != nullptr; }
+
+void SetEngineLimits(const EngineLimits& limits) {
+  if (limits.timeLimitMs > 0) engine.limits.timeLimitMs = limits.timeLimitMs;
+  if (limits.heapLimitBytes >= kMinimumHeapLimitBytes) engine.limits.heapLimitBytes = limits.heapLimitBytes;
+}
+
+size_t EngineHeapBytesInUse() { return engine.heapBytes; }
+
+uint32_t EngineVersion() {
+  // The dump format follows the engine's version, byte order and pointer width.
+  const uint16_t probe = 1;
+  const bool littleEndian = *reinterpret_cast<const uint8_t*>(&probe) == 1;
+  return static_cast<uint32_t>(DUK_VERSION) * 100u + (littleEndian ? 10u : 20u) +
+         static_cast<uint32_t>(sizeof(void*));
+}
+
+void CollectGarbage() {
+  if (engine.heap != nullptr) duk_gc(Active(), 0);
+}
+
+// --- Registry operations that need the engine ----------------------------------------
+
+int RegisterHostObject(const HostTable& table) {
+  if (table.kind != HostObjectKind::kSingleton) return 1;
+  return RegisterTable(table);
+}
+
+int RegisterHostClass(const HostTable& table) {
+  if (table.kind != HostObjectKind::kClass) return 1;
+  return RegisterTable(table);
+}
+
+int CreateAppObject(std::string_view appName, DomNode* appElement) {
+  if (engine.heap == nullptr || appName.empty() || appElement == nullptr) return 1;
+  std::vector<std::string> names;
+  CollectElementNames(appElement, &names);
+  duk_context* ctx = Active();
+  auto body = [&](duk_context* c) -> duk_ret_t {
+    PushMainGlobal(c);                          // [global]
+    duk_get_prop_string(c, -1, "app");          // [global App]
+    if (!duk_is_function(c, -1) || !duk_get_prop_string(c, -1, kHostClassKey)) {
+      return duk_error(c, DUK_ERR_TYPE_ERROR, "no app class");
+    }
+    duk_pop(c);
+    // app.prototype -> global: the application's code sees every global name.
+    duk_get_prop_string(c, -1, "prototype");
+    duk_dup(c, -3);
+    duk_set_prototype(c, -2);
+    duk_pop(c);
+    duk_new(c, 0);                               // [global app]
+    duk_idx_t app = duk_get_top_index(c);
+    duk_push_pointer(c, appElement);
+    duk_put_prop_string(c, app, kRecordKey);
+    for (const std::string& name : names) {
+      duk_push_lstring(c, name.data(), name.size());
+      PushLazyAccessor(c, ElementGetter, 0, app, name);
+      PushLazyAccessor(c, ElementSetter, 1, app, name);
+      duk_def_prop(c, app,
+                   DUK_DEFPROP_HAVE_GETTER | DUK_DEFPROP_HAVE_SETTER | DUK_DEFPROP_SET_CONFIGURABLE |
+                       DUK_DEFPROP_SET_ENUMERABLE | DUK_DEFPROP_FORCE);
+    }
+    // The application's own thread, whose global object is the app object.
+    duk_push_thread(c);                          // [global app thread]
+    duk_context* thread = duk_get_context(c, -1);
+    duk_dup(c, app);
+    duk_xmove_top(thread, c, 1);
+    duk_set_global_object(thread);
+    duk_put_prop_string(c, app, kThreadKey);
+    duk_push_lstring(c, appName.data(), appName.size());
+    duk_dup(c, app);
+    duk_put_prop(c, -4);
+    duk_pop_2(c);
+    return 0;
+  };
+  int status = Protected(ctx, body) == DUK_EXEC_SUCCESS ? 0 : 1;
+  duk_pop(ctx);
+  return status;
+}
+
+void DeleteAppObject(std::string_view appName) {
+  if (engine.heap == nullptr) return;
+  duk_context* ctx = Active();
+  duk_gc(ctx, 0);
+  duk_gc(ctx, 0);
+  auto body = [appName](duk_context* c) -> duk_ret_t {
+    PushMainGlobal(c);
+    duk_push_lstring(c, appName.data(), appName.size());
+    duk_del_prop(c, -2);
+    duk_pop(c);
+    return 0;
+  };
+  Protected(ctx, body);
+  duk_pop(ctx);
+  duk_gc(ctx, 0);
+  duk_gc(ctx, 0);
+}
+
+bool HasAppObject(std::string_view appName) {
+  if (engine.heap == nullptr) return false;
+  bool found = false;
+  auto body = [&](duk_context* c) -> duk_ret_t {
+    PushMainGlobal(c);
+    duk_push_lstring(c, appName.data(), appName.size());
+    found = duk_has_prop(c, -2) != 0;
+    return 0;
+  };
+  duk_context* ctx = Active();
+  Protected(ctx, body);
+  duk_pop(ctx);
+  return found;
+}
+
+// --- Compiling, running, calling ---------------------------------------------------------
+
+int CompileProgram(std::string_view text, std::vector<char>* byteCode) {
+  byteCode->clear();
+  if (engine.heap == nullptr) return 1;
+  duk_context* ctx = Active();
+  auto body = [&](duk_context* c) -> duk_ret_t {
+    duk_push_lstring(c, text.data(), text.size());
+    duk_push_string(c, "script");
+    duk_compile(c, 0);
+    duk_dump_function(c);
+    duk_size_t size = 0;
+    const char* data = static_cast<const char*>(duk_get_buffer(c, -1, &size));
+    byteCode->assign(data, data + size);
+    return 0;
+  };
+  if (Protected(ctx, body) != DUK_EXEC_SUCCESS) {
+    ReportScriptFailure(ctx);
+    duk_pop(ctx);
+    byteCode->clear();
+    return 1;
+  }
+  duk_pop(ctx);
+  return 0;
+}
+
+int RunProgram(std::span<const char> byteCode, std::string_view appName) {
+  if (engine.heap == nullptr || byteCode.empty()) return 1;
+  duk_context* ctx = Active();
+  if (!PushAppObject(ctx, appName)) return 1;
+  duk_get_prop_string(ctx, -1, kThreadKey);
+  duk_context* thread = duk_get_context(ctx, -1);
+  if (thread == nullptr) {
+    duk_pop_2(ctx);
+    return 1;
+  }
+  auto body = [byteCode](duk_context* c) -> duk_ret_t {
+    void* data = duk_push_fixed_buffer(c, byteCode.size());
+    std::memcpy(data, byteCode.data(), byteCode.size());
+    duk_load_function(c);
+    duk_call(c, 0);
+    return 0;
+  };
+  int status = 0;
+  {
+    ScriptCallScope scope;
+    duk_context* outer = engine.active;
+    engine.active = thread;
+    if (Protected(thread, body) != DUK_EXEC_SUCCESS) {
+      ReportScriptFailure(thread);
+      status = 1;
+    }
+    duk_pop(thread);
+    engine.active = outer;
+  }
+  duk_pop_2(ctx);
+  return status;
+}
+
+CallOutcome CallAppFunction(std::string_view appName, std::string_view functionName) {
+  if (engine.heap == nullptr) return CallOutcome::kNoApplication;
+  duk_context* ctx = Active();
+  if (!PushAppObject(ctx, appName)) return CallOutcome::kNoApplication;
+  CallOutcome outcome = CallOutcome::kCalled;
+  bool failed = false;
+  auto body = [&](duk_context* c) -> duk_ret_t {
+    duk_push_lstring(c, functionName.data(), functionName.size());
+    if (!duk_has_prop(c, -2)) {
+      outcome = CallOutcome::kNoFunction;
+      return 0;
+    }
+    duk_push_lstring(c, functionName.data(), functionName.size());
+    duk_get_prop(c, -2);
+    duk_dup(c, -2);
+    if (duk_pcall_method(c, 0) != DUK_EXEC_SUCCESS) {
+      failed = true;
+      return 1;  // the error value
+    }
+    return 0;
+  };
+  {
+    ScriptCallScope scope;
+    duk_int_t rc = Protected(ctx, body, 1, 1);
+    if (rc != DUK_EXEC_SUCCESS || failed) {
+      ReportScriptFailure(ctx);
+      outcome = CallOutcome::kFailed;
+    }
+  }
+  duk_pop(ctx);
+  return outcome;
+}
+
+bool EvaluateText(std::string_view appName, std::string_view text, std::string* result) {
+  if (engine.heap == nullptr) return false;
+  duk_context* ctx = Active();
+  duk_context* target = ctx;
+  int pushed = 0;
+  if (!appName.empty()) {
+    if (!PushAppObject(ctx, appName)) return false;
+    duk_get_prop_string(ctx, -1, kThreadKey);
+    pushed = 2;
+    target = duk_get_context(ctx, -1);
+    if (target == nullptr) {
+      duk_pop_n(ctx, pushed);
+      return false;
+    }
+  }
+  std::string value;
+  auto body = [&](duk_context* c) -> duk_ret_t {
+    duk_push_lstring(c, text.data(), text.size());
+    duk_push_string(c, "eval");
+    duk_compile(c, DUK_COMPILE_EVAL);
+    duk_call(c, 0);
+    duk_size_t length = 0;
+    const char* chars = duk_safe_to_lstring(c, -1, &length);
+    value.assign(chars, length);
+    return 0;
+  };
+  bool ok = true;
+  {
+    ScriptCallScope scope;
+    duk_context* outer = engine.active;
+    engine.active = target;
+    if (Protected(target, body) != DUK_EXEC_SUCCESS) {
+      ReportScriptFailure(target);
+      ok = false;
+    }
+    duk_pop(target);
+    engine.active = outer;
+  }
+  duk_pop_n(ctx, pushed);
+  if (ok && result != nullptr) *result = value;
+  return ok;
+}
+
+}  // namespace tovrel

@@ -1,0 +1,28 @@
+// The one ordered list of every host object of the program.
+//
+// Each subsystem adds one line X(<Getter>) at its place when its object
+// lands; the order is the registration order (kHostRegistrationOrder).
+// The getters are declared here from the list itself, so a line is all it takes.
+#include "script/host_registry.h"
+
+#define TOVREL_HOST_TABLES(X) \
+  X(PreferenceObjectTable)    \
+  /* sys, rpc, http, ser, symbol, tvrfile */ \
+  X(AppClassTable)            \
+  /* frame, textfield, textarea, textpane, passwordfield, label, button, */ \
+  /* combobox, checkbox, table, panel, hyperlink, image */
+
+namespace tovrel {
+
+#define TOVREL_DECLARE_TABLE(getter) const HostTable& getter();
+TOVREL_HOST_TABLES(TOVREL_DECLARE_TABLE)
+#undef TOVREL_DECLARE_TABLE
+
+std::span<const HostTable* const> HostCatalog() {
+#define TOVREL_TABLE_ADDRESS(getter) &getter(),
+  static const HostTable* const tables[] = {TOVREL_HOST_TABLES(TOVREL_TABLE_ADDRESS)};
+#undef TOVREL_TABLE_ADDRESS
+  return tables;
+}
+
+}  // namespace tovrel
