@@ -1,0 +1,150 @@
+#include "net/document_download.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "net/http_client.h"
+#include "net/socket_transport.h"
+#include "platform/message_box.h"
+#include "tests/net/loopback_server.h"
+
+namespace tovrel {
+namespace {
+
+using testing::LoopbackServer;
+
+constexpr char kDocument[] = "<app name=\"Orders\"><frame name=\"f\"/></app>";
+
+enum class Format { kZlib, kGzip };
+
+std::string Compress(const std::string& text, Format format) {
+  z_stream stream{};
+  const int windowBits = format == Format::kGzip ? MAX_WBITS + 16 : MAX_WBITS;
+  EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out(deflateBound(&stream, text.size()) + 32, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+std::string Damaged(std::string compressed) {
+  for (size_t i = 2; i < compressed.size(); ++i) compressed[i] = static_cast<char>(compressed[i] ^ 0x5A);
+  return compressed;
+}
+
+std::string CurrentText() {
+  const HttpResponse response = GetCurrentResponse();
+  if (response.text == nullptr) return "<image>";
+  return std::string(response.text, response.size);
+}
+
+// What the server or the directory holds under "<name>.xml.gz" and "<name>.xml".
+struct Holdings {
+  std::optional<std::string> compressed;
+  std::optional<std::string> plain;
+};
+
+struct DownloadCase {
+  const char* name;
+  Holdings holdings;
+  int result;
+  std::string text;  // document text on success
+  int attempts;      // requests made (or files tried)
+};
+
+std::vector<DownloadCase> Cases() {
+  const std::string big(100'000, 'a');  // inflates far beyond 20 times its compressed size
+  return {
+      {"zlib_found", {Compress(kDocument, Format::kZlib), "<plain/>"}, 0, kDocument, 1},
+      {"gzip_found", {Compress(kDocument, Format::kGzip), std::nullopt}, 0, kDocument, 1},
+      {"compressed_missing_falls_back", {std::nullopt, kDocument}, 0, kDocument, 2},
+      {"both_missing", {std::nullopt, std::nullopt}, 1, "", 2},
+      {"damaged_no_fallback", {Damaged(Compress(kDocument, Format::kZlib)), kDocument}, 1, "", 1},
+      {"plain_text_under_gz_name", {std::string(kDocument), kDocument}, 1, "", 1},
+      {"over_inflation_ceiling", {Compress(big, Format::kZlib), kDocument}, 1, "", 1},
+  };
+}
+
+class DocumentDownloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(OpenNetwork(), 0);
+    platform::ClearRecordedMessages();
+  }
+  void TearDown() override { CloseNetwork(); }
+};
+
+TEST_F(DocumentDownloadTest, FromServer) {
+  for (const auto& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const Holdings holdings = c.holdings;
+    LoopbackServer server([holdings](const std::string& request) {
+      const std::optional<std::string>* held = nullptr;
+      if (request.starts_with("GET /apps/Orders.xml.gz ")) held = &holdings.compressed;
+      if (request.starts_with("GET /apps/Orders.xml ")) held = &holdings.plain;
+      if (held == nullptr || !held->has_value()) return std::string("HTTP/1.0 404 Not Found\r\n\r\nnothing");
+      return "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n" + **held;
+    });
+    EXPECT_EQ(FetchApplicationDocument("Orders", server.Url("/apps")), c.result);
+    const auto requests = server.Requests();
+    ASSERT_EQ(static_cast<int>(requests.size()), c.attempts);
+    EXPECT_EQ(requests[0], "GET /apps/Orders.xml.gz HTTP/1.0\n\n");
+    if (c.attempts == 2) {
+      EXPECT_EQ(requests[1], "GET /apps/Orders.xml HTTP/1.0\n\n");
+    }
+    if (c.result == 0) {
+      EXPECT_EQ(CurrentText(), c.text);
+    }
+  }
+  EXPECT_TRUE(platform::RecordedMessages().empty());
+}
+
+TEST_F(DocumentDownloadTest, FromLocalDirectory) {
+  const std::filesystem::path root = std::filesystem::path(::testing::TempDir()) / "tovrel_download_test";
+  for (const auto& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    if (c.holdings.compressed) std::ofstream(root / "Orders.xml.gz", std::ios::binary) << *c.holdings.compressed;
+    if (c.holdings.plain) std::ofstream(root / "Orders.xml", std::ios::binary) << *c.holdings.plain;
+    EXPECT_EQ(FetchApplicationDocument("Orders", root.string()), c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(CurrentText(), c.text);
+    }
+  }
+  std::filesystem::remove_all(root);
+  EXPECT_TRUE(platform::RecordedMessages().empty());
+}
+
+TEST_F(DocumentDownloadTest, RootsThatAreNotRemote) {
+  EXPECT_NE(FetchApplicationDocument("Orders", ""), 0);
+  // Exactly "http://" is a local directory of that name: nothing is contacted
+  // and no transport message appears.
+  EXPECT_NE(FetchApplicationDocument("Orders", "http://"), 0);
+  EXPECT_TRUE(platform::RecordedMessages().empty());
+}
+
+TEST_F(DocumentDownloadTest, InflatedTextReplacesAnImageReply) {
+  const std::string compressed = Compress(kDocument, Format::kZlib);
+  ASSERT_EQ(StoreReplyBytes(compressed.data(), compressed.size()), 0);
+  EXPECT_EQ(InflateReply(), 0);
+  const HttpResponse response = GetCurrentResponse();
+  EXPECT_FALSE(response.isImage);
+  EXPECT_EQ(CurrentText(), kDocument);
+  // The inflated text is itself not a compressed stream.
+  EXPECT_NE(InflateReply(), 0);
+}
+
+}  // namespace
+}  // namespace tovrel
