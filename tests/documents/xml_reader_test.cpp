@@ -1,0 +1,186 @@
+#include "documents/xml_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/message_box.h"
+#include "tests/documents/tree_outline.h"
+
+namespace tovrel {
+namespace {
+
+using testing::Outline;
+
+class XmlReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    OpenDocumentHeap();
+    platform::ClearRecordedMessages();
+  }
+  void TearDown() override {
+    SetDocumentHeapCeiling(kDocumentHeapCeilingBytes);
+    CloseDocumentHeap();
+  }
+
+  // Parses a copy of xml into a new document "doc".
+  ParseResult Parse(const std::string& xml, DomNode** root) {
+    std::vector<char> text(xml.begin(), xml.end());
+    text.push_back(0);
+    ParseResult result;
+    int code = ParseDocument("doc", text.data(), root, &result);
+    EXPECT_EQ(code, result.code);
+    return result;
+  }
+
+  static std::vector<std::string> Boxes() {
+    std::vector<std::string> boxes;
+    for (const auto& record : platform::RecordedMessages()) boxes.push_back(platform::FormatMessageRecord(record));
+    return boxes;
+  }
+};
+
+struct DocumentCase {
+  const char* label;
+  std::string xml;
+  int code;
+  int line;
+  const char* tree;  // outline of the document afterwards
+};
+
+TEST_F(XmlReaderTest, Documents) {
+  const std::string cdataScript =
+      "<app name=\"a\">\n<script><![CDATA[\r\nfunction f() { if (i<count) { g(); } }\n]]>\n</script>\n</app>\n";
+  const DocumentCase cases[] = {
+      {"elements and attributes", "<app name=\"x\" v=\"1\"><frame/><b c=\"\"></b></app>", 0, 0,
+       "D doc(E app(A name=x, A v=1, E frame, E b(A c=)))"},
+      {"declaration and comment skipped", "<?xml version=\"1.0\"?>\n<!-- note -->\n<app/>\n", 0, 1, "D doc(E app)"},
+      {"closing tags are not matched", "<app><textarea></textfield><b/></app>", 0, 0, "D doc(E app(E textarea, E b))"},
+      {"self-closing after attributes", "<a x=\"1\" /><b y=\"2\"/>", 0, 0, "D doc(E a(A x=1), E b(A y=2))"},
+      {"spaces before the name are ignored", "< a/>", 0, 0, "D doc(E a)"},
+      {"line feed in a tag name", "<a\n x=\"1\"/>", 0, 0, "D doc(E a\n(A x=1))"},
+      {"tab between attributes", "<a x=\"1\"\ty=\"2\"/>", 2, 0, "D doc(E a(A x=1))"},
+      {"line break between attributes", "\n<a x=\"1\"\ny=\"2\"/>", 2, 1, "D doc(E a(A x=1))"},
+      {"space before equals", "<a x =\"1\"/>", 3, 0, "D doc(E a)"},
+      {"space after equals", "<a x= \"1\"/>", 4, 0, "D doc(E a)"},
+      {"single quotes", "<a x='1'/>", 4, 0, "D doc(E a)"},
+      {"hyphen in attribute name", "<a data-x=\"1\"/>", 3, 0, "D doc(E a)"},
+      {"underscore in attribute name", "<a x_y=\"1\"/>", 3, 0, "D doc(E a)"},
+      {"colon in attribute name", "<a x:y=\"1\"/>", 3, 0, "D doc(E a)"},
+      {"bang in attribute name", "<a Layout!=\"1\"/>", 3, 0, "D doc(E a)"},
+      {"named entities", "<a v=\"&lt;b&gt; &amp; &quot;q&quot; &apos;\"/>", 0, 0, "D doc(E a(A v=<b> & \"q\" '))"},
+      {"numeric and unknown entities give nothing", "<a v=\"x&#60;y&nbsp;z\"/>", 0, 0, "D doc(E a(A v=xyz))"},
+      {"ampersand without semicolon drops the rest", "<a v=\"one & two\"/>", 0, 0, "D doc(E a(A v=one ))"},
+      {"sixteen characters without semicolon are dropped", "<a v=\"x&abcdefghijklmnopqy\"/>", 0, 0,
+       "D doc(E a(A v=xqy))"},
+      {"entity name of fifteen characters", "<a v=\"x&abcdefghijklmno;y\"/>", 0, 0, "D doc(E a(A v=xy))"},
+      {"markup characters in a value", "<a v=\"<b>\nc\"/>", 0, 0, "D doc(E a(A v=<b>\nc))"},
+      {"leaf text, entities kept", "<a>\n  Save &amp; exit </a>", 0, 0, "D doc(E a(T content=Save &amp; exit ))"},
+      {"leaf text after attributes", "<a x=\"1\">t</a>", 0, 0, "D doc(E a(A x=1, T content=t))"},
+      {"text before a child is dropped", "<a>before<b>in</b></a>", 0, 0, "D doc(E a(E b(T content=in)))"},
+      {"text after a child is dropped", "<a><b/>after</a>", 0, 0, "D doc(E a(E b))"},
+      {"text after a comment is dropped", "<a><!-- c -->after</a>", 0, 0, "D doc(E a)"},
+      {"whitespace-only text makes no node", "<a> \r\n </a>", 0, 0, "D doc(E a)"},
+      {"script in CDATA ends at its last brace", cdataScript, 0, 2,
+       "D doc(E app(A name=a, E script(T content=function f() { if (i<count) { g(); } })))"},
+      {"script without a brace keeps its text", "<script><![CDATA[var x = 1;]]>\n</script>", 0, 0,
+       "D doc(E script(T content=var x = 1;))"},
+      {"empty script", "<script></script>", 0, 0, "D doc(E script)"},
+      {"script holding a closing tag ends there", "<app><script>f(){}</b>g(){}</script><c/></app>", 0, 0,
+       "D doc(E app(E script(T content=f(){})), E c)"},
+      {"line feeds in values and text are not counted", "<a v=\"1\n2\">x\ny</a>\n<b>\n</b>\n\n", 0, 3,
+       "D doc(E a(A v=1\n2, T content=x\ny), E b)"},
+      {"unterminated tag", "<app>\n<a/>\n<b/>\n<c x=\"1", 1, 2, "D doc(E app(E a, E b, E c))"},
+      {"unterminated name", "<app", 1, 0, "D doc"},
+      {"open leaf text", "<a>text", 1, 0, "D doc(E a)"},
+      {"NUL ends the text", std::string("<a/>\0<b/>", 9), 0, 0, "D doc(E a)"},
+      {"eight levels below the root",
+       "<a1><a2><a3><a4><a5><a6><a7><a8 x=\"y\"/></a7></a6></a5></a4></a3></a2></a1>", 0, 0,
+       "D doc(E a1(E a2(E a3(E a4(E a5(E a6(E a7(E a8(A x=y)))))))))"},
+      {"nine levels below the root", "<a1><a2><a3><a4><a5><a6><a7><a8><a9/></a8></a7></a6></a5></a4></a3></a2></a1>",
+       5, 0, "D doc(E a1(E a2(E a3(E a4(E a5(E a6(E a7(E a8))))))))"},
+      {"element after the root closed", "<a/></x>\n<b/>", 5, 1, "D doc(E a)"},
+  };
+  for (const DocumentCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    DomNode* root = nullptr;
+    ParseResult result = Parse(c.xml, &root);
+    EXPECT_EQ(result.code, c.code);
+    EXPECT_EQ(result.line, c.line);
+    EXPECT_EQ(Outline(root), c.tree);
+    RemoveDocument(root);
+  }
+}
+
+TEST_F(XmlReaderTest, SyntaxErrorShowsBothBoxes) {
+  DomNode* root = nullptr;
+  Parse("<app>\n<a/>\n<b x =\"1\"/></app>", &root);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Error #7521: Can't parse document",
+                                               "Error #7522: Parsing error# 3, Line# 1"}));
+  ASSERT_EQ(platform::RecordedMessages().size(), 2u);
+  EXPECT_EQ(platform::RecordedMessages()[1].caption, "Error #7522");
+}
+
+TEST_F(XmlReaderTest, UnterminatedAndTooDeepBoxes) {
+  DomNode* root = nullptr;
+  Parse("<app>\n<a/>\n<b", &root);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Error #7522: Parsing error# 1, Line# 1"}));
+  platform::ClearRecordedMessages();
+  Parse("<a/>", &root);
+  EXPECT_TRUE(Boxes().empty());
+  Parse("<a><a><a><a><a><a><a><a><a>", &root);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Error #7521: Can't parse document",
+                                               "Error #7522: Parsing error# 5, Line# 0"}));
+}
+
+TEST_F(XmlReaderTest, ParsesAddToAGivenDocumentAndRestartLineCounts) {
+  DomNode* root = CreateDocument("config");
+  SetAttribute(root, "AppRootDir", "http://127.0.0.1/");
+  ParseResult first = Parse("\n\n<app name=\"n\"/>", &root);
+  EXPECT_EQ(first.line, 2);
+  ParseResult second = Parse("<extra/>\n<", &root);
+  EXPECT_EQ(second.code, 1);
+  EXPECT_EQ(second.line, 1);
+  EXPECT_EQ(Outline(root), "D config(A AppRootDir=http://127.0.0.1/, E app(A name=n), E extra)");
+  EXPECT_EQ(GetDocumentCount(), 1);
+}
+
+TEST_F(XmlReaderTest, TextIsChangedInPlaceAndNodesOwnTheirCopies) {
+  char text[] = "<a v=\"1\">hi</a>";
+  DomNode* root = nullptr;
+  ASSERT_EQ(ParseDocument("doc", text, &root, nullptr), 0);
+  EXPECT_EQ(std::string(text, 2), "<a");
+  EXPECT_EQ(text[2], '\0');  // the name ends where the space was
+  std::fill(std::begin(text), std::end(text), 'Z');
+  EXPECT_EQ(Outline(root), "D doc(E a(A v=1, T content=hi))");
+  EXPECT_EQ(root->nameView(), "doc");
+}
+
+TEST_F(XmlReaderTest, NullTextAndNoMemory) {
+  DomNode* root = nullptr;
+  ParseResult result{7, 7};
+  EXPECT_EQ(ParseDocument("doc", nullptr, &root, &result), 1);
+  EXPECT_EQ(result.code, 1);
+  EXPECT_EQ(root, nullptr);
+  EXPECT_TRUE(Boxes().empty());
+
+  SetDocumentHeapCeiling(0);
+  char text[] = "<a/>";
+  EXPECT_EQ(ParseDocument("doc", text, &root, &result), 1);
+  EXPECT_EQ(root, nullptr);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Box: Out of memory", "Error #7520: Can't create document node"}));
+
+  // Room for the root and one element: the second element cannot be made.
+  platform::ClearRecordedMessages();
+  SetDocumentHeapCeiling(40 + 4 + 40 + 2);
+  char more[] = "<a/>\n<b/>";
+  EXPECT_EQ(ParseDocument("doc", more, &root, &result), 6);
+  EXPECT_EQ(result.line, 1);
+  EXPECT_EQ(Outline(root), "D doc(E a)");
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Box: Out of memory", "Error #7521: Can't parse document",
+                                               "Error #7522: Parsing error# 6, Line# 1"}));
+}
+
+}  // namespace
+}  // namespace tovrel
