@@ -1,0 +1,50 @@
+// The configuration reader: key=value lines that name an application and
+// where its document lives. Reading a configuration installs the application
+// as a document that holds only the configuration, as attributes of its root.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovrel {
+
+// A configuration text records at most this many pairs; later pairs are ignored.
+constexpr size_t kMaxConfigPairs = 128;
+
+// Name buffers of the callers: the name handed back is cut to capacity - 1.
+constexpr size_t kScriptConfigNameCapacity = 35;    // sys.LoadAppConfig
+constexpr size_t kLocationConfigNameCapacity = 36;  // OpenAppFromConfig
+constexpr size_t kInstallConfigNameCapacity = 128;  // sys.InstallApp
+
+// One key=value line as read, before trimming.
+struct ConfigPair {
+  std::string key;
+  std::string value;
+};
+
+// What one pass over a configuration text found.
+struct ConfigText {
+  std::vector<ConfigPair> pairs;  // in the order of the text, at most kMaxConfigPairs
+  std::optional<std::string> appName;  // the untrimmed value of the last "appname" pair
+};
+
+// Scans text (up to its first NUL) with the five-state reader; never fails.
+ConfigText ReadConfigText(std::string_view text);
+
+// The text without leading and trailing spaces and tabs and, when at least two
+// characters remain that begin and end with '"', without those quotes; nothing
+// when only spaces and tabs were there.
+std::optional<std::string_view> TrimValue(std::string_view text);
+
+// Reads the configuration and installs it: a new loaded document named after
+// the application, one text attribute per trimmed pair, written to the store
+// whatever the store switch says. On success returns 0 and sets name to the
+// application name cut to capacity - 1 characters. On failure reports 5303
+// (after 5349 when the name is already loaded), leaves no document behind and
+// writes nothing; name is then "".
+int LoadAppConfig(std::string_view text, std::string& name, size_t capacity);
+
+}  // namespace tovrel

@@ -1,0 +1,297 @@
+#include "tools/demo_server/demo_server.h"
+
+#include <httplib.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace tovrel::demo {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kLineBreak = '\x80';     // a line break inside an instruction value
+constexpr char kVerticalBar = '\x1d';   // shown as "|" by the text fields
+
+// A value fit for one field of an instruction line.
+std::string InstructionValue(std::string_view text) {
+  std::string value;
+  for (char c : text) {
+    if (c == '\r') continue;
+    if (c == '\n') {
+      value += kLineBreak;
+    } else if (c == '|') {
+      value += kVerticalBar;
+    } else {
+      value += c;
+    }
+  }
+  return value;
+}
+
+std::string ShowReplyInstructions(std::string_view text, std::string_view message) {
+  std::string lines;
+  lines += "1|0|tpReply|DI|" + InstructionValue(text) + "\n";
+  lines += "1|0|fReply|SV|true\n";
+  lines += "3|012|Util|invoke|setMessage|-|" + InstructionValue(message) + "\n";
+  return lines;
+}
+
+const Product* FindProduct(std::string_view name) {
+  for (const Product& product : kProducts) {
+    if (name == product.name) return &product;
+  }
+  return nullptr;
+}
+
+bool ReadFile(const fs::path& path, std::string* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream content;
+  content << in.rdbuf();
+  *bytes = content.str();
+  return true;
+}
+
+// The file under root that a request path names; false when the path leaves
+// root or names no regular file.
+bool ResolveUnderRoot(const std::string& root, const std::string& requestPath, fs::path* file) {
+  std::error_code error;
+  fs::path candidate = fs::weakly_canonical(fs::path(root) / fs::path(requestPath).relative_path(), error);
+  if (error) return false;
+  std::string text = candidate.string();
+  if (text.compare(0, root.size(), root) != 0 || (text.size() > root.size() && text[root.size()] != '/')) {
+    return false;
+  }
+  if (!fs::is_regular_file(candidate, error)) return false;
+  *file = candidate;
+  return true;
+}
+
+bool EndsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+}  // namespace
+
+std::string FormatCents(long cents) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%s%ld.%02ld", cents < 0 ? "-" : "", std::labs(cents) / 100,
+                std::labs(cents) % 100);
+  return text;
+}
+
+std::string CompressZlib(std::string_view text) {
+  uLongf size = compressBound(static_cast<uLong>(text.size()));
+  std::string out(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+                static_cast<uLong>(text.size()), Z_BEST_COMPRESSION) != Z_OK) {
+    return {};
+  }
+  out.resize(size);
+  return out;
+}
+
+std::string RewriteConfiguration(std::string_view text, std::string_view rootUrl, std::string_view serverUrl) {
+  std::string out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    auto keyIs = [&line](std::string_view key) {
+      if (line.size() <= key.size() || line[key.size()] != '=') return false;
+      return std::equal(key.begin(), key.end(), line.begin(),
+                        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                    std::tolower(static_cast<unsigned char>(b)); });
+    };
+    if (keyIs("AppRootDir")) {
+      out += "AppRootDir=" + std::string(rootUrl);
+    } else if (keyIs("ServerUrl")) {
+      out += "ServerUrl=" + std::string(serverUrl);
+    } else {
+      out += line;
+    }
+    if (end == std::string_view::npos) break;
+    out += '\n';
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string OrderReplyInstructions(const Order& order) {
+  std::string text = "Order " + std::to_string(order.number) + " accepted\n";
+  text += "Customer: " + order.customer + "\n";
+  if (!order.phone.empty()) text += "Phone: " + order.phone + "\n";
+  text += std::to_string(order.quantity) + " x " + order.product + "\n";
+  if (order.express) text += "Express delivery\n";
+  if (!order.notes.empty()) text += "Notes: " + order.notes + "\n";
+  text += "Total: " + FormatCents(order.totalCents);
+  return ShowReplyInstructions(text, "Order " + std::to_string(order.number) + " sent");
+}
+
+std::string OrderListInstructions(const std::vector<Order>& orders) {
+  std::string text;
+  for (const Order& order : orders) {
+    text += std::to_string(order.number) + ": " + order.customer + ", " + std::to_string(order.quantity) +
+            " x " + order.product + ", " + FormatCents(order.totalCents) + "\n";
+  }
+  if (text.empty()) text = "No orders yet.";
+  return ShowReplyInstructions(text, std::to_string(orders.size()) + " orders on the server");
+}
+
+DemoServer::DemoServer() : server_(std::make_unique<httplib::Server>()) {}
+
+DemoServer::~DemoServer() { Stop(); }
+
+bool DemoServer::Start(const std::string& root, int port) {
+  std::error_code error;
+  fs::path canonical = fs::canonical(root, error);
+  if (error || !fs::is_directory(canonical)) return false;
+  root_ = canonical.string();
+
+  // Compressed copies of every document, made once: the reader asks for
+  // "<name>.xml.gz" first.
+  for (const auto& entry : fs::recursive_directory_iterator(canonical, error)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".xml") continue;
+    std::string text;
+    if (!ReadFile(entry.path(), &text)) continue;
+    std::string compressed = CompressZlib(text);
+    if (compressed.empty()) continue;
+    compressed_["/" + fs::relative(entry.path(), canonical).generic_string() + ".gz"] = std::move(compressed);
+  }
+
+  InstallRoutes();
+  if (port == 0) {
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    return port_ > 0;
+  }
+  if (!server_->bind_to_port("127.0.0.1", port)) return false;
+  port_ = port;
+  return true;
+}
+
+bool DemoServer::Serve() {
+  if (port_ <= 0) return false;
+  return server_->listen_after_bind();
+}
+
+bool DemoServer::ServeInBackground() {
+  if (port_ <= 0 || thread_.joinable()) return false;
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // Bounded wait: the socket is bound already, so listening starts at once.
+  for (int i = 0; i < 500 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return server_->is_running();
+}
+
+void DemoServer::Stop() {
+  server_->stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+std::vector<Order> DemoServer::Orders() const {
+  std::lock_guard lock(mutex_);
+  return orders_;
+}
+
+std::vector<std::string> DemoServer::RequestLog() const {
+  std::lock_guard lock(mutex_);
+  return requestLog_;
+}
+
+void DemoServer::HideFile(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  hidden_.push_back(path);
+}
+
+void DemoServer::OverrideFile(const std::string& path, std::string bytes) {
+  std::lock_guard lock(mutex_);
+  overrides_[path] = std::move(bytes);
+}
+
+std::string DemoServer::ServerUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+void DemoServer::InstallRoutes() {
+  server_->set_logger([this](const httplib::Request& request, const httplib::Response&) {
+    std::lock_guard lock(mutex_);
+    requestLog_.push_back(request.method + " " + request.path);
+  });
+
+  server_->Get("/orders/products", [](const httplib::Request&, httplib::Response& response) {
+    std::string text;
+    for (const Product& product : kProducts) text += std::string(product.name) + ";" + FormatCents(product.priceCents) + "\n";
+    response.set_content(text, "text/plain");
+  });
+
+  server_->Post("/orders/submit", [this](const httplib::Request& request, httplib::Response& response) {
+    Order order;
+    order.customer = request.get_param_value("customer");
+    order.phone = request.get_param_value("phone");
+    order.product = request.get_param_value("product");
+    order.notes = request.get_param_value("notes");
+    order.express = request.get_param_value("express") == "yes";
+    order.quantity = std::atoi(request.get_param_value("quantity").c_str());
+    const Product* product = FindProduct(order.product);
+    if (order.customer.empty() || product == nullptr || order.quantity < 1 || order.quantity > 10'000) {
+      response.set_content(ShowReplyInstructions("The order was refused: it needs a customer, a known product "
+                                                 "and a quantity from 1 to 10000.",
+                                                 "Order refused"),
+                           "text/plain");
+      return;
+    }
+    order.totalCents = product->priceCents * order.quantity + (order.express ? kExpressCents : 0);
+    {
+      std::lock_guard lock(mutex_);
+      order.number = static_cast<int>(orders_.size()) + 1;
+      orders_.push_back(order);
+    }
+    response.set_content(OrderReplyInstructions(order), "text/plain");
+  });
+
+  server_->Get("/orders/list", [this](const httplib::Request&, httplib::Response& response) {
+    response.set_content(OrderListInstructions(Orders()), "text/plain");
+  });
+
+  // Everything else is a file under the root.
+  server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+    const std::string& path = request.path;
+    {
+      std::lock_guard lock(mutex_);
+      if (std::find(hidden_.begin(), hidden_.end(), path) != hidden_.end()) {
+        response.status = 404;
+        return;
+      }
+      if (auto it = overrides_.find(path); it != overrides_.end()) {
+        response.set_content(it->second, "application/octet-stream");
+        return;
+      }
+    }
+    if (auto it = compressed_.find(path); it != compressed_.end()) {
+      response.set_content(it->second, "application/octet-stream");
+      return;
+    }
+    fs::path file;
+    std::string bytes;
+    if (!ResolveUnderRoot(root_, path, &file) || !ReadFile(file, &bytes)) {
+      response.status = 404;
+      response.set_content("Not found: " + path + "\n", "text/plain");
+      return;
+    }
+    if (EndsWith(path, ".cfg")) {
+      std::string directory = fs::path(path).parent_path().generic_string();
+      if (directory == "/") directory.clear();
+      bytes = RewriteConfiguration(bytes, ServerUrl() + directory, ServerUrl());
+      response.set_content(bytes, "text/plain");
+      return;
+    }
+    response.set_content(bytes, EndsWith(path, ".xml") ? "text/xml" : "application/octet-stream");
+  });
+}
+
+}  // namespace tovrel::demo

@@ -1,0 +1,107 @@
+// The demo server: serves the sample applications over HTTP on 127.0.0.1
+// and answers the requests of the Orders sample, so that the whole path from
+// loading a configuration to sending an order can be tried on one machine.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace tovrel::demo {
+
+// One order as the server keeps it.
+struct Order {
+  int number = 0;
+  std::string customer;
+  std::string phone;
+  std::string product;
+  int quantity = 0;
+  bool express = false;
+  std::string notes;
+  long totalCents = 0;
+};
+
+// Price list of the Orders sample, in cents.
+struct Product {
+  const char* name;
+  long priceCents;
+};
+inline constexpr Product kProducts[] = {
+    {"Widget", 450}, {"Gadget", 1200}, {"Sprocket", 75}, {"Gizmo", 725}};
+inline constexpr long kExpressCents = 500;
+
+// "12.34" for 1234 cents.
+std::string FormatCents(long cents);
+
+// The zlib-format (RFC 1950) compression of text; empty on failure.
+std::string CompressZlib(std::string_view text);
+
+// A configuration text with its "AppRootDir" and "ServerUrl" lines pointing
+// at this server: rootUrl for the directory that holds the file, serverUrl
+// for the server itself. Other lines are kept as they are.
+std::string RewriteConfiguration(std::string_view text, std::string_view rootUrl,
+                                 std::string_view serverUrl);
+
+// Host instructions answering a submitted order: the reply frame shows the
+// order's summary (line breaks as byte 0x80) and the status line a short note.
+std::string OrderReplyInstructions(const Order& order);
+
+// Host instructions listing all orders taken so far.
+std::string OrderListInstructions(const std::vector<Order>& orders);
+
+class DemoServer {
+ public:
+  DemoServer();
+  ~DemoServer();
+  DemoServer(const DemoServer&) = delete;
+  DemoServer& operator=(const DemoServer&) = delete;
+
+  // Serves the files under root (made absolute) and the order requests on
+  // 127.0.0.1:port (0 picks a free port). Every ".xml" file under root is
+  // also served as ".xml.gz", compressed at start. False when the root is not
+  // a directory or the port cannot be bound.
+  bool Start(const std::string& root, int port);
+  // The port bound by Start; 0 before.
+  int Port() const { return port_; }
+  // Runs the server on the calling thread until Stop; false when not started.
+  bool Serve();
+  // Runs the server on a thread of its own; returns once it accepts connections.
+  bool ServeInBackground();
+  // Stops serving and joins the background thread, if any.
+  void Stop();
+
+  // Orders taken so far, oldest first.
+  std::vector<Order> Orders() const;
+  // Requests seen so far as "METHOD path", oldest first.
+  std::vector<std::string> RequestLog() const;
+
+  // Makes the next requests for this path answer 404 (as if the file were
+  // missing), or serve these bytes instead of the file.
+  void HideFile(const std::string& path);
+  void OverrideFile(const std::string& path, std::string bytes);
+
+ private:
+  void InstallRoutes();
+  std::string ServerUrl() const;
+
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  std::string root_;
+  int port_ = 0;
+  std::map<std::string, std::string> compressed_;  // "/orders/Orders.xml.gz" -> bytes
+  mutable std::mutex mutex_;
+  std::vector<Order> orders_;
+  std::vector<std::string> requestLog_;
+  std::map<std::string, std::string> overrides_;
+  std::vector<std::string> hidden_;
+};
+
+}  // namespace tovrel::demo

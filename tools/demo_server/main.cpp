@@ -1,0 +1,48 @@
+// tovrel-demo-server: serves the sample applications and answers the Orders
+// sample on 127.0.0.1.
+//
+//   tovrel-demo-server [--port N] [--root DIR]
+//
+// The default root is the samples folder of the source tree, the default port 8080.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tools/demo_server/demo_server.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: tovrel-demo-server [--port N] [--root DIR]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int port = 8080;
+  std::string root = TOVREL_SAMPLES_DIR;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      long value = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || value < 0 || value > 65535) return Usage();
+      port = static_cast<int>(value);
+    } else if (std::strcmp(argv[i], "--root") == 0 && i + 1 < argc) {
+      root = argv[++i];
+    } else {
+      return Usage();
+    }
+  }
+
+  tovrel::demo::DemoServer server;
+  if (!server.Start(root, port)) {
+    std::fprintf(stderr, "tovrel-demo-server: cannot serve %s on 127.0.0.1:%d\n", root.c_str(), port);
+    return 1;
+  }
+  std::printf("Serving %s on http://127.0.0.1:%d/\n", root.c_str(), server.Port());
+  std::printf("In the reader, load http://127.0.0.1:%d/orders/orders.cfg\n", server.Port());
+  std::fflush(stdout);
+  return server.Serve() ? 0 : 1;
+}
