@@ -6,23 +6,10 @@
 #include "script/error_report.h"
 
 namespace tovrel {
-namespace {
-
-platform::WindowHandle& NetworkWindow() {
-  static platform::WindowHandle window = nullptr;
-  return window;
-}
-
-}  // namespace
-
 HttpClientState& GetHttpClientState() {
   static HttpClientState state;
   return state;
 }
-
-void SetNetworkWindow(platform::WindowHandle window) { NetworkWindow() = window; }
-
-platform::WindowHandle GetNetworkWindow() { return NetworkWindow(); }
 
 HttpResponse GetCurrentResponse() {
   HttpResponse response;

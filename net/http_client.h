@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/window_system.h"
-
 namespace tovrel {
 
 // The stored URL keeps at most kUrlBytes - 1 characters.
@@ -50,10 +48,5 @@ void SendCurrentRequest(Security security);
 
 // Stores the URL (cut to kUrlBytes - 1 characters) after emptying the parameters.
 void SetRequestUrl(std::string_view url);
-
-// The window that receives the request-done messages and is painted before
-// an exchange; null (the default) means none.
-void SetNetworkWindow(platform::WindowHandle window);
-platform::WindowHandle GetNetworkWindow();
 
 }  // namespace tovrel

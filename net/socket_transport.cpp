@@ -11,6 +11,7 @@
 #include "net/socket.h"
 #include "net/token_table.h"
 #include "platform/window_system.h"
+#include "runtime/runtime_state.h"
 #include "runtime/settings.h"
 #include "script/error_report.h"
 
@@ -129,7 +130,8 @@ bool GrowBuffer(std::unique_ptr<char[]>& block, size_t used, size_t wanted) {
 }
 
 int FetchUrl(FetchKind kind, std::string_view url, std::string_view body) {
-  if (platform::WindowHandle window = GetNetworkWindow()) platform::Windows().UpdateWindow(window);
+  // The exchange blocks the event loop: finish pending painting first.
+  if (platform::WindowHandle window = GetContentWindow()) platform::Windows().UpdateWindow(window);
   if (kind == FetchKind::kSecure) {
     if (OpenSecureTransport() != 0) return 1;
     return SecureExchange(url, body);

@@ -1,0 +1,125 @@
+#include "net/http_object.h"
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "net/http_client.h"
+#include "net/request_params.h"
+#include "net/token_table.h"
+#include "platform/window_system.h"
+#include "runtime/runtime_state.h"
+#include "script/error_report.h"
+#include "script/script_call.h"
+
+namespace tovrel {
+namespace {
+
+// Strings, numbers and booleans have a text; undefined, null and objects do not.
+std::optional<std::string> TextOf(const HostCall& call, int index) {
+  switch (call.ArgType(index)) {
+    case ScriptType::kString:
+    case ScriptType::kNumber:
+    case ScriptType::kBoolean:
+      return call.ArgText(index);
+    default:
+      return std::nullopt;
+  }
+}
+
+void PostDone(int message) { platform::Windows().PostAppMessage(GetContentWindow(), message); }
+
+void SetURL(HostCall& call) {
+  const std::optional<std::string> url = TextOf(call, 0);
+  if (url) SetRequestUrl(*url);
+}
+
+void AddParam(HostCall& call) { AddRequestParam(call.ArgText(0), call.ArgText(1)); }
+
+void SetNotifyProc(HostCall& call) {
+  // The object name is checked completely before the function name is read.
+  const std::optional<std::string> object = TextOf(call, 0);
+  if (!object) return ReportError(5822, "SetNotifyProc argument 0 invalid");
+  if (object->empty() || object->size() > kMaxNotifyObjectChars) {
+    return ReportError(5823, "SetNotifyProc argument 0 invalid");
+  }
+  const std::optional<std::string> function = TextOf(call, 1);
+  if (!function) return ReportError(5824, "SetNotifyProc argument 1 invalid");
+  if (function->empty() || function->size() > kMaxNotifyFunctionChars) {
+    return ReportError(5825, "SetNotifyProc argument 1 invalid");
+  }
+  HttpClientState& client = GetHttpClientState();
+  client.notifyObject = *object;
+  client.notifyFunction = *function;
+}
+
+void SendRequest(HostCall& call) {
+  const int32_t secure = call.ArgCount() > 0 ? call.ArgInteger(0) : 0;
+  SendCurrentRequest(secure != 0 ? Security::kSecure : Security::kPlain);
+  PostDone(platform::kMsgRequestDone);
+}
+
+void SendRequestSSL(HostCall&) {
+  SendCurrentRequest(Security::kSecure);
+  PostDone(platform::kMsgSecureDone);
+}
+
+void GetResponseSize(HostCall& call) { call.ReturnNumber(GetCurrentResponse().size); }
+
+void GetResponseData(HostCall& call) {
+  const HttpResponse response = GetCurrentResponse();
+  if (response.isImage) return call.ReturnBuffer(response.bytes, response.size);
+  call.ReturnText(std::string_view(response.text, response.size));
+}
+
+void GetSuccess(HostCall& call) { call.ReturnBoolean(GetHttpClientState().success); }
+
+void TokenizeMethod(HostCall& call) {
+  std::optional<std::string> separator = std::string("\n");
+  if (call.ArgCount() == 1) separator = TextOf(call, 0);
+  const HttpResponse response = GetCurrentResponse();
+  const char* body = response.isImage ? response.bytes : response.text;
+  std::optional<std::string_view> view;
+  if (separator) view = *separator;
+  call.ReturnNumber(Tokenize(body, response.size, view));
+}
+
+void GetTokenMethod(HostCall& call) {
+  const double index = std::trunc(call.ArgNumber(0));
+  // Negative indexes are huge when read as unsigned: never below the count.
+  if (!std::isfinite(index) || index < 0 || index >= TokenCount()) return call.ReturnText("");
+  call.ReturnText(GetToken(static_cast<uint32_t>(index)));
+}
+
+void FreeTokensMethod(HostCall&) { FreeTokens(); }
+
+constexpr HostMethod kHttpMethods[] = {
+    {"SetURL", SetURL, 1, 1},
+    {"AddParam", AddParam, 2, 3},
+    {"SetNotifyProc", SetNotifyProc, 2, 2},
+    {"SendRequest", SendRequest, 0, 1},
+    {"SendRequestSSL", SendRequestSSL, 0, 0},
+    {"GetResponseSize", GetResponseSize, 0, 0},
+    {"GetResponseData", GetResponseData, 0, 0},
+    {"GetSuccess", GetSuccess, 0, 0},
+    {"Tokenize", TokenizeMethod, 0, 1},
+    {"GetToken", GetTokenMethod, 1, 1},
+    {"FreeTokens", FreeTokensMethod, 0, 0},
+};
+
+}  // namespace
+
+const HostTable& HttpObjectTable() {
+  static constexpr HostTable table{"http", HostObjectKind::kSingleton, kHttpMethods};
+  return table;
+}
+
+void NotifyScript() {
+  const HttpClientState& client = GetHttpClientState();
+  // Copies: the notify function may call SetNotifyProc itself.
+  const std::string object = client.notifyObject;
+  const std::string function = client.notifyFunction;
+  CallScriptFunction(object, function);
+}
+
+}  // namespace tovrel
