@@ -7,7 +7,9 @@
 
 #define TOVREL_HOST_TABLES(X) \
   X(PreferenceObjectTable)    \
-  /* sys, rpc, http, ser, symbol, tvrfile */ \
+  /* sys, rpc */              \
+  X(HttpObjectTable)          \
+  /* ser, symbol, tvrfile */  \
   X(AppClassTable)            \
   /* frame, textfield, textarea, textpane, passwordfield, label, button, */ \
   /* combobox, checkbox, table, panel, hyperlink, image */
