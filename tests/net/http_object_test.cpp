@@ -1,0 +1,266 @@
+#include "net/http_object.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "documents/dom_tree.h"
+#include "documents/xml_reader.h"
+#include "net/http_client.h"
+#include "net/request_params.h"
+#include "net/socket_transport.h"
+#include "platform/message_box.h"
+#include "platform/window_system.h"
+#include "runtime/runtime_state.h"
+#include "script/engine.h"
+#include "tests/net/loopback_server.h"
+
+namespace tovrel {
+namespace {
+
+using testing::LoopbackServer;
+
+constexpr char kShopApp[] = R"(<?xml version="1.0"?>
+<app name="Shop">
+<script><![CDATA[
+var notified = 0;
+var seen = "";
+function done() { notified = notified + 1; seen = http.GetSuccess() + ":" + http.GetResponseData(); }
+]]></script>
+</app>)";
+
+// Records the messages posted to windows instead of delivering them.
+class PostRecorder : public platform::WindowSystem {
+ public:
+  void PostAppMessage(platform::WindowHandle target, int message) override {
+    posted.push_back({target, message});
+  }
+  std::vector<std::pair<platform::WindowHandle, int>> posted;
+};
+
+class HttpObjectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    OpenDocumentHeap();
+    ASSERT_EQ(OpenNetwork(), 0);
+    platform::SetWindowSystem(&windows_);
+    SetContentWindow(ContentWindow());
+    static const HostTable* const tables[] = {&AppClassTable(), &HttpObjectTable()};
+    ASSERT_EQ(StartScriptEngine(tables), 0);
+    LoadShop();
+    GetHttpClientState() = HttpClientState{};
+    ClearRequestParams();
+    platform::ClearRecordedMessages();
+  }
+  void TearDown() override {
+    StopScriptEngine();
+    SetContentWindow(nullptr);
+    platform::SetWindowSystem(nullptr);
+    CloseNetwork();
+    CloseDocumentHeap();
+    for (const auto& path : files_) std::remove(path.c_str());
+  }
+
+  static platform::WindowHandle ContentWindow() {
+    static int anchor;
+    return reinterpret_cast<platform::WindowHandle>(&anchor);
+  }
+
+  void LoadShop() {
+    std::vector<char> text(kShopApp, kShopApp + sizeof kShopApp);
+    DomNode* root = nullptr;
+    ParseResult result;
+    ASSERT_EQ(ParseDocument("Shop", text.data(), &root, &result), 0);
+    DomNode* app = FindChild(root, "app");
+    ASSERT_NE(app, nullptr);
+    ASSERT_EQ(CreateAppObject("Shop", app), 0);
+    const DomNode* source = FindText(GetLastChild(app));
+    ASSERT_NE(source, nullptr);
+    std::vector<char> code;
+    ASSERT_EQ(CompileProgram(source->textView(), &code), 0);
+    ASSERT_EQ(RunProgram(code, "Shop"), 0);
+  }
+
+  // Runs code in the application's scope; its value as text.
+  std::string Run(const std::string& code) {
+    std::string result;
+    EXPECT_TRUE(EvaluateText("Shop", code, &result)) << code;
+    return result;
+  }
+
+  std::vector<int> Posted() const {
+    std::vector<int> messages;
+    for (const auto& [target, message] : windows_.posted) {
+      EXPECT_EQ(target, ContentWindow());
+      messages.push_back(message);
+    }
+    return messages;
+  }
+
+  static std::vector<std::string> Boxes() {
+    std::vector<std::string> boxes;
+    for (const auto& box : platform::RecordedMessages()) boxes.push_back(platform::FormatMessageRecord(box));
+    return boxes;
+  }
+
+  std::string WriteFile(const std::string& name, const std::string& contents) {
+    const std::string path = ::testing::TempDir() + name;
+    std::ofstream(path, std::ios::binary) << contents;
+    files_.push_back(path);
+    return path;
+  }
+
+  PostRecorder windows_;
+  std::vector<std::string> files_;
+};
+
+TEST_F(HttpObjectTest, GetThenPostWithTheSameParametersUntilTheUrlChanges) {
+  LoopbackServer server("HTTP/1.0 200 OK\r\n\r\nhello");
+  Run("http.SetURL('" + server.Url("/q") + "'); http.SendRequest();");
+  Run("http.AddParam('a', 'x y', 'ignored'); http.AddParam('b', '/'); http.SendRequest(); http.SendRequest(0);");
+  EXPECT_EQ(Run("http.GetSuccess() + ':' + http.GetResponseSize() + ':' + http.GetResponseData()"), "true:5:hello");
+  Run("http.SetURL('" + server.Url("/r") + "'); http.SendRequest();");
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[0], "GET /q HTTP/1.0\n\n");
+  const std::string post = "Content-length: 11\n\na=x+y&b=%2F";
+  EXPECT_TRUE(requests[1].starts_with("POST /q HTTP/1.0\n"));
+  EXPECT_TRUE(requests[1].ends_with(post)) << requests[1];
+  EXPECT_EQ(requests[2], requests[1]);
+  EXPECT_EQ(requests[3], "GET /r HTTP/1.0\n\n");
+  EXPECT_EQ(Posted(), std::vector<int>(4, platform::kMsgRequestDone));
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(HttpObjectTest, NotifyFunctionSeesTheFinishedRequest) {
+  LoopbackServer server("HTTP/1.1 200 OK\r\n\r\nall done");
+  Run("http.SetNotifyProc('Shop', 'done'); http.SetURL('" + server.Url("/") + "'); http.SendRequest();");
+  EXPECT_EQ(Run("notified"), "0");
+  NotifyScript();
+  EXPECT_EQ(Run("notified + '|' + seen"), "1|true:all done");
+}
+
+TEST_F(HttpObjectTest, NotifyWithoutNamesIsReported) {
+  NotifyScript();
+  EXPECT_FALSE(Boxes().empty());
+}
+
+TEST_F(HttpObjectTest, SetNotifyProcChecksBothNames) {
+  const std::string name35(35, 'o');
+  const std::string name64(64, 'f');
+  struct Case {
+    const char* name;
+    std::string call;
+    int error;  // 0: accepted
+  } cases[] = {
+      {"longest_names", "'" + name35 + "', '" + name64 + "'", 0},
+      {"object_too_long", "'" + name35 + "o', 'f'", 5823},
+      {"object_empty", "'', 'f'", 5823},
+      {"object_without_text", "null, 'f'", 5822},
+      {"object_checked_first", "null, null", 5822},
+      {"function_too_long", "'o', '" + name64 + "f'", 5825},
+      {"function_empty", "'o', ''", 5825},
+      {"function_without_text", "'o', undefined", 5824},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GetHttpClientState().notifyObject = "Before";
+    GetHttpClientState().notifyFunction = "before";
+    platform::ClearRecordedMessages();
+    Run("http.SetNotifyProc(" + c.call + ")");
+    if (c.error == 0) {
+      EXPECT_TRUE(Boxes().empty());
+      EXPECT_EQ(GetHttpClientState().notifyObject, name35);
+      EXPECT_EQ(GetHttpClientState().notifyFunction, name64);
+    } else {
+      ASSERT_EQ(platform::RecordedMessages().size(), 1u);
+      EXPECT_EQ(platform::RecordedMessages()[0].errorNumber, c.error);
+      EXPECT_EQ(GetHttpClientState().notifyObject, "Before");
+      EXPECT_EQ(GetHttpClientState().notifyFunction, "before");
+    }
+  }
+}
+
+TEST_F(HttpObjectTest, SecureRequestsChooseTheirTransportByParameters) {
+  LoopbackServer server("HTTP/1.0 200 OK\r\n\r\nplain");
+  const std::string url = server.Url("/s");
+  // Without parameters even SendRequestSSL is a plain GET on the URL's own port.
+  Run("http.SetURL('" + url + "'); http.SendRequestSSL();");
+  EXPECT_EQ(Run("http.GetSuccess() + ':' + http.GetResponseData()"), "true:plain");
+  // With parameters both secure forms go to the secure transport, which fails.
+  Run("http.AddParam('k', 'v'); http.SendRequestSSL(); http.SendRequest(1);");
+  EXPECT_EQ(Run("http.GetSuccess()"), "false");
+  EXPECT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(Boxes(), std::vector<std::string>(2, "Error #5792: HTTP request failed.\n" + url));
+  EXPECT_EQ(Posted(), (std::vector<int>{platform::kMsgSecureDone, platform::kMsgSecureDone,
+                                        platform::kMsgRequestDone}));
+  // SendRequest(0) with the same parameters is a plain POST again.
+  Run("http.SendRequest(0)");
+  EXPECT_EQ(server.Requests().size(), 2u);
+  EXPECT_EQ(Run("http.GetSuccess()"), "true");
+}
+
+TEST_F(HttpObjectTest, FailedRequestsAndLocalFiles) {
+  LoopbackServer server("HTTP/1.0 404 Not Found\r\n\r\nmissing");
+  Run("http.SetURL('" + server.Url("/gone") + "'); http.SendRequest();");
+  EXPECT_EQ(Run("http.GetSuccess() + ':' + http.GetResponseData()"), "false:missing");
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Error #5792: HTTP request failed.\n" + server.Url("/gone")});
+  platform::ClearRecordedMessages();
+
+  // https:// is not "http://": it names a local file, and failing that is silent.
+  Run("http.SetURL('https://127.0.0.1/x'); http.SendRequest();");
+  EXPECT_EQ(Run("http.GetSuccess()"), "false");
+  EXPECT_TRUE(Boxes().empty());
+
+  const std::string text = WriteFile("http_object_note.txt", "line one\r\nline two\r\n");
+  Run("http.SetURL('" + text + "'); http.SendRequest();");
+  EXPECT_EQ(Run("http.GetSuccess() + ':' + typeof http.GetResponseData() + ':' + http.Tokenize()"),
+            "true:string:2");
+  EXPECT_EQ(Run("http.GetToken(1)"), "line two");
+
+  const std::string picture = WriteFile("http_object_dot.gif", std::string("GIF\0\x01", 5));
+  Run("http.SetURL('" + picture + "'); http.SendRequest();");
+  EXPECT_EQ(Run("var d = http.GetResponseData(); typeof d + ':' + d.length + ':' + d[3] + ':' + d[4]"),
+            "object:5:0:1");
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(HttpObjectTest, ImageReplyIsABuffer) {
+  LoopbackServer server("HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\n\r\n\xFF\xD8\xFF");
+  Run("http.SetURL('" + server.Url("/p.jpg") + "'); http.SendRequest();");
+  EXPECT_EQ(Run("var d = http.GetResponseData(); typeof d + ':' + d.length + ':' + d[0]"), "object:3:255");
+  EXPECT_EQ(Run("http.GetResponseSize()"), "3");
+}
+
+TEST_F(HttpObjectTest, TokensFromScript) {
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string tokenize;
+    std::string expected;  // count, then each token in brackets
+  } cases[] = {
+      {"default_line_feed", "a\r\nb\r\n", "http.Tokenize()", "2[a][b]"},
+      {"comma", ",a,,b,", "http.Tokenize(',')", "4[][a][][b]"},
+      {"double_colon", "ab::cd", "http.Tokenize('::')", "2[ab][cd]"},
+      {"no_separator_text", "a,b", "http.Tokenize(null)", "0"},
+      {"empty_body", "", "http.Tokenize(',')", "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(StoreReplyBytes(c.body.data(), c.body.size()), 0);
+    EXPECT_EQ(Run("var n = " + c.tokenize +
+                  "; var s = '' + n; for (var i = 0; i < n; i++) s += '[' + http.GetToken(i) + ']'; s"),
+              c.expected);
+    EXPECT_EQ(Run("http.GetToken(-1) + http.GetToken(n) + http.GetToken(n + 0.5)"), "");
+  }
+  ASSERT_EQ(StoreReplyBytes("x|y", 3), 0);
+  EXPECT_EQ(Run("http.Tokenize('|'); http.GetToken(1.9)"), "y");
+  Run("http.FreeTokens()");
+  EXPECT_EQ(Run("http.GetToken(0)"), "");
+}
+
+}  // namespace
+}  // namespace tovrel
