@@ -1,5 +1,6 @@
 #include "runtime/runtime_state.h"
 
+#include "forms/component_table.h"
 #include "runtime/settings.h"
 #include "widgets/status_strip.h"
 
@@ -12,7 +13,10 @@ RuntimeState state;
 
 RuntimeState& GetRuntimeState() { return state; }
 
-void SetContentWindow(platform::WindowHandle window) { state.contentWindow = window; }
+void SetContentWindow(platform::WindowHandle window) {
+  state.contentWindow = window;
+  SetFormsContentWindow(window);
+}
 platform::WindowHandle GetContentWindow() { return state.contentWindow; }
 
 void SetOverridePath(std::string_view path) {

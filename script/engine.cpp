@@ -693,6 +693,21 @@ bool HasAppObject(std::string_view appName) {
   return found;
 }
 
+DomNode* GetAppObjectRecord(std::string_view appName) {
+  if (engine.heap == nullptr) return nullptr;
+  DomNode* node = nullptr;
+  auto body = [&](duk_context* c) -> duk_ret_t {
+    if (PushAppObject(c, appName) && duk_get_prop_string(c, -1, kRecordKey)) {
+      node = static_cast<DomNode*>(duk_get_pointer(c, -1));
+    }
+    return 0;
+  };
+  duk_context* ctx = Active();
+  if (Protected(ctx, body) != DUK_EXEC_SUCCESS) node = nullptr;
+  duk_pop(ctx);
+  return node;
+}
+
 // --- Compiling, running, calling ---------------------------------------------------------
 
 int CompileProgram(std::string_view text, std::vector<char>* byteCode) {

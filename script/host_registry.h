@@ -72,5 +72,8 @@ int CreateAppObject(std::string_view appName, DomNode* appElement);
 void DeleteAppObject(std::string_view appName);
 // True while the global scope has a member appName.
 bool HasAppObject(std::string_view appName);
+// The element the global appName is bound to; null when there is no such
+// object or it carries no TVR_REC_ID.
+DomNode* GetAppObjectRecord(std::string_view appName);
 
 }  // namespace tovrel

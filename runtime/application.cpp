@@ -1,0 +1,165 @@
+#include "runtime/application.h"
+
+#include <string>
+#include <vector>
+
+#include "documents/document_store.h"
+#include "documents/xml_reader.h"
+#include "forms/component_table.h"
+#include "forms/frame.h"
+#include "runtime/runtime_state.h"
+#include "script/byte_code.h"
+#include "script/engine.h"
+#include "script/error_report.h"
+#include "script/host_registry.h"
+#include "script/script_call.h"
+
+namespace tovrel {
+namespace {
+
+// The script text of an application: the text of the last child of `app`.
+// Anything after the `script` element makes this fail, as it should.
+int CopyScriptText(DomNode* appElement, std::vector<char>* text) {
+  DomNode* script = GetLastChild(appElement);
+  DomNode* content = FindText(script);
+  if (content == nullptr) return kNotFound;
+  return CopyNodeValue(content, text);
+}
+
+// Compiles the application's script from its text into "!byte_code".
+int CompileFromText(DomNode* appElement) {
+  std::vector<char> text;
+  if (int status = CopyScriptText(appElement, &text); status != kOk) return status;
+  ShowProgress("Parsing script...");
+  // The stored text value ends with its NUL.
+  std::string_view source(text.data(), text.size());
+  if (!source.empty() && source.back() == '\0') source.remove_suffix(1);
+  return CompileScript(appElement, source);
+}
+
+// The application's byte code when it is one this engine made; else empty.
+std::vector<char> ReadByteCode(DomNode* appElement, bool* readable) {
+  std::vector<char> block;
+  *readable = true;
+  DomNode* attribute = FindAttribute(appElement, kByteCodeAttribute);
+  if (attribute == nullptr) return block;
+  if (CopyNodeValue(attribute, &block) != kOk) *readable = false;
+  return block;
+}
+
+}  // namespace
+
+int ParseApplication(std::string_view name, std::string_view text, DomNode** document) {
+  ShowProgress("Parsing application data...");
+  // The reader works on a writable, NUL-terminated copy.
+  std::vector<char> buffer(text.begin(), text.end());
+  buffer.push_back('\0');
+  ParseResult result;
+  if (int status = ParseDocument(name, buffer.data(), document, &result); status != 0) return status;
+  DomNode* appElement = FindChild(*document, "app");
+  if (appElement == nullptr) return kNotFound;
+  if (int status = CompileFromText(appElement); status != kOk) return status;
+  if (IsDocumentCacheEnabled()) SaveDocument(*document);
+  return kOk;
+}
+
+int CompileScript(DomNode* appElement, std::string_view scriptText) {
+  std::vector<char> dump;
+  if (CompileProgram(scriptText, &dump) != 0) return kFailed;
+  std::vector<char> block = WrapByteCode(dump);
+  return SetBinaryAttribute(appElement, kByteCodeAttribute, block.data(), static_cast<uint32_t>(block.size()));
+}
+
+int RunByteCode(std::string_view appName, std::span<const char> block) {
+  std::span<const char> dump = UnwrapByteCode(block);
+  if (dump.empty()) return kFailed;
+  return RunProgram(dump, appName) == 0 ? kOk : kFailed;
+}
+
+int InvokeApplication(DomNode* document, std::string_view appName) {
+  RuntimeState& state = GetRuntimeState();
+  ShowProgress("Invoking application...");
+  DomNode* appElement = FindChild(document, "app");
+  if (appElement == nullptr) {
+    ReportError(kErrorAppElementMissing, "App element missing");
+    return kNotFound;
+  }
+  // A script object bound to an older copy of this document (the document was
+  // dropped and loaded again) would reach freed nodes: make a new one.
+  if (HasAppObject(appName) && GetAppObjectRecord(appName) != appElement) DeleteAppObject(appName);
+
+  if (!HasAppObject(appName)) {
+    if (CreateAppObject(appName, appElement) != 0) {
+      ReportError(kErrorCreateApp, " Unable to CreateApp");
+      return kFailed;
+    }
+    state.currentApp = appElement;
+    state.currentDocument = document;
+    bool readable = true;
+    std::vector<char> block = ReadByteCode(appElement, &readable);
+    // No byte code, or a block this engine did not make (another version, a
+    // damaged store file): compile again from the text, never load it.
+    if (readable && (block.empty() || UnwrapByteCode(block).empty())) {
+      if (CompileFromText(appElement) == kOk) block = ReadByteCode(appElement, &readable);
+      else block.clear();
+      if (readable && block.empty()) {
+        ReportError(kErrorBytecodeMissing, "Bytecode missing");
+        return kFailed;
+      }
+    }
+    if (!readable) {
+      ReportError(kErrorBytecodeHandle, "Invalid bytecode handle");
+      return kFailed;
+    }
+    if (RunByteCode(appName, block) != kOk) {
+      ReportError(kErrorLoadScript, "Failed to load script for this application");
+      return kFailed;
+    }
+  }
+  state.currentApp = appElement;
+  state.currentDocument = document;
+
+  std::string initTasklist;
+  if (int status = GetAttribute(appElement, "initTasklist", initTasklist, kInitTasklistCapacity); status != kOk) {
+    return status;
+  }
+  SetCurrentAppName(appName);
+  int result = CallScriptFunction(appName, initTasklist);
+  RefreshFrameMessage();
+  return result;
+}
+
+int CloseApplication(std::string_view appName) {
+  RuntimeState& state = GetRuntimeState();
+  if (appName.empty() || appName != state.currentAppName) return kFailed;
+  SetCurrentFrame(nullptr);
+  SaveFrameState();
+  DestroyFrameWindows();
+  // FIXME: ResetTables once the table subsystem exists.
+  if (state.cacheEnabled && state.currentDocument != nullptr) SaveDocument(state.currentDocument);
+  state.currentDocument = nullptr;
+  return kOk;
+}
+
+EventResult DispatchEvent(DomNode* element, std::string_view eventName) {
+  RuntimeState& state = GetRuntimeState();
+  DomNode* event = FindChild(element, eventName);
+  if (event == nullptr) return EventResult::kNotHandled;
+  std::string taskNames;
+  if (GetAttribute(event, "taskNames", taskNames, kTaskNamesCapacity) != kOk) return EventResult::kNotHandled;
+  if (GetAttribute(element, "name", state.eventSourceName, kNameCapacity) != kOk) state.eventSourceName.clear();
+  ShowProgress("Processing event...");
+  // Copied: the call may switch applications and change currentAppName.
+  std::string appName = state.currentAppName;
+  CallScriptFunction(appName, taskNames);
+  RefreshFrameMessage();
+  return EventResult::kHandled;
+}
+
+EventResult DispatchActionFromWindow(platform::WindowHandle window) {
+  DomNode* element = FindComponentNode(window);
+  if (element == nullptr) return EventResult::kNotHandled;
+  return DispatchEvent(element, "ActionEvent");
+}
+
+}  // namespace tovrel

@@ -1,0 +1,32 @@
+// Bringing the runtime up once the shell's windows exist, showing the start
+// application, and taking everything down again at the end of the run.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tovrel {
+
+constexpr int kErrorLoadDefault = 7004;  // "Failed to load default application"
+constexpr std::string_view kStartAppName = "ApplicationMenu";
+
+// Opens the document heap, starts the script engine with every host object
+// and opens the network; installs the runtime's window callbacks. Returns the
+// engine's start result; a second call returns 0 and does nothing.
+int StartRuntime();
+
+// Loads and invokes the start application: the loaded document, else its
+// store file, else the override file, else the built-in text.
+void LoadDefaultApplication();
+
+// Closes the current application and releases documents, network and engine.
+void ShutdownRuntime();
+
+// The built-in start application with the default start URL (XML-escaped)
+// in the `defaultValue` of tfURL.
+std::string BuiltInApplicationMenu();
+
+// Handles a private message posted to the content window.
+void HandleAppMessage(int message);
+
+}  // namespace tovrel

@@ -1,0 +1,96 @@
+#include "tests/script/script_fixture.h"
+
+#include "documents/xml_reader.h"
+#include "script/byte_code.h"
+
+namespace tovrel::testing {
+namespace {
+
+// probe: a singleton whose methods report what the host side saw.
+void ProbeType(HostCall& call) { call.ReturnNumber(static_cast<int>(call.ArgType(0))); }
+void ProbeText(HostCall& call) { call.ReturnText(call.ArgText(0)); }
+void ProbeInteger(HostCall& call) { call.ReturnNumber(call.ArgInteger(0)); }
+void ProbeBytes(HostCall& call) {
+  std::vector<char> bytes;
+  if (!call.ArgBytes(0, &bytes)) return call.ReturnNumber(-1);
+  call.ReturnBuffer(bytes.data(), bytes.size());
+}
+void ProbeCount(HostCall& call) { call.ReturnNumber(call.ArgCount()); }
+void ProbeBoolean(HostCall& call) { call.ReturnBoolean(!call.ArgBoolean(0)); }
+void ProbeRecord(HostCall& call) {
+  DomNode* node = GetHostRecord(call);
+  if (node == nullptr) return;
+  std::string name;
+  if (GetAttribute(node, "name", name, kNameCapacity) == kOk) call.ReturnText(name);
+}
+
+constexpr HostMethod kProbeMethods[] = {
+    {"Type", ProbeType, 1, 1},       {"Text", ProbeText, 1, 1},     {"Integer", ProbeInteger, 1, 1},
+    {"Bytes", ProbeBytes, 1, 1},     {"Count", ProbeCount, 0, 3},   {"Not", ProbeBoolean, 1, 1},
+};
+constexpr HostTable kProbeTable{"probe", HostObjectKind::kSingleton, kProbeMethods};
+
+// Element classes that answer with the bound element's name.
+constexpr HostMethod kElementMethods[] = {{"Name", ProbeRecord, 0, 0}};
+constexpr HostTable kButtonTable{"button", HostObjectKind::kClass, kElementMethods};
+constexpr HostTable kFrameTable{"frame", HostObjectKind::kClass, kElementMethods};
+
+}  // namespace
+
+std::vector<std::string> Boxes() {
+  std::vector<std::string> out;
+  for (const platform::MessageRecord& record : platform::RecordedMessages()) {
+    out.push_back(platform::FormatMessageRecord(record));
+  }
+  return out;
+}
+
+DomNode* ParseFixture(const std::string& name, const std::string& text) {
+  std::vector<char> buffer(text.begin(), text.end());
+  buffer.push_back('\0');
+  DomNode* root = nullptr;
+  ParseResult result;
+  int code = ParseDocument(name, buffer.data(), &root, &result);
+  EXPECT_EQ(code, 0) << "line " << result.line;
+  return code == 0 ? root : nullptr;
+}
+
+void ScriptTest::SetUp() {
+  OpenDocumentHeap();
+  platform::ClearRecordedMessages();
+}
+
+void ScriptTest::TearDown() {
+  StopScriptEngine();
+  CloseDocumentHeap();
+  platform::ClearRecordedMessages();
+}
+
+void ScriptTest::StartEngine(const EngineLimits& limits) {
+  static const HostTable* const tables[] = {&kProbeTable, &AppClassTable(), &kFrameTable, &kButtonTable};
+  ASSERT_EQ(StartScriptEngine(tables, limits), 0);
+}
+
+DomNode* ScriptTest::LoadApp(const std::string& name, const std::string& text) {
+  DomNode* root = ParseFixture(name, text);
+  if (root == nullptr) return nullptr;
+  DomNode* app = FindChild(root, "app");
+  EXPECT_NE(app, nullptr);
+  EXPECT_EQ(CreateAppObject(name, app), 0);
+  DomNode* script = GetLastChild(app);
+  DomNode* source = FindText(script);
+  EXPECT_NE(source, nullptr);
+  if (source == nullptr) return nullptr;
+  std::vector<char> code;
+  EXPECT_EQ(CompileProgram(source->textView(), &code), 0);
+  EXPECT_EQ(RunProgram(code, name), 0);
+  return app;
+}
+
+std::string ScriptTest::Eval(const std::string& appName, const std::string& code) {
+  std::string result;
+  EXPECT_TRUE(EvaluateText(appName, code, &result)) << code;
+  return result;
+}
+
+}  // namespace tovrel::testing
