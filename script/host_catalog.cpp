@@ -7,7 +7,8 @@
 
 #define TOVREL_HOST_TABLES(X) \
   X(PreferenceObjectTable)    \
-  /* sys, rpc */              \
+  X(SysObjectTable)           \
+  /* rpc */                   \
   X(HttpObjectTable)          \
   /* ser, symbol, tvrfile */  \
   X(AppClassTable)            \

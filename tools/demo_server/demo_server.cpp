@@ -17,33 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kLineBreak = '\x80';     // a line break inside an instruction value
-constexpr char kVerticalBar = '\x1d';   // shown as "|" by the text fields
-
-// A value fit for one field of an instruction line.
-std::string InstructionValue(std::string_view text) {
-  std::string value;
-  for (char c : text) {
-    if (c == '\r') continue;
-    if (c == '\n') {
-      value += kLineBreak;
-    } else if (c == '|') {
-      value += kVerticalBar;
-    } else {
-      value += c;
-    }
-  }
-  return value;
-}
-
-std::string ShowReplyInstructions(std::string_view text, std::string_view message) {
-  std::string lines;
-  lines += "1|0|tpReply|DI|" + InstructionValue(text) + "\n";
-  lines += "1|0|fReply|SV|true\n";
-  lines += "3|012|Util|invoke|setMessage|-|" + InstructionValue(message) + "\n";
-  return lines;
-}
-
 const Product* FindProduct(std::string_view name) {
   for (const Product& product : kProducts) {
     if (name == product.name) return &product;
@@ -125,25 +98,24 @@ std::string RewriteConfiguration(std::string_view text, std::string_view rootUrl
   return out;
 }
 
-std::string OrderReplyInstructions(const Order& order) {
+std::string OrderReplyText(const Order& order) {
   std::string text = "Order " + std::to_string(order.number) + " accepted\n";
   text += "Customer: " + order.customer + "\n";
   if (!order.phone.empty()) text += "Phone: " + order.phone + "\n";
   text += std::to_string(order.quantity) + " x " + order.product + "\n";
   if (order.express) text += "Express delivery\n";
   if (!order.notes.empty()) text += "Notes: " + order.notes + "\n";
-  text += "Total: " + FormatCents(order.totalCents);
-  return ShowReplyInstructions(text, "Order " + std::to_string(order.number) + " sent");
+  text += "Total: " + FormatCents(order.totalCents) + "\n";
+  return text;
 }
 
-std::string OrderListInstructions(const std::vector<Order>& orders) {
-  std::string text;
+std::string OrderListText(const std::vector<Order>& orders) {
+  std::string text = std::to_string(orders.size()) + " orders on the server\n";
   for (const Order& order : orders) {
     text += std::to_string(order.number) + ": " + order.customer + ", " + std::to_string(order.quantity) +
             " x " + order.product + ", " + FormatCents(order.totalCents) + "\n";
   }
-  if (text.empty()) text = "No orders yet.";
-  return ShowReplyInstructions(text, std::to_string(orders.size()) + " orders on the server");
+  return text;
 }
 
 DemoServer::DemoServer() : server_(std::make_unique<httplib::Server>()) {}
@@ -239,9 +211,8 @@ void DemoServer::InstallRoutes() {
     order.quantity = std::atoi(request.get_param_value("quantity").c_str());
     const Product* product = FindProduct(order.product);
     if (order.customer.empty() || product == nullptr || order.quantity < 1 || order.quantity > 10'000) {
-      response.set_content(ShowReplyInstructions("The order was refused: it needs a customer, a known product "
-                                                 "and a quantity from 1 to 10000.",
-                                                 "Order refused"),
+      response.set_content("Order refused\nAn order needs a customer, a known product and a quantity "
+                           "from 1 to 10000.\n",
                            "text/plain");
       return;
     }
@@ -251,11 +222,11 @@ void DemoServer::InstallRoutes() {
       order.number = static_cast<int>(orders_.size()) + 1;
       orders_.push_back(order);
     }
-    response.set_content(OrderReplyInstructions(order), "text/plain");
+    response.set_content(OrderReplyText(order), "text/plain");
   });
 
   server_->Get("/orders/list", [this](const httplib::Request&, httplib::Response& response) {
-    response.set_content(OrderListInstructions(Orders()), "text/plain");
+    response.set_content(OrderListText(Orders()), "text/plain");
   });
 
   // Everything else is a file under the root.

@@ -50,12 +50,12 @@ std::string CompressZlib(std::string_view text);
 std::string RewriteConfiguration(std::string_view text, std::string_view rootUrl,
                                  std::string_view serverUrl);
 
-// Host instructions answering a submitted order: the reply frame shows the
-// order's summary (line breaks as byte 0x80) and the status line a short note.
-std::string OrderReplyInstructions(const Order& order);
+// The answer to a submitted order: its first line is a short note for the
+// status strip, the rest the order's summary.
+std::string OrderReplyText(const Order& order);
 
-// Host instructions listing all orders taken so far.
-std::string OrderListInstructions(const std::vector<Order>& orders);
+// The answer listing all orders taken so far, with the count as first line.
+std::string OrderListText(const std::vector<Order>& orders);
 
 class DemoServer {
  public:

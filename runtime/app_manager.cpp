@@ -1,0 +1,217 @@
+#include "runtime/app_manager.h"
+
+#include "documents/document_store.h"
+#include "forms/component_table.h"
+#include "net/document_download.h"
+#include "net/http_client.h"
+#include "net/socket_transport.h"
+#include "platform/window_system.h"
+#include "runtime/application.h"
+#include "runtime/config_reader.h"
+#include "runtime/preferences.h"
+#include "runtime/runtime_state.h"
+#include "runtime/startup.h"
+#include "script/error_report.h"
+#include "script/host_registry.h"
+
+namespace tovrel {
+namespace {
+
+constexpr std::string_view kHttpScheme = "http://";
+constexpr size_t kMinimumUrlLength = 8;
+
+std::string pendingAppName;
+
+// The text of the current response; pictures have no text, so their bytes
+// are read as one.
+std::string_view CurrentResponseText() {
+  HttpResponse response = GetCurrentResponse();
+  const char* bytes = response.text != nullptr ? response.text : response.bytes;
+  if (bytes == nullptr) return {};
+  return {bytes, response.size};
+}
+
+bool HasCurrentResponse() {
+  HttpResponse response = GetCurrentResponse();
+  return response.text != nullptr || response.bytes != nullptr;
+}
+
+// Fetches the document of appName from the root named by the current
+// document's configuration and parses it into document. The two callers
+// report the same failures with their own wording.
+struct DownloadMessages {
+  const char* noResponse;
+  const char* noParse;
+};
+
+int FetchAndParse(std::string_view appName, DomNode* document, const DownloadMessages& messages) {
+  std::string rootDir;
+  if (GetPreferenceValue("AppRootDir", rootDir, kRootDirCapacity) != 0) {
+    ReportError(7406, "AppRootDir missing from config data");
+    return kFailed;
+  }
+  ShowProgress("Downloading application...");
+  if (FetchApplicationDocument(appName, rootDir) != 0) {
+    ReportError(7407, "Can't load app file");
+    return kFailed;
+  }
+  if (!HasCurrentResponse()) {
+    ReportError(7408, messages.noResponse);
+    return kFailed;
+  }
+  DomNode* root = document;
+  if (ParseApplication(appName, CurrentResponseText(), &root) != 0) {
+    ReportError(7409, messages.noParse);
+    return kFailed;
+  }
+  return kOk;
+}
+
+// The running application's windows and script still refer to its document
+// and script object: neither is dropped while it runs.
+bool IsRunningApplication(std::string_view name, const DomNode* document) {
+  const RuntimeState& state = GetRuntimeState();
+  if (!name.empty() && name == state.currentAppName) return true;
+  return document != nullptr && (document == state.currentDocument ||
+                                 (state.currentApp != nullptr && GetParent(state.currentApp) == document));
+}
+
+}  // namespace
+
+int FetchConfiguration(std::string_view location) {
+  if (location.size() < kMinimumUrlLength || location.substr(0, kHttpScheme.size()) != kHttpScheme) {
+    return ReadLocalFile(location, ImageForce::kByName);
+  }
+  return FetchUrl(FetchKind::kDocument, location, {});
+}
+
+int OpenAppFromConfig(std::string_view location) {
+  RuntimeState& state = GetRuntimeState();
+  CloseApplication(state.currentAppName);
+  SaveFrameState();
+  DestroyFrameWindows();
+
+  // Script objects of the dropped documents would keep pointers into them.
+  for (int i = GetDocumentCount() - 1; i >= 0; --i) {
+    if (DomNode* root = GetDocumentAt(i)) DeleteAppObject(root->nameView());
+  }
+  state.currentDocument = nullptr;
+  state.currentApp = nullptr;
+  CloseDocumentHeap();
+  OpenDocumentHeap();
+
+  std::string name;
+  int status = FetchConfiguration(location);
+  if (status == 0) status = LoadAppConfig(CurrentResponseText(), name, kLocationConfigNameCapacity);
+  if (status == 0) status = InstallAndRunApplication(name);
+  if (status != 0) {
+    ReportError(5783, "Can't open app.");
+    LoadDefaultApplication();
+  }
+  return status;
+}
+
+int InstallAndRunApplication(std::string_view name) {
+  ShowProgress("Invoking application...");
+  DomNode* document = FindDocument(name);
+  if (document == nullptr) {
+    ReportError(7435, "Property info missing for this app");
+    return kFailed;
+  }
+  GetRuntimeState().currentDocument = document;
+  if (FetchAndParse(name, document, {"Invalid app data", "Unable to parse app data"}) != 0) return kFailed;
+  GetRuntimeState().boldLabels = GetBoolAttribute(document, "BoldLabels");
+  return InvokeApplication(document, name);
+}
+
+int PostOpenApplication(std::string_view name) {
+  pendingAppName = std::string(name.substr(0, kPendingNameCapacity - 1));
+  platform::Windows().PostAppMessage(GetContentWindow(), platform::kMsgOpenPending);
+  return kOk;
+}
+
+const std::string& GetPendingAppName() { return pendingAppName; }
+
+int InvokePendingApplication() {
+  ShowProgress("Invoking application...");
+  const std::string name = pendingAppName;
+  DomNode* document = FindDocument(name);
+  if (document == nullptr && LoadDocument(name, &document) != 0) {
+    // A damaged store file leaves a partial tree; it must not run.
+    if (document != nullptr) RemoveDocument(document);
+    document = nullptr;
+  }
+  if (document == nullptr) {
+    // Opened from within another application: fetched from that one's root.
+    DomNode* current = FindDocument(GetCurrentAppName());
+    if (GetCurrentAppName().empty() || current == nullptr) {
+      ReportError(7404, "Application missing from cache");
+      return kFailed;
+    }
+    std::string rootDir;
+    GetAttribute(current, "AppRootDir", rootDir, kRootDirCapacity);
+    document = CreateDocument(name);
+    if (document == nullptr || SetAttribute(document, "AppRootDir", rootDir.c_str()) != 0) return kFailed;
+    if (DownloadApplication(document) != 0) return kFailed;
+  }
+  if (FindChild(document, "app") == nullptr && DownloadApplication(document) != 0) return kFailed;
+  GetRuntimeState().boldLabels = GetBoolAttribute(document, "BoldLabels");
+  return InvokeApplication(document, name);
+}
+
+int DownloadApplication(DomNode* document) {
+  GetRuntimeState().currentDocument = document;
+  return FetchAndParse(pendingAppName, document, {"Invalid HTTP data", "Unable to parse HTTP data"});
+}
+
+int InstallApp(std::string_view location, std::string& name) {
+  name.clear();
+  if (FetchConfiguration(location) != 0) {
+    ReportError(5731, "Object not found.");
+    return kFailed;
+  }
+  return LoadAppConfig(CurrentResponseText(), name, kInstallConfigNameCapacity);
+}
+
+void DeleteApp(std::string_view name) {
+  DomNode* document = FindDocument(name);
+  if (IsRunningApplication(name, document)) return;
+  if (document != nullptr) {
+    ShowProgress("Deleting from document cache...");
+    RemoveDocument(document);
+  }
+  DeleteDocumentFile(name);
+  DeleteAppObject(name);
+}
+
+void UpdateApp(std::string_view name) {
+  DomNode* document = FindDocument(name);
+  if (IsRunningApplication(name, document)) return;
+  if (document != nullptr) {
+    ShowProgress("Deleting from document cache...");
+    DeleteAppObject(name);
+    if (DomNode* app = FindChild(document, "app")) DeleteNode(app);
+  } else {
+    DomNode* stored = nullptr;
+    if (ReadStoredConfiguration(name, &stored) != 0) {
+      // A short read leaves what was read loaded; without a name that
+      // cannot be reopened, so report it.
+      if (FindDocument(name) == nullptr) ReportError(5732, "App not found in cache.");
+    } else if (DeleteDocumentFile(name) != 0) {
+      ReportError(5737, "Can't delete app from cache.");
+      return;
+    }
+  }
+  PostOpenApplication(name);
+}
+
+bool GetInstalledAppList(std::string& names) {
+  names.clear();
+  if (ListDocuments(",", names) != 0) {
+    names.clear();
+    return false;
+  }
+  return !names.empty();
+}
+
+}  // namespace tovrel

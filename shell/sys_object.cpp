@@ -1,0 +1,118 @@
+#include "shell/sys_object.h"
+
+#include <string>
+#include <vector>
+
+#include "documents/dom_tree.h"
+#include "platform/message_box.h"
+#include "platform/window_system.h"
+#include "runtime/app_manager.h"
+#include "runtime/application.h"
+#include "runtime/config_reader.h"
+#include "runtime/runtime_state.h"
+
+namespace tovrel {
+namespace {
+
+void SysMessageBox(HostCall& call) {
+  platform::ShowMessage(call.ArgText(0), "", platform::MessageIcon::kInformation);
+}
+
+void SysWarningBox(HostCall& call) {
+  platform::ShowMessage(call.ArgText(0), "", platform::MessageIcon::kWarning);
+}
+
+void SysExit(HostCall&) {
+  CloseApplication(GetCurrentAppName());
+  PostReturnToMenu();
+}
+
+void SysInstallApp(HostCall& call) {
+  call.ReturnText("");
+  if (!call.ArgIsText(0)) return;
+  std::string name;
+  if (InstallApp(call.ArgText(0), name) == 0) call.ReturnText(name);
+}
+
+void SysGetAppCount(HostCall& call) {
+  int count = GetDocumentCount();
+  call.ReturnNumber(count > 0 ? count : 0);
+}
+
+void SysGetAppName(HostCall& call) {
+  if (call.ArgType(0) != ScriptType::kNumber) return;
+  char name[kNameCapacity];
+  if (GetDocumentName(call.ArgInteger(0), name, sizeof name) == 0) call.ReturnText(name);
+}
+
+void SysOpenApp(HostCall& call) {
+  if (!call.ArgIsText(0)) return;
+  std::string name = call.ArgText(0);
+  CloseApplication(GetCurrentAppName());
+  PostOpenApplication(name);
+}
+
+void SysLoadApp(HostCall& call) {
+  if (!call.ArgIsText(0)) return;
+  PostOpenApplication(call.ArgText(0));
+}
+
+void SysGetInstalledAppList(HostCall& call) {
+  std::string names;
+  if (GetInstalledAppList(names)) call.ReturnText(names);
+}
+
+void SysDeleteApp(HostCall& call) {
+  if (!call.ArgIsText(0)) return;
+  DeleteApp(call.ArgText(0));
+}
+
+void SysUpdateApp(HostCall& call) { UpdateApp(call.ArgText(0)); }
+
+// FIXME: hand the text to the host-instruction processor once the runtime has one.
+void SysProcessInstructions(HostCall&) {}
+
+void SysLoadAppConfig(HostCall& call) {
+  call.ReturnText("");
+  std::vector<char> bytes;
+  if (!call.ArgBytes(0, &bytes)) return;
+  std::string name;
+  if (LoadAppConfig(std::string_view(bytes.data(), bytes.size()), name, kScriptConfigNameCapacity) == 0) {
+    call.ReturnText(name);
+  }
+}
+
+void SysGetEventSourceName(HostCall& call) { call.ReturnText(GetEventSourceName()); }
+
+// The desktop's handler opens it; no shell ever sees the text.
+void SysShowDocument(HostCall& call) {
+  std::string target = call.ArgText(0);
+  if (!target.empty()) platform::Windows().OpenDocument(target);
+}
+
+constexpr HostMethod kSysMethods[] = {
+    {"MessageBox", SysMessageBox, 1, 1},
+    {"WarningBox", SysWarningBox, 1, 1},
+    {"Exit", SysExit, 0, 0},
+    {"InstallApp", SysInstallApp, 1, 1},
+    {"GetAppCount", SysGetAppCount, 0, 0},
+    {"GetAppName", SysGetAppName, 1, 1},
+    {"OpenApp", SysOpenApp, 1, 1},
+    {"LoadApp", SysLoadApp, 1, 1},
+    {"GetInstalledAppList", SysGetInstalledAppList, 0, 0},
+    {"DeleteApp", SysDeleteApp, 1, 1},
+    {"UpdateApp", SysUpdateApp, 1, 1},
+    {"ProcessInstructions", SysProcessInstructions, 1, 1},
+    {"LoadAppConfig", SysLoadAppConfig, 1, 1},
+    {"GetEventSourceName", SysGetEventSourceName, 0, 0},
+    {"ShowDocument", SysShowDocument, 1, 1},
+};
+
+}  // namespace
+
+const HostTable& SysObjectTable() {
+  static constexpr HostTable table{"sys", HostObjectKind::kSingleton, kSysMethods};
+  return table;
+}
+
+}  // namespace tovrel
