@@ -12,8 +12,18 @@
   X(HttpObjectTable)          \
   /* ser, symbol, tvrfile */  \
   X(AppClassTable)            \
-  /* frame, textfield, textarea, textpane, passwordfield, label, button, */ \
-  /* combobox, checkbox, table, panel, hyperlink, image */
+  X(FrameClassTable)          \
+  X(TextFieldClassTable)      \
+  X(TextAreaClassTable)       \
+  X(TextPaneClassTable)       \
+  X(PasswordFieldClassTable)  \
+  X(LabelClassTable)          \
+  X(ButtonClassTable)         \
+  X(ComboBoxClassTable)       \
+  X(CheckBoxClassTable)       \
+  /* table */                 \
+  X(PanelClassTable)          \
+  /* hyperlink, image */
 
 namespace tovrel {
 
