@@ -1,14 +1,33 @@
 // The document store: one file per document, "<name>.dom" in the cache
 // directory, holding the whole tree so that a stored application starts
 // without parsing or compiling.
+//
+// File layout (numbers 32-bit little-endian): a 44-byte header (format 3,
+// two reserved words, the work-area width and height, 24 reserved bytes),
+// then one record per node in document order: parentId (file offset of the
+// parent's record, 0 for the root), kind, nameLength, valueType, valueSize,
+// the name with its NUL, the value bytes.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "documents/dom_tree.h"
 
 namespace tovrel {
+
+constexpr uint32_t kStoreFormat = 3;
+constexpr size_t kStoreHeaderBytes = 44;
+constexpr size_t kStoreRecordBytes = 20;
+constexpr uint32_t kStoreRootId = 44;
+// The writer keeps names of up to 34 characters; the reader takes nameLength
+// up to 34, so a 34-character name ends a load.
+constexpr uint32_t kStoreWriteNameLengthMax = 35;
+constexpr uint32_t kStoreReadNameLengthMax = 34;
+// Entries of the loader's table of open parents: the tree's depth limit.
+constexpr size_t kStoreParentTableEntries = 100;
 
 // The directory of the store files; "cache" (relative to the working
 // directory) unless the shell names another.
@@ -18,12 +37,23 @@ const std::string& GetCacheDirectory();
 // Work-area size written into the header of every store file.
 void SetStoreScreenSize(int width, int height);
 
-// Writes the file of the document. Returns 0 without writing when the
-// directory does not exist.
+// The path of the store file of a document name (no check of the name).
+std::string StoreFilePath(std::string_view name);
+
+// Writes the file of the document through a temporary file that replaces the
+// old one only when complete: 0 on success, and 0 without writing when the
+// directory does not exist; 1 when the name is not storable or a step fails
+// (the old file is then left as it was).
 int SaveDocument(const DomNode* root);
-// Reads the file of name into a new loaded document (*root).
+// Writes the store file of root to an explicit path, the same way.
+int SaveDocumentTo(const DomNode* root, const std::string& path);
+// Reads the file of name into a new loaded document (*root); nodes read before
+// a failure stay in it. 0 on success, 1 otherwise.
 int LoadDocument(std::string_view name, DomNode** root);
-// Names of all stored documents joined by separator, in directory order.
+// Reads a store file at an explicit path, the same way.
+int LoadDocumentFrom(const std::string& path, DomNode** root);
+// Names of all stored documents joined by separator, in name order; every
+// name is returned however long the list. 1 when there are none.
 int ListDocuments(std::string_view separator, std::string& names);
 // Creates the directory when missing; false (after error 5895) on failure.
 bool EnsureCacheDirectory();

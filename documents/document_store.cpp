@@ -1,0 +1,425 @@
+#include "documents/document_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "documents/store_faults.h"
+#include "script/error_report.h"
+
+namespace tovrel {
+namespace {
+
+constexpr char kExtension[] = ".dom";
+constexpr size_t kExtensionLength = sizeof kExtension - 1;
+constexpr size_t kWriteChunkBytes = 64 * 1024;
+// Parent ids are 32-bit offsets, so no store file is larger.
+constexpr uint64_t kStoreFileBytesMax = UINT32_MAX;
+
+struct StoreSettings {
+  std::string directory = "cache";
+  int screenWidth = 0;
+  int screenHeight = 0;
+};
+
+StoreSettings& Settings() {
+  static StoreSettings settings;
+  return settings;
+}
+
+void PutU32(char* out, uint32_t value) {
+  out[0] = static_cast<char>(value & 0xff);
+  out[1] = static_cast<char>((value >> 8) & 0xff);
+  out[2] = static_cast<char>((value >> 16) & 0xff);
+  out[3] = static_cast<char>((value >> 24) & 0xff);
+}
+
+uint32_t GetU32(const unsigned char* in) {
+  return uint32_t{in[0]} | (uint32_t{in[1]} << 8) | (uint32_t{in[2]} << 16) | (uint32_t{in[3]} << 24);
+}
+
+// Writes a store file into a temporary file beside its final path, in
+// chunks, and puts it in place only once it is complete and on disk.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(const std::string& path) : path_(path) {}
+  ~AtomicFileWriter() { Abandon(); }
+
+  // False when the temporary file cannot be made (no directory, no access).
+  bool Open() {
+    tempPath_ = path_ + ".XXXXXX";
+    if (StoreOperationFails(StoreOperation::kOpen)) return false;
+    fd_ = mkstemp(tempPath_.data());
+    return fd_ >= 0;
+  }
+
+  void Put(const void* data, size_t size) {
+    if (failed_) return;
+    if (offset_ + size > UINT32_MAX) {
+      failed_ = true;  // parent ids are 32-bit offsets
+      return;
+    }
+    offset_ += size;
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+      size_t take = std::min(size, kWriteChunkBytes - buffer_.size());
+      buffer_.append(bytes, take);
+      bytes += take;
+      size -= take;
+      if (buffer_.size() == kWriteChunkBytes && !Flush()) return;
+    }
+  }
+  void PutU32Value(uint32_t value) {
+    char bytes[4];
+    PutU32(bytes, value);
+    Put(bytes, 4);
+  }
+  uint64_t offset() const { return offset_; }
+  bool failed() const { return failed_; }
+
+  // Flushes, syncs and renames over the final path, then syncs the directory.
+  bool Commit() {
+    if (failed_ || !Flush()) return false;
+    if (StoreOperationFails(StoreOperation::kSync) || fsync(fd_) != 0) return Fail();
+    int fd = fd_;
+    fd_ = -1;
+    bool closeFails = StoreOperationFails(StoreOperation::kClose);
+    if (close(fd) != 0 || closeFails) return Fail();
+    if (StoreOperationFails(StoreOperation::kRename) || std::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+      return Fail();
+    }
+    tempPath_.clear();
+    return SyncDirectory();
+  }
+
+ private:
+  bool Flush() {
+    const char* data = buffer_.data();
+    size_t left = buffer_.size();
+    while (left > 0) {
+      if (StoreOperationFails(StoreOperation::kWrite)) return Fail();
+      ssize_t written = write(fd_, data, left);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return Fail();
+      data += written;
+      left -= static_cast<size_t>(written);
+    }
+    buffer_.clear();
+    return true;
+  }
+
+  bool Fail() {
+    failed_ = true;
+    return false;
+  }
+
+  bool SyncDirectory() {
+    std::string directory = std::filesystem::path(path_).parent_path().string();
+    if (directory.empty()) directory = ".";
+    int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    bool ok = !StoreOperationFails(StoreOperation::kSyncDirectory) && fsync(fd) == 0;
+    close(fd);
+    return ok;
+  }
+
+  void Abandon() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (!tempPath_.empty()) unlink(tempPath_.c_str());
+    tempPath_.clear();
+  }
+
+  std::string path_;
+  std::string tempPath_;
+  std::string buffer_;
+  int fd_ = -1;
+  uint64_t offset_ = 0;
+  bool failed_ = false;
+};
+
+void WriteHeader(AtomicFileWriter& out) {
+  char header[kStoreHeaderBytes] = {};
+  PutU32(header, kStoreFormat);
+  PutU32(header + 12, static_cast<uint32_t>(Settings().screenWidth));
+  PutU32(header + 16, static_cast<uint32_t>(Settings().screenHeight));
+  out.Put(header, sizeof header);
+}
+
+// Writes one record; returns its id (the offset where it starts).
+uint32_t WriteRecord(AtomicFileWriter& out, const DomNode* node, uint32_t parentId) {
+  auto id = static_cast<uint32_t>(out.offset());
+  char record[kStoreRecordBytes];
+  PutU32(record, parentId);
+  PutU32(record + 4, static_cast<uint32_t>(node->kind));
+  PutU32(record + 8, node->nameLength);
+  PutU32(record + 12, static_cast<uint32_t>(node->valueType));
+  PutU32(record + 16, node->valueSize);
+  out.Put(record, sizeof record);
+  out.Put(node->name(), node->nameLength);
+  out.Put(node->value(), node->valueSize);
+  return id;
+}
+
+// The whole tree in document order; a node whose name is too long for the
+// store is left out with its descendants. No recursion, so depth is no limit.
+void WriteTree(AtomicFileWriter& out, const DomNode* root) {
+  std::vector<uint32_t> ids{WriteRecord(out, root, 0)};
+  const DomNode* node = root->firstChild;
+  while (node != nullptr && !out.failed()) {
+    if (node->nameLength <= kStoreWriteNameLengthMax) {
+      uint32_t id = WriteRecord(out, node, ids.back());
+      if (node->firstChild != nullptr) {
+        ids.push_back(id);
+        node = node->firstChild;
+        continue;
+      }
+    }
+    while (node != root && node->nextSibling == nullptr) {
+      node = node->parent;
+      ids.pop_back();
+    }
+    if (node == root) break;
+    node = node->nextSibling;
+  }
+}
+
+// A store file read whole into memory, read forward with bounds checks.
+class StoreReader {
+ public:
+  enum class Read { kOk, kShort, kDamaged };
+
+  struct Record {
+    uint32_t id;
+    uint32_t parentId;
+    NodeKind kind;
+    ValueType valueType;
+    std::string_view name;
+    const char* value;
+    uint32_t valueSize;
+  };
+
+  bool Open(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    struct stat info;
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+              static_cast<uint64_t>(info.st_size) <= kStoreFileBytesMax;
+    if (ok) {
+      auto expected = static_cast<size_t>(info.st_size);
+      data_.reset(static_cast<char*>(std::malloc(expected > 0 ? expected : 1)));
+      ok = data_ != nullptr;
+      while (ok && size_ < expected) {
+        ssize_t n = read(fd, data_.get() + size_, expected - size_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // a file that shrank meanwhile is simply shorter
+        size_ += static_cast<size_t>(n);
+      }
+    }
+    close(fd);
+    return ok;
+  }
+
+  bool SkipHeader() {
+    if (size_ < kStoreHeaderBytes) return false;
+    position_ = kStoreHeaderBytes;
+    return true;
+  }
+
+  // The next record; kShort when the data ends inside it.
+  Read Next(Record* record) {
+    size_t left = size_ - position_;
+    if (left < kStoreRecordBytes) return Read::kShort;
+    const auto* fields = reinterpret_cast<const unsigned char*>(data_.get() + position_);
+    uint32_t kind = GetU32(fields + 4);
+    uint32_t nameLength = GetU32(fields + 8);
+    uint32_t valueType = GetU32(fields + 12);
+    uint32_t valueSize = GetU32(fields + 16);
+    if (nameLength < 1 || nameLength > kStoreReadNameLengthMax) return Read::kDamaged;
+    if (kind > static_cast<uint32_t>(NodeKind::kText) || valueType > static_cast<uint32_t>(ValueType::kContainer)) {
+      return Read::kDamaged;
+    }
+    if (left - kStoreRecordBytes < nameLength || left - kStoreRecordBytes - nameLength < valueSize) {
+      return Read::kShort;
+    }
+    const char* name = data_.get() + position_ + kStoreRecordBytes;
+    record->id = static_cast<uint32_t>(position_);
+    record->parentId = GetU32(fields);
+    record->kind = static_cast<NodeKind>(kind);
+    record->valueType = static_cast<ValueType>(valueType);
+    record->name = std::string_view(name, strnlen(name, nameLength - 1));
+    record->value = name + nameLength;
+    record->valueSize = valueSize;
+    position_ += kStoreRecordBytes + nameLength + valueSize;
+    return Read::kOk;
+  }
+
+ private:
+  struct FreeDeleter {
+    void operator()(char* p) const { std::free(p); }
+  };
+  std::unique_ptr<char, FreeDeleter> data_;
+  size_t size_ = 0;
+  size_t position_ = 0;
+};
+
+// Header and root record: a new loaded document named after the stored root.
+int ReadRoot(StoreReader& reader, DomNode** root) {
+  StoreReader::Record record;
+  if (!reader.SkipHeader() || reader.Next(&record) != StoreReader::Read::kOk) return kFailed;
+  *root = CreateDocument(record.name);
+  return *root ? kOk : kFailed;
+}
+
+DomNode* AppendRecord(DomNode* parent, const StoreReader::Record& record) {
+  return InsertChild(parent, -1, record.kind, record.name, record.valueType, record.valueSize, record.value);
+}
+
+// Name order ignoring case, as the device's file system lists a directory;
+// names equal but for case keep a fixed order.
+bool ListedBefore(const std::string& a, const std::string& b) {
+  auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; };
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    int x = lower(static_cast<unsigned char>(a[i]));
+    int y = lower(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
+}  // namespace
+
+void SetCacheDirectory(std::string path) { Settings().directory = std::move(path); }
+
+const std::string& GetCacheDirectory() { return Settings().directory; }
+
+void SetStoreScreenSize(int width, int height) {
+  Settings().screenWidth = width;
+  Settings().screenHeight = height;
+}
+
+bool IsStorableName(std::string_view name) {
+  return !name.empty() && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+std::string StoreFilePath(std::string_view name) {
+  std::string path = Settings().directory;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+  path += kExtension;
+  return path;
+}
+
+int SaveDocumentTo(const DomNode* root, const std::string& path) {
+  if (root == nullptr || root->nameLength > kStoreWriteNameLengthMax) return kFailed;
+  AtomicFileWriter out(path);
+  if (!out.Open()) return kOk;
+  WriteHeader(out);
+  WriteTree(out, root);
+  return out.Commit() ? kOk : kFailed;
+}
+
+int SaveDocument(const DomNode* root) {
+  if (root == nullptr || !IsStorableName(root->nameView())) return kFailed;
+  return SaveDocumentTo(root, StoreFilePath(root->nameView()));
+}
+
+int LoadDocumentFrom(const std::string& path, DomNode** root) {
+  if (root == nullptr) return kFailed;
+  *root = nullptr;
+  StoreReader reader;
+  if (!reader.Open(path) || ReadRoot(reader, root) != kOk) return kFailed;
+  struct ParentEntry {
+    uint32_t id;
+    DomNode* node;
+  };
+  std::vector<ParentEntry> parents;
+  parents.reserve(kStoreParentTableEntries);
+  parents.push_back({kStoreRootId, *root});
+  StoreReader::Record record;
+  while (true) {
+    StoreReader::Read read = reader.Next(&record);
+    if (read == StoreReader::Read::kShort) return kOk;
+    if (read == StoreReader::Read::kDamaged) return kFailed;
+    while (!parents.empty() && parents.back().id != record.parentId) parents.pop_back();
+    if (parents.empty()) return kFailed;
+    DomNode* node = AppendRecord(parents.back().node, record);
+    if (node == nullptr || parents.size() == kStoreParentTableEntries) return kFailed;
+    parents.push_back({record.id, node});
+  }
+}
+
+int LoadDocument(std::string_view name, DomNode** root) {
+  if (root != nullptr) *root = nullptr;
+  if (!IsStorableName(name)) return kFailed;
+  return LoadDocumentFrom(StoreFilePath(name), root);
+}
+
+int ReadStoredConfiguration(std::string_view name, DomNode** root) {
+  if (root == nullptr) return kFailed;
+  *root = nullptr;
+  if (!IsStorableName(name)) return kFailed;
+  StoreReader reader;
+  if (!reader.Open(StoreFilePath(name)) || ReadRoot(reader, root) != kOk) return kFailed;
+  int status = kOk;
+  StoreReader::Record record;
+  while (true) {
+    StoreReader::Read read = reader.Next(&record);
+    if (read != StoreReader::Read::kOk) return kFailed;
+    if (record.parentId != kStoreRootId) return status;
+    if (record.name == "app" || record.valueSize == 0) continue;
+    status = AppendRecord(*root, record) ? kOk : kFailed;
+  }
+}
+
+bool EnsureCacheDirectory() {
+  std::error_code error;
+  const std::string& directory = Settings().directory;
+  if (std::filesystem::is_directory(directory, error)) return true;
+  if (std::filesystem::create_directories(directory, error) && !error) return true;
+  if (std::filesystem::is_directory(directory, error)) return true;
+  ReportError(5895, "Could not create cache directory.");
+  return false;
+}
+
+int ListDocuments(std::string_view separator, std::string& names) {
+  names.clear();
+  if (!EnsureCacheDirectory()) return kFailed;
+  std::error_code error;
+  std::vector<std::string> found;
+  for (std::filesystem::directory_iterator it(Settings().directory, error), end; !error && it != end;
+       it.increment(error)) {
+    std::string file = it->path().filename().string();
+    if (file.size() <= kExtensionLength || file.compare(file.size() - kExtensionLength, kExtensionLength, kExtension) != 0) {
+      continue;
+    }
+    std::error_code typeError;
+    if (!it->is_regular_file(typeError)) continue;
+    found.push_back(file.substr(0, file.size() - kExtensionLength));
+  }
+  if (found.empty()) return kFailed;
+  std::sort(found.begin(), found.end(), ListedBefore);
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (i > 0) names += separator;
+    names += found[i];
+  }
+  return kOk;
+}
+
+int DeleteDocumentFile(std::string_view name) {
+  if (!IsStorableName(name)) return kFailed;
+  return unlink(StoreFilePath(name).c_str()) == 0 ? kOk : kFailed;
+}
+
+}  // namespace tovrel
