@@ -128,6 +128,9 @@ int CreatePanel(platform::WindowHandle parent, int controlId, DomNode* panel,
     DomNode* borderNode = FindChild(panel, kBorderAttribute);
     int borderId = RegisterComponent(borderNode);
     SetComponentWindow(borderId, borderWindow);
+    // Border windows ask at paint time how wide their lines are.
+    platform::WindowEvents& events = platform::Events();
+    if (!events.borderLineWidth) events.borderLineWidth = BorderLineWidthOf;
   }
   return kOk;
 }

@@ -43,6 +43,11 @@ class FakeWindows : public platform::WindowSystem {
   static constexpr int kCellHeight = 15;
   static constexpr int kScrollWidth = 17;
 
+  // The cell in use; a test may change it before anything is measured.
+  int cellWidth = kCellWidth;
+  int boldCellWidth = kBoldCellWidth;
+  int cellHeight = kCellHeight;
+
   std::vector<FakeWindow> windows;  // handle n is windows[n - 1]
   std::vector<platform::WindowHandle> createdOrder;
   platform::WindowHandle focus = nullptr;
@@ -167,8 +172,8 @@ class FakeWindows : public platform::WindowSystem {
       *height = 0;
       return false;
     }
-    *width = static_cast<int>(text.size()) * (font == 1 ? kBoldCellWidth : kCellWidth);
-    *height = kCellHeight;
+    *width = static_cast<int>(text.size()) * (font == 1 ? boldCellWidth : cellWidth);
+    *height = cellHeight;
     return true;
   }
   int GetVScrollWidth() override { return kScrollWidth; }
