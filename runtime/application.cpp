@@ -18,9 +18,12 @@ namespace tovrel {
 namespace {
 
 // The script text of an application: the text of the last child of `app`.
-// Anything after the `script` element makes this fail, as it should.
+// Anything after the `script` element makes this fail, as it should. Hidden
+// attributes the program appends later ("!byte_code") are passed over, so
+// that a stored application can still be compiled again from its text.
 int CopyScriptText(DomNode* appElement, std::vector<char>* text) {
   DomNode* script = GetLastChild(appElement);
+  while (script != nullptr && script->kind == NodeKind::kAttribute) script = script->previousSibling;
   DomNode* content = FindText(script);
   if (content == nullptr) return kNotFound;
   return CopyNodeValue(content, text);

@@ -37,12 +37,6 @@ void SetCurrentAppName(std::string_view name) {
 
 const std::string& GetEventSourceName() { return state.eventSourceName; }
 
-bool IsBoldLabel(const DomNode* node) {
-  if (!state.boldLabels || node == nullptr) return false;
-  std::string_view name = node->nameView();
-  return name == "label" || name == "checkbox";
-}
-
 void ShowProgress(const char* text) { DrawStatusText(text); }
 
 void RepaintContent() {

@@ -51,8 +51,8 @@ const std::string& GetCurrentAppName();
 void SetCurrentAppName(std::string_view name);
 const std::string& GetEventSourceName();
 
-// True when bold labels are on and the node is a "label" or "checkbox" element.
-bool IsBoldLabel(const DomNode* node);
+// IsBoldLabel lives with the forms (forms/forms_environment.h); the runtime
+// feeds it boldLabels through the forms environment at start-up.
 
 // Draws text at once in the status strip in place of what it showed.
 void ShowProgress(const char* text);

@@ -6,6 +6,7 @@
 #include "documents/document_store.h"
 #include "documents/dom_tree.h"
 #include "forms/component_table.h"
+#include "forms/forms_environment.h"
 #include "forms/frame.h"
 #include "net/http_object.h"
 #include "net/socket_transport.h"
@@ -53,6 +54,12 @@ void InstallWindowCallbacks() {
   // Enter in a text area that asked for it raises its ActionEvent.
   events.onReturn = [](platform::WindowHandle control) { DispatchActionFromWindow(control); };
   events.onAppMessage = [](platform::WindowHandle, int message) { HandleAppMessage(message); };
+  // The forms draw progress and pick bold labels through the runtime; the
+  // title strip setter is the shell's and stays as installed.
+  FormsEnvironment environment = GetFormsEnvironment();
+  environment.showProgress = [](const char* text) { ShowProgress(text); };
+  environment.boldLabels = [] { return GetRuntimeState().boldLabels; };
+  SetFormsEnvironment(std::move(environment));
 }
 
 }  // namespace

@@ -37,9 +37,10 @@ constexpr const char* kMemberKey = "\xFF" "member";
 constexpr const char* kOwnerKey = "\xFF" "owner";
 constexpr const char* kMainGlobalKey = "mainGlobal";  // in the heap stash
 
-// Limits below this cannot hold even an empty engine; they are refused as an
-// invalid engine rather than failing somewhere inside it.
-constexpr size_t kMinimumHeapLimitBytes = 16 * 1024;
+// Ceilings below this are refused as an invalid engine: start-up needs a few
+// hundred kilobytes, and an engine starved before its first protected call
+// cannot even raise an error.
+constexpr size_t kMinimumHeapLimitBytes = 1024 * 1024;
 
 struct EngineState {
   duk_context* heap = nullptr;    // the main thread
@@ -47,6 +48,7 @@ struct EngineState {
   EngineLimits limits;
   size_t heapBytes = 0;
   int callDepth = 0;              // nesting of calls from C++ into scripts
+  int failAllocations = 0;        // test hook: allocations still to refuse
   Clock::time_point deadline;
 };
 
@@ -61,6 +63,10 @@ struct alignas(std::max_align_t) BlockHeader {
 };
 
 void* EngineAlloc(void*, duk_size_t size) {
+  if (engine.failAllocations > 0) {
+    --engine.failAllocations;
+    return nullptr;
+  }
   if (size > engine.limits.heapLimitBytes - std::min(engine.heapBytes, engine.limits.heapLimitBytes)) {
     return nullptr;
   }
@@ -588,6 +594,8 @@ void SetEngineLimits(const EngineLimits& limits) {
 }
 
 size_t EngineHeapBytesInUse() { return engine.heapBytes; }
+
+void FailNextEngineAllocations(int count) { engine.failAllocations = count; }
 
 uint32_t EngineVersion() {
   // The dump format follows the engine's version, byte order and pointer width.

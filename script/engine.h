@@ -40,6 +40,8 @@ bool IsScriptEngineRunning();
 void SetEngineLimits(const EngineLimits& limits);
 // Bytes the engine holds right now.
 size_t EngineHeapBytesInUse();
+// Test hook: the next count allocations of the engine fail as if memory ran out.
+void FailNextEngineAllocations(int count);
 
 // A number that changes whenever compiled code from an older engine could
 // not be loaded by this one.

@@ -1,5 +1,10 @@
+// The engine seen from scripts: the app scope, element binding, host calls,
+// limits and start-up failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "script/host_registry.h"
 #include "tests/script/script_fixture.h"
 
 namespace tovrel::testing {
@@ -8,13 +13,19 @@ namespace {
 constexpr const char* kShopApp = R"(<?xml version="1.0"?>
 <app name="Shop" initTasklist="init">
 <frame name="fMain" title="Main">
+<property name="layout"><layout layoutType="GridBag"/></property>
 <button name="bGo" label="Go"/>
-<button name="bGo" label="Second"/>
-<property name="layout"/>
+<panel name="pInner"><button name="bGo" label="Second"/><Object name="oddOne"/></panel>
 </frame>
 <script><![CDATA[
 var counter = 1;
 function init() { counter = counter + 1; }
+function fails() { throw new Error("broken " + counter); }
+function spin() { while (true) {} }
+function spinAndCatch() { while (true) { try { while (true) {} } catch (e) {} } }
+function recurse() { return recurse() + 1; }
+function hoard() { var all = []; var s = "x"; while (true) { s = s + s; all.push(s); } }
+function fMainReplaced() { return 1; }
 ]]></script>
 </app>)";
 
@@ -28,27 +39,210 @@ TEST_F(EngineTest, ScriptFunctionsAndVariablesBecomeMembersOfTheAppObject) {
   EXPECT_EQ(CallAppFunction("Shop", "init"), CallOutcome::kCalled);
   EXPECT_EQ(Eval("", "Shop.counter"), "2");
   // Nothing leaked into the main global scope.
-  EXPECT_EQ(Eval("", "typeof counter"), "undefined");
+  EXPECT_EQ(Eval("", "typeof counter + typeof init"), "undefinedundefined");
+}
+
+TEST_F(EngineTest, TwoApplicationsKeepTheirOwnScopes) {
+  StartEngine();
+  ASSERT_NE(LoadApp("Shop", kShopApp), nullptr);
+  ASSERT_NE(LoadApp("Other", R"(<app><script><![CDATA[var counter = 40; function init() { counter++; }]]></script></app>)"),
+            nullptr);
+  EXPECT_EQ(CallAppFunction("Other", "init"), CallOutcome::kCalled);
+  EXPECT_EQ(Eval("", "Shop.counter + ',' + Other.counter"), "1,41");
+  EXPECT_EQ(Eval("Other", "typeof fMain"), "undefined");
 }
 
 TEST_F(EngineTest, AppScopeSeesGlobalsAndTheStandardLibrary) {
   StartEngine();
   ASSERT_NE(LoadApp("Shop", kShopApp), nullptr);
-  EXPECT_EQ(Eval("Shop", "typeof probe.Text"), "function");
-  EXPECT_EQ(Eval("Shop", "[1,2] instanceof Array"), "true");
-  EXPECT_EQ(Eval("Shop", "'a,b,,c'.split(',').length"), "4");
-  EXPECT_EQ(Eval("Shop", "getArrayLength('a,b'.split(',')) + getArrayLength('xyz')"), "5");
-  EXPECT_EQ(Eval("Shop", "parseInt('12') + Math.max(1, 2)"), "14");
+  struct Case {
+    const char* code;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"typeof probe.Text", "function"},
+      {"[1,2] instanceof Array && ({}) instanceof Object", "true"},
+      {"'a,b,,c'.split(',').length", "4"},
+      {"getArrayLength('a,b'.split(',')) + getArrayLength('xyz')", "5"},
+      {"getArrayLength(7)", "0"},
+      {"parseInt('12') + parseFloat('1.5') + Math.max(1, 2)", "15.5"},
+      {"escape('a b') + unescape('%41') + encodeURIComponent('&') + decodeURI('%20')", "a%20bA%26 "},
+      {"isNaN(NaN) && isFinite(1) && eval('1 + 1') == 2", "true"},
+      {"new Buffer(5).size", "5"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Eval("Shop", c.code), c.result) << c.code;
 }
 
 TEST_F(EngineTest, ElementsAreBoundLazilyOnceAndFirstInDocumentOrder) {
   StartEngine();
   ASSERT_NE(LoadApp("Shop", kShopApp), nullptr);
+  // Nothing is made before the first read.
+  EXPECT_EQ(Eval("", "typeof Object.getOwnPropertyDescriptor(Shop, 'bGo').get"), "function");
   EXPECT_EQ(Eval("Shop", "bGo === bGo"), "true");
-  EXPECT_EQ(Eval("Shop", "bGo.Name()"), "bGo");
-  EXPECT_EQ(Eval("Shop", "fMain.Name()"), "fMain");
+  EXPECT_EQ(Eval("Shop", "bGo.Attr('label')"), "Go");
+  EXPECT_EQ(Eval("Shop", "fMain.Attr('title')"), "Main");
   EXPECT_EQ(Eval("", "Object.getOwnPropertyDescriptor(Shop, 'bGo').value === Shop.bGo"), "true");
+  EXPECT_EQ(Eval("Shop", "typeof noSuchElement"), "undefined");
   EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(EngineTest, AssigningToAnElementNameReplacesIt) {
+  StartEngine();
+  ASSERT_NE(LoadApp("Shop", kShopApp), nullptr);
+  EXPECT_EQ(Eval("Shop", "pInner = 5; pInner + 1"), "6");
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(EngineTest, ElementsWithoutAHostClassGiveInvalidObjectType) {
+  StartEngine();
+  ASSERT_NE(LoadApp("Shop", kShopApp), nullptr);
+  // `property` has no class; `Object` is a global constructor but not a host class.
+  for (const char* name : {"layout", "oddOne"}) {
+    platform::ClearRecordedMessages();
+    EXPECT_EQ(Eval("Shop", std::string("typeof ") + name), "undefined") << name;
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Error #5164: Invalid object type"}) << name;
+  }
+}
+
+TEST_F(EngineTest, MethodsOnObjectsWithoutABindingDoNothing) {
+  StartEngine();
+  ASSERT_NE(LoadApp("Shop", kShopApp), nullptr);
+  EXPECT_EQ(Eval("Shop", "typeof button.prototype.Attr.call({}, 'label')"), "undefined");
+  EXPECT_EQ(Eval("Shop", "typeof new button().Attr('label')"), "undefined");
+  // The binding is out of a script's reach.
+  EXPECT_EQ(Eval("Shop", "Object.getOwnPropertyNames(bGo).length"), "0");
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(EngineTest, CallsOutsideTheArgumentBoundsAreScriptErrors) {
+  StartEngine();
+  struct Case {
+    const char* call;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"probe.Count()", false},          {"probe.Count(1, 2, 3)", false}, {"probe.Count(1, 2, 3, 4)", true},
+      {"probe.Text()", true},            {"probe.Text(1, 2)", true},      {"probe.Text('x')", false},
+  };
+  for (const Case& c : cases) {
+    std::string code = std::string("try { ") + c.call + "; 'ran' } catch (e) { e instanceof RangeError ? 'refused' : 'other' }";
+    EXPECT_EQ(Eval("", code), c.refused ? "refused" : "ran") << c.call;
+  }
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(EngineTest, HostMethodsSeeArgumentsAsTheLanguageConvertsThem) {
+  StartEngine();
+  struct Case {
+    const char* code;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"[probe.Type(undefined), probe.Type(null), probe.Type(true), probe.Type(1), probe.Type('s'), "
+       "probe.Type(new Buffer(1)), probe.Type({}), probe.Type(function () {})].join()",
+       "0,1,2,3,4,5,6,6"},
+      {"probe.Text(12.5) + probe.Text(true) + probe.Text(null)", "12.5truenull"},
+      {"probe.Text({ toString: function () { return 'own'; } })", "own"},
+      // A conversion that throws gives the empty text instead of unwinding the host method.
+      {"probe.Text({ toString: function () { throw 1; } })", ""},
+      {"[probe.Integer(3.9), probe.Integer('12'), probe.Integer(-1.5), probe.Integer('x')].join()", "3,12,-1,0"},
+      {"probe.Not(0) + ',' + probe.Not('') + ',' + probe.Not('a')", "true,true,false"},
+      {"probe.Bytes('abc').size + ',' + probe.Bytes(probe.Bytes('abc')).toString()", "3,abc"},
+      {"probe.Bytes(7)", "-1"},
+      {"'\\u00e9'.length + probe.Text('a\\u0000b').length", "4"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Eval("", c.code), c.result) << c.code;
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(EngineTest, AFailingFunctionReportsTheEngineTextThenAScriptError) {
+  StartEngine();
+  ASSERT_NE(LoadApp("Shop", kShopApp), nullptr);
+  EXPECT_EQ(CallAppFunction("Shop", "fails"), CallOutcome::kFailed);
+  std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].rfind("Box: Error: broken 1", 0), 0u) << boxes[0];
+  EXPECT_EQ(boxes[1], "Error #5637: Script error");
+  const platform::MessageRecord& text = platform::RecordedMessages()[0];
+  EXPECT_EQ(text.icon, platform::MessageIcon::kInformation);
+  EXPECT_EQ(text.caption, "");
+}
+
+TEST_F(EngineTest, CompileErrorsAreReportedAndGiveNoCode) {
+  StartEngine();
+  std::vector<char> code{'x'};
+  EXPECT_NE(CompileProgram("function broken( {", &code), 0);
+  EXPECT_TRUE(code.empty());
+  std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[0].find("SyntaxError"), std::string::npos) << boxes[0];
+  EXPECT_EQ(boxes[1], "Error #5637: Script error");
+}
+
+// Endless scripts: each is stopped by the time limit, reported as a script
+// error, and the application answers the next call.
+TEST_F(EngineTest, EndlessScriptsAreStoppedAndTheApplicationStaysUsable) {
+  EngineLimits limits;
+  limits.timeLimitMs = 150;
+  StartEngine(limits);
+  ASSERT_NE(LoadApp("Shop", kShopApp), nullptr);
+  for (const char* function : {"spin", "spinAndCatch", "recurse"}) {
+    platform::ClearRecordedMessages();
+    EXPECT_EQ(CallAppFunction("Shop", function), CallOutcome::kFailed) << function;
+    std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u) << function;
+    EXPECT_NE(boxes[0].find("RangeError"), std::string::npos) << boxes[0];
+    EXPECT_EQ(boxes[1], "Error #5637: Script error");
+    EXPECT_EQ(CallAppFunction("Shop", "init"), CallOutcome::kCalled) << function;
+  }
+  EXPECT_EQ(Eval("", "Shop.counter"), "4");
+}
+
+TEST_F(EngineTest, EndlessAllocationEndsAtTheHeapCeiling) {
+  EngineLimits limits;
+  limits.heapLimitBytes = 4u * 1024 * 1024;
+  StartEngine(limits);
+  ASSERT_NE(LoadApp("Shop", kShopApp), nullptr);
+  EXPECT_EQ(CallAppFunction("Shop", "hoard"), CallOutcome::kFailed);
+  EXPECT_LE(EngineHeapBytesInUse(), limits.heapLimitBytes);
+  std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], "Box: Error: alloc failed");
+  CollectGarbage();
+  EXPECT_EQ(CallAppFunction("Shop", "init"), CallOutcome::kCalled);
+}
+
+TEST_F(EngineTest, StoppingReleasesEveryByteOfTheEngine) {
+  StartEngine();
+  ASSERT_NE(LoadApp("Shop", kShopApp), nullptr);
+  EXPECT_GT(EngineHeapBytesInUse(), 0u);
+  StopScriptEngine();
+  EXPECT_EQ(EngineHeapBytesInUse(), 0u);
+  EXPECT_FALSE(IsScriptEngineRunning());
+}
+
+TEST_F(EngineTest, UnusableLimitsAreAMissingEngine) {
+  static const HostTable* const tables[] = {&AppClassTable()};
+  EngineLimits noTime;
+  noTime.timeLimitMs = 0;
+  EngineLimits noHeap;
+  noHeap.heapLimitBytes = 512 * 1024;
+  for (const EngineLimits& limits : {noTime, noHeap}) {
+    platform::ClearRecordedMessages();
+    EXPECT_EQ(StartScriptEngine(tables, limits), 5627);
+    EXPECT_FALSE(IsScriptEngineRunning());
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Error #5627: Missing or invalid script engine"});
+  }
+}
+
+TEST_F(EngineTest, AnEngineThatCannotMakeItsContextIsReported) {
+  static const HostTable* const tables[] = {&AppClassTable()};
+  FailNextEngineAllocations(1);
+  EXPECT_EQ(StartScriptEngine(tables), 5628);
+  FailNextEngineAllocations(0);
+  EXPECT_FALSE(IsScriptEngineRunning());
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Error #5628: Invalid script engine context"});
+  EXPECT_EQ(EngineHeapBytesInUse(), 0u);
 }
 
 }  // namespace

@@ -17,11 +17,12 @@ void ProbeBytes(HostCall& call) {
 }
 void ProbeCount(HostCall& call) { call.ReturnNumber(call.ArgCount()); }
 void ProbeBoolean(HostCall& call) { call.ReturnBoolean(!call.ArgBoolean(0)); }
-void ProbeRecord(HostCall& call) {
+// element.Attr(name): the bound element's attribute, nothing without a binding.
+void ElementAttr(HostCall& call) {
   DomNode* node = GetHostRecord(call);
   if (node == nullptr) return;
-  std::string name;
-  if (GetAttribute(node, "name", name, kNameCapacity) == kOk) call.ReturnText(name);
+  std::string value;
+  if (GetAttribute(node, call.ArgText(0), value, 128) == kOk) call.ReturnText(value);
 }
 
 constexpr HostMethod kProbeMethods[] = {
@@ -30,8 +31,8 @@ constexpr HostMethod kProbeMethods[] = {
 };
 constexpr HostTable kProbeTable{"probe", HostObjectKind::kSingleton, kProbeMethods};
 
-// Element classes that answer with the bound element's name.
-constexpr HostMethod kElementMethods[] = {{"Name", ProbeRecord, 0, 0}};
+// Element classes that read their bound element.
+constexpr HostMethod kElementMethods[] = {{"Attr", ElementAttr, 1, 1}};
 constexpr HostTable kButtonTable{"button", HostObjectKind::kClass, kElementMethods};
 constexpr HostTable kFrameTable{"frame", HostObjectKind::kClass, kElementMethods};
 
