@@ -1,0 +1,236 @@
+#include "shell/actions_file.h"
+
+#include <cstdio>
+
+namespace tovrel {
+namespace {
+
+// What follows the action word on its line.
+enum class Arguments {
+  kNone,       // nothing
+  kName,       // one word
+  kNameText,   // one word, one blank, then the rest of the line (may be empty)
+  kNameKey,    // as kNameText; the rest must name a key
+  kNameIndex,  // one word and a decimal number
+  kText,       // the rest of the line, not empty
+};
+
+struct ActionSpec {
+  ActionKind kind;
+  std::string_view word;
+  Arguments arguments;
+  std::string_view usage;
+};
+
+constexpr ActionSpec kActionSpecs[] = {
+    {ActionKind::kClick, "click", Arguments::kName, "click NAME"},
+    {ActionKind::kType, "type", Arguments::kNameText, "type NAME TEXT"},
+    {ActionKind::kKey, "key", Arguments::kNameKey, "key NAME KEY"},
+    {ActionKind::kChoose, "choose", Arguments::kNameIndex, "choose NAME INDEX"},
+    {ActionKind::kMenu, "menu", Arguments::kText, "menu TEXT"},
+    {ActionKind::kWait, "wait", Arguments::kNone, "wait"},
+    {ActionKind::kDump, "dump", Arguments::kNone, "dump"},
+    {ActionKind::kExpect, "expect", Arguments::kNameText, "expect WHAT VALUE"},
+    {ActionKind::kScreenshot, "screenshot", Arguments::kText, "screenshot FILE.png"},
+    {ActionKind::kQuit, "quit", Arguments::kNone, "quit"},
+};
+
+struct KeySpec {
+  std::string_view word;
+  KeyName key;
+};
+
+constexpr KeySpec kKeySpecs[] = {
+    {"Enter", KeyName::kEnter},
+    {"Tab", KeyName::kTab},
+    {"Shift+Tab", KeyName::kShiftTab},
+    {"Escape", KeyName::kEscape},
+};
+
+// INDEX values stay well inside an int.
+constexpr size_t kMaxIndexDigits = 9;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimLeft(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+std::string_view TrimRight(std::string_view text) {
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// Splits off the first word of text; text keeps what follows the word.
+std::string_view TakeWord(std::string_view& text) {
+  size_t end = 0;
+  while (end < text.size() && !IsBlank(text[end])) ++end;
+  std::string_view word = text.substr(0, end);
+  text.remove_prefix(end);
+  return word;
+}
+
+// Drops the one blank that separates a word from a TEXT argument, so that
+// further blanks belong to the text.
+std::string_view AfterSeparator(std::string_view text) {
+  if (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+// True when text is exactly one UTF-8 encoded character, not a control one.
+bool IsOneCharacter(std::string_view text) {
+  if (text.empty()) return false;
+  unsigned char lead = static_cast<unsigned char>(text[0]);
+  size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+  if (length == 0 || text.size() != length) return false;
+  if (length == 1) return lead >= 0x20 && lead != 0x7F;
+  for (size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return false;
+  }
+  return true;
+}
+
+// Reads the arguments of one action; false and a reason on a bad line.
+bool ReadArguments(const ActionSpec& spec, std::string_view rest, Action* action, std::string* error) {
+  auto usage = [&] {
+    *error = "expected \"" + std::string(spec.usage) + "\"";
+    return false;
+  };
+  if (spec.arguments == Arguments::kNone) return TrimRight(rest).empty() || usage();
+  if (spec.arguments == Arguments::kText) {
+    if (!DecodeTextEscapes(AfterSeparator(rest), &action->text, error)) return false;
+    return !action->text.empty() || usage();
+  }
+
+  rest = TrimLeft(rest);
+  action->target = std::string(TakeWord(rest));
+  if (action->target.empty()) return usage();
+
+  switch (spec.arguments) {
+    case Arguments::kName:
+      return TrimRight(rest).empty() || usage();
+    case Arguments::kNameIndex: {
+      std::string_view digits = TrimRight(TrimLeft(rest));
+      if (digits.empty() || digits.size() > kMaxIndexDigits) return usage();
+      int value = 0;
+      for (char c : digits) {
+        if (c < '0' || c > '9') return usage();
+        value = value * 10 + (c - '0');
+      }
+      action->index = value;
+      return true;
+    }
+    case Arguments::kNameText:
+      return DecodeTextEscapes(AfterSeparator(rest), &action->text, error);
+    case Arguments::kNameKey: {
+      if (!DecodeTextEscapes(AfterSeparator(rest), &action->text, error)) return false;
+      for (const KeySpec& key : kKeySpecs) {
+        if (action->text == key.word) {
+          action->key = key.key;
+          return true;
+        }
+      }
+      if (IsOneCharacter(action->text)) return true;
+      *error = "unknown key \"" + action->text + "\" (Enter, Tab, Shift+Tab, Escape or one character)";
+      return false;
+    }
+    default:
+      return usage();
+  }
+}
+
+}  // namespace
+
+std::string_view ActionWord(ActionKind kind) {
+  for (const ActionSpec& spec : kActionSpecs) {
+    if (spec.kind == kind) return spec.word;
+  }
+  return {};
+}
+
+bool DecodeTextEscapes(std::string_view text, std::string* out, std::string* error) {
+  out->clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      *out += text[i];
+      continue;
+    }
+    if (i + 1 == text.size()) {
+      *error = "a backslash ends the line (write \\\\ for one backslash)";
+      return false;
+    }
+    switch (text[++i]) {
+      case 'n': *out += '\n'; break;
+      case 't': *out += '\t'; break;
+      case '\\': *out += '\\'; break;
+      default:
+        *error = std::string("unknown escape \\") + text[i] + " (\\n, \\t and \\\\ are known)";
+        return false;
+    }
+  }
+  return true;
+}
+
+std::string QuoteText(std::string_view text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '\n': quoted += "\\n"; break;
+      case '\r': quoted += "\\r"; break;
+      case '\t': quoted += "\\t"; break;
+      case '\\': quoted += "\\\\"; break;
+      case '"': quoted += "\\\""; break;
+      default:
+        if (byte < 0x20 || byte > 0x7E) {
+          char hex[5];
+          std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+          quoted += hex;
+        } else {
+          quoted += c;
+        }
+    }
+  }
+  quoted += '"';
+  return quoted;
+}
+
+ActionsParse ParseActions(std::string_view text) {
+  ActionsParse parse;
+  int lineNumber = 0;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+    std::string_view rest = TrimLeft(line);
+    if (rest.empty() || rest.front() == '#') continue;
+    std::string_view word = TakeWord(rest);
+
+    const ActionSpec* spec = nullptr;
+    for (const ActionSpec& candidate : kActionSpecs) {
+      if (candidate.word == word) spec = &candidate;
+    }
+    Action action;
+    action.line = lineNumber;
+    std::string error;
+    if (spec == nullptr) {
+      error = "unknown action \"" + std::string(word) + "\"";
+    } else {
+      action.kind = spec->kind;
+      ReadArguments(*spec, rest, &action, &error);
+    }
+    if (!error.empty()) {
+      parse.errorLine = lineNumber;
+      parse.error = std::move(error);
+      return parse;
+    }
+    parse.actions.push_back(std::move(action));
+  }
+  return parse;
+}
+
+}  // namespace tovrel

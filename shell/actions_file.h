@@ -1,0 +1,65 @@
+// Actions files: the scripts that drive an application in a headless run,
+// one action a line, read completely before the first action runs so that a
+// mistake anywhere in the file is reported before anything happens.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovrel {
+
+// X(enumerator, action word)
+#define TOVREL_RUNNER_ACTIONS(X) \
+  X(kClick, "click")             \
+  X(kType, "type")               \
+  X(kKey, "key")                 \
+  X(kChoose, "choose")           \
+  X(kMenu, "menu")               \
+  X(kWait, "wait")               \
+  X(kDump, "dump")               \
+  X(kExpect, "expect")           \
+  X(kScreenshot, "screenshot")   \
+  X(kQuit, "quit")
+
+enum class ActionKind {
+#define TOVREL_ACTION_ENUM(id, word) id,
+  TOVREL_RUNNER_ACTIONS(TOVREL_ACTION_ENUM)
+#undef TOVREL_ACTION_ENUM
+};
+
+// The keys `key` can send besides a single character.
+enum class KeyName { kCharacter, kEnter, kTab, kShiftTab, kEscape };
+
+struct Action {
+  ActionKind kind = ActionKind::kWait;
+  int line = 0;        // 1-based line number in the file
+  std::string target;  // NAME, or WHAT of `expect`
+  std::string text;    // TEXT, VALUE, menu text, file name or the key's character (decoded)
+  int index = 0;       // INDEX of `choose`
+  KeyName key = KeyName::kCharacter;
+};
+
+struct ActionsParse {
+  std::vector<Action> actions;  // up to the first bad line
+  int errorLine = 0;            // 0 when the whole file was read
+  std::string error;            // why errorLine was refused
+  bool ok() const { return errorLine == 0; }
+};
+
+// Reads a whole actions file. Blank lines and lines whose first non-blank
+// character is "#" are skipped; a final "\r" of a line is dropped.
+[[nodiscard]] ActionsParse ParseActions(std::string_view text);
+
+// Decodes the escapes of a TEXT argument ("\n", "\t", "\\") into *out; false
+// and a reason in *error for any other backslash sequence.
+[[nodiscard]] bool DecodeTextEscapes(std::string_view text, std::string* out, std::string* error);
+
+// text in double quotes with C escapes: \n \r \t \\ \" and \xHH for the
+// other bytes below 0x20 or above 0x7E.
+std::string QuoteText(std::string_view text);
+
+// The word an action is written with.
+std::string_view ActionWord(ActionKind kind);
+
+}  // namespace tovrel

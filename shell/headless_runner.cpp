@@ -1,0 +1,483 @@
+#include "shell/headless_runner.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+
+#include <QPointer>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "documents/dom_tree.h"
+#include "forms/component_table.h"
+#include "forms/element_kind.h"
+#include "forms/frame.h"
+#include "forms/layout_records.h"
+#include "platform/message_box.h"
+#include "platform/qt/qt_window_system.h"
+#include "shell/app_menus.h"
+#include "shell/headless_run.h"
+#include "shell/shell_windows.h"
+#include "shell/title_strip.h"
+#include "widgets/status_strip.h"
+
+namespace tovrel {
+namespace {
+
+class ShellRunnerHost : public RunnerHost {
+ public:
+  void RunPendingMessages() override { SettleEvents(); }
+  bool SaveScreenshot(const std::string& path) override { return WriteDeviceScreenshot(path); }
+  void ChooseMenuCommand(int id) override { RunPopupCommand(StripKind::kMenu, id); }
+};
+
+// One entry of the component table as the runner sees it.
+struct Control {
+  DomNode* node = nullptr;
+  platform::WindowHandle window = nullptr;
+  std::string tag;   // element name; "border" for a panel's border window
+  std::string name;  // `name`, of the panel for its border
+  ElementKind kind = ElementKind::kOther;
+};
+
+struct Failure {
+  enum class Kind { kAction, kMismatch };
+  std::string reason;
+  Kind kind = Kind::kAction;  // a mismatch is printed as it is, without the action word
+};
+
+QWidget* WidgetOf(platform::WindowHandle window) {
+  platform::QtWindowSystem* system = platform::QtWindows();
+  return system && window ? system->WidgetOf(window) : nullptr;
+}
+
+QWidget* ContentWidget() { return WidgetOf(GetFormsContentWindow()); }
+
+std::string NameOf(const DomNode* element) {
+  std::string name;
+  if (GetAttribute(element, "name", name, kComponentNameCapacity) != kOk) name.clear();
+  return name;
+}
+
+Control DescribeEntry(const Component& entry) {
+  Control control;
+  control.node = entry.node;
+  control.window = entry.window;
+  if (entry.node == nullptr) return control;
+  if (entry.node->kind == NodeKind::kAttribute) {
+    // A panel's border window is registered with the panel's border record.
+    control.tag = "border";
+    control.name = NameOf(GetParent(entry.node));
+    return control;
+  }
+  control.tag = std::string(entry.node->nameView());
+  control.name = NameOf(entry.node);
+  control.kind = GetElementKind(entry.node);
+  return control;
+}
+
+std::vector<Control> ShownControls() {
+  const ComponentTable& table = GetComponentTable();
+  std::vector<Control> controls;
+  for (uint32_t i = 0; i < table.count && i < static_cast<uint32_t>(kMaxComponents); ++i) {
+    controls.push_back(DescribeEntry(table.entries[i]));
+  }
+  return controls;
+}
+
+// Multi-line fields hold "\r\n" line ends; actions files write "\n".
+std::string ToActionLines(std::string text) {
+  std::string lines;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    lines += text[i];
+  }
+  return lines;
+}
+
+bool HasCaption(ElementKind kind) {
+  return kind == ElementKind::kLabel || kind == ElementKind::kButton || kind == ElementKind::kCheckBox ||
+         kind == ElementKind::kHyperlink;
+}
+
+// The text a user reads on the control; nullopt for kinds without one.
+std::optional<std::string> ShownText(const Control& control) {
+  platform::WindowSystem& windows = platform::Windows();
+  if (IsTextKind(control.kind)) return ToActionLines(windows.GetWindowText(control.window));
+  // Captions reach their windows with "&" doubled; the user sees single ones.
+  if (HasCaption(control.kind)) return StripMnemonics(windows.GetWindowText(control.window));
+  if (control.kind == ElementKind::kComboBox) {
+    return windows.ComboGetItemText(control.window, windows.ComboGetCurSel(control.window));
+  }
+  return std::nullopt;
+}
+
+bool IsShown(const Control& control) {
+  QWidget* widget = WidgetOf(control.window);
+  QWidget* content = ContentWidget();
+  if (!widget) return false;
+  return content ? widget->isVisibleTo(content) : !widget->isHidden();
+}
+
+// Bounds relative to the content window: from the window when there is one,
+// else the stored layout record offset by the nearest ancestor's window.
+platform::Rect ContentBoundsOf(const Control& control) {
+  QWidget* content = ContentWidget();
+  QWidget* widget = WidgetOf(control.window);
+  if (widget && content && content->isAncestorOf(widget)) {
+    QPoint origin = widget->mapTo(content, QPoint(0, 0));
+    return {origin.x(), origin.y(), widget->width(), widget->height()};
+  }
+  ComponentBounds bounds;
+  const DomNode* record = FindAttribute(control.node, kBoundsAttribute);
+  if (!record || !DecodeBounds(record->value(), record->valueSize, &bounds)) return {};
+  platform::Rect rect{bounds.x, bounds.y, bounds.width, bounds.height};
+  for (const DomNode* up = GetParent(control.node); up; up = GetParent(up)) {
+    QWidget* parent = WidgetOf(FindComponentWindow(up));
+    if (parent && content && content->isAncestorOf(parent)) {
+      QPoint origin = parent->mapTo(content, QPoint(0, 0));
+      rect.x += origin.x();
+      rect.y += origin.y();
+      break;
+    }
+  }
+  return rect;
+}
+
+std::string BoundsText(const platform::Rect& r) {
+  return std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) + " " +
+         std::to_string(r.height);
+}
+
+std::string ComboItems(const Control& control) {
+  platform::WindowSystem& windows = platform::Windows();
+  std::string items = "[";
+  int count = windows.ComboGetCount(control.window);
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) items += ",";
+    items += QuoteText(windows.ComboGetItemText(control.window, i));
+  }
+  return items + "]";
+}
+
+const char* BoolText(bool value) { return value ? "true" : "false"; }
+
+std::string DumpLine(const Control& control) {
+  std::string line = (control.tag.empty() ? "-" : control.tag) + " " + (control.name.empty() ? "-" : control.name) +
+                     " " + BoundsText(ContentBoundsOf(control)) + " visible=" + BoolText(IsShown(control));
+  if (!control.window) return line;
+  platform::WindowSystem& windows = platform::Windows();
+  if (control.kind == ElementKind::kComboBox) {
+    line += " index=" + std::to_string(windows.ComboGetCurSel(control.window)) + " items=" + ComboItems(control);
+    return line;
+  }
+  if (std::optional<std::string> text = ShownText(control)) line += " text=" + QuoteText(*text);
+  if (control.kind == ElementKind::kCheckBox) line += std::string(" checked=") + BoolText(windows.GetCheck(control.window));
+  return line;
+}
+
+std::string TitleShown() { return StripMnemonics(GetTitleText()); }
+
+std::string StatusShown() {
+  const char* stored = GetStoredStatusMessage();
+  return StripMnemonics(stored ? stored : "");
+}
+
+std::string FrameShown() {
+  DomNode* frame = GetCurrentFrame();
+  return frame ? NameOf(frame) : std::string();
+}
+
+QKeyEvent MakeKeyEvent(QEvent::Type type, const Action& action) {
+  switch (action.key) {
+    case KeyName::kEnter: return QKeyEvent(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    case KeyName::kTab: return QKeyEvent(type, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    case KeyName::kShiftTab: return QKeyEvent(type, Qt::Key_Backtab, Qt::ShiftModifier);
+    case KeyName::kEscape: return QKeyEvent(type, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    case KeyName::kCharacter: break;
+  }
+  QString text = platform::FromCoreText(action.text);
+  // Qt names letter keys by their capital; other keys by their code point.
+  int key = text.isEmpty() ? 0 : static_cast<int>(text.toUpper().toUcs4().value(0));
+  return QKeyEvent(type, key, Qt::NoModifier, text);
+}
+
+}  // namespace
+
+std::unique_ptr<RunnerHost> MakeShellRunnerHost() { return std::make_unique<ShellRunnerHost>(); }
+
+// The state of one run: how far the recorded boxes have been expected and dumped.
+class HeadlessRunner::Session {
+ public:
+  explicit Session(HeadlessRunner& runner) : runner_(runner) {}
+
+  enum class Step { kGoOn, kEnded };
+
+  // Carries out one action; a failure leaves its reason in *failure.
+  Step Perform(const Action& action, std::optional<Failure>* failure);
+
+ private:
+  std::optional<Control> FindControl(const std::string& name, std::optional<Failure>* failure);
+  void Dump();
+  void Expect(const Action& action, std::optional<Failure>* failure);
+  std::optional<std::string> Actual(const std::string& what, std::optional<Failure>* failure);
+  void Click(const Control& control);
+  void Type(const Control& control, const std::string& text, std::optional<Failure>* failure);
+  void Key(const Control& control, const Action& action);
+  void Choose(const Control& control, int index, std::optional<Failure>* failure);
+  Step Menu(const std::string& text, std::optional<Failure>* failure);
+
+  HeadlessRunner& runner_;
+  size_t boxesExpected_ = 0;
+  size_t boxesDumped_ = 0;
+};
+
+std::optional<Control> HeadlessRunner::Session::FindControl(const std::string& name,
+                                                            std::optional<Failure>* failure) {
+  // Names may repeat in a document; the first control in window order answers.
+  for (Control& control : ShownControls()) {
+    if (control.name == name && control.node && control.node->kind == NodeKind::kElement) return control;
+  }
+  *failure = Failure{"no control named \"" + name + "\" in the shown frame" +
+                     (FrameShown().empty() ? std::string() : " " + FrameShown())};
+  return std::nullopt;
+}
+
+void HeadlessRunner::Session::Dump() {
+  std::FILE* out = runner_.out_;
+  std::fprintf(out, "title %s\n", QuoteText(TitleShown()).c_str());
+  std::fprintf(out, "status %s\n", QuoteText(StatusShown()).c_str());
+  std::fprintf(out, "frame %s\n", FrameShown().empty() ? "-" : FrameShown().c_str());
+  for (const Control& control : ShownControls()) std::fprintf(out, "%s\n", DumpLine(control).c_str());
+  const std::vector<platform::MessageRecord>& boxes = platform::RecordedMessages();
+  for (size_t i = std::min(boxesDumped_, boxes.size()); i < boxes.size(); ++i) {
+    std::fprintf(out, "box %s\n", QuoteText(platform::FormatMessageRecord(boxes[i])).c_str());
+  }
+  boxesDumped_ = boxes.size();
+  std::fflush(out);
+}
+
+std::optional<std::string> HeadlessRunner::Session::Actual(const std::string& what,
+                                                           std::optional<Failure>* failure) {
+  if (what == "title") return TitleShown();
+  if (what == "status") return StatusShown();
+  if (what == "frame") return FrameShown();
+  if (what == "box") {
+    const std::vector<platform::MessageRecord>& boxes = platform::RecordedMessages();
+    if (boxesExpected_ >= boxes.size()) return std::string();
+    return platform::FormatMessageRecord(boxes[boxesExpected_++]);
+  }
+  size_t dot = what.rfind('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == what.size()) {
+    *failure = Failure{"expect needs title, status, frame, box or NAME.PROPERTY, not \"" + what + "\""};
+    return std::nullopt;
+  }
+  std::optional<Control> control = FindControl(what.substr(0, dot), failure);
+  if (!control) return std::nullopt;
+  const std::string property = what.substr(dot + 1);
+  platform::WindowSystem& windows = platform::Windows();
+  if (property == "visible") return BoolText(IsShown(*control));
+  if (property == "bounds") return BoundsText(ContentBoundsOf(*control));
+  if (!control->window) {
+    *failure = Failure{control->name + " has no window"};
+    return std::nullopt;
+  }
+  if (property == "text") {
+    if (std::optional<std::string> text = ShownText(*control)) return text;
+  } else if (property == "checked" && control->kind == ElementKind::kCheckBox) {
+    return BoolText(windows.GetCheck(control->window));
+  } else if (property == "index" && control->kind == ElementKind::kComboBox) {
+    return std::to_string(windows.ComboGetCurSel(control->window));
+  } else if (property == "item" && control->kind == ElementKind::kComboBox) {
+    return windows.ComboGetItemText(control->window, windows.ComboGetCurSel(control->window));
+  } else if (property != "text" && property != "checked" && property != "index" && property != "item") {
+    *failure = Failure{"unknown property \"" + property + "\" (text, checked, index, item, visible, bounds)"};
+    return std::nullopt;
+  }
+  *failure = Failure{control->name + " is a " + control->tag + ", which has no " + property};
+  return std::nullopt;
+}
+
+void HeadlessRunner::Session::Expect(const Action& action, std::optional<Failure>* failure) {
+  std::optional<std::string> actual = Actual(action.target, failure);
+  if (!actual || *actual == action.text) return;
+  *failure = Failure{"expect failed: " + action.target + ": wanted " + QuoteText(action.text) + ", got " +
+                         QuoteText(*actual),
+                     Failure::Kind::kMismatch};
+}
+
+void HeadlessRunner::Session::Click(const Control& control) {
+  QWidget* widget = WidgetOf(control.window);
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    button->click();
+    return;
+  }
+  // Other windows (hyperlinks) see the mouse itself, pressed and released at their centre.
+  QPointF centre(widget->width() / 2.0, widget->height() / 2.0);
+  QPointF global = widget->mapToGlobal(centre);
+  QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  if (!WidgetOf(control.window)) return;  // the press replaced the frame
+  QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &release);
+}
+
+void HeadlessRunner::Session::Type(const Control& control, const std::string& text, std::optional<Failure>* failure) {
+  QWidget* widget = WidgetOf(control.window);
+  if (auto* line = qobject_cast<QLineEdit*>(widget); line && !line->isReadOnly()) {
+    if (text.find('\n') != std::string::npos) {
+      *failure = Failure{control.name + " holds one line; the text has a line break"};
+      return;
+    }
+    line->setFocus(Qt::MouseFocusReason);
+    line->selectAll();
+    line->insert(platform::FromCoreText(text));
+    return;
+  }
+  if (auto* area = qobject_cast<QPlainTextEdit*>(widget); area && !area->isReadOnly()) {
+    area->setFocus(Qt::MouseFocusReason);
+    area->selectAll();
+    area->insertPlainText(platform::FromCoreText(text));
+    return;
+  }
+  *failure = Failure{control.name + " is a " + control.tag + ", a user cannot type into it"};
+}
+
+void HeadlessRunner::Session::Key(const Control& control, const Action& action) {
+  QWidget* widget = WidgetOf(control.window);
+  widget->setFocus(Qt::OtherFocusReason);
+  // The key goes where the focus landed (a compound control may pass it on).
+  QWidget* focused = QApplication::focusWidget();
+  if (!focused) focused = widget->window()->focusWidget();
+  if (!focused) focused = widget;
+  QPointer<QWidget> target(focused);
+  QKeyEvent press = MakeKeyEvent(QEvent::KeyPress, action);
+  QApplication::sendEvent(target, &press);
+  if (!target) return;
+  QKeyEvent release = MakeKeyEvent(QEvent::KeyRelease, action);
+  QApplication::sendEvent(target, &release);
+}
+
+void HeadlessRunner::Session::Choose(const Control& control, int index, std::optional<Failure>* failure) {
+  auto* combo = qobject_cast<QComboBox*>(WidgetOf(control.window));
+  if (!combo) {
+    *failure = Failure{control.name + " is a " + control.tag + ", not a combo box"};
+    return;
+  }
+  if (index >= combo->count()) {
+    *failure = Failure{control.name + " has " + std::to_string(combo->count()) + " items, no item " +
+                       std::to_string(index)};
+    return;
+  }
+  // What the drop-down list does when the user picks an item.
+  combo->setCurrentIndex(index);
+  emit combo->activated(index);
+}
+
+HeadlessRunner::Session::Step HeadlessRunner::Session::Menu(const std::string& text, std::optional<Failure>* failure) {
+  std::string known;
+  for (const MenuLine& line : GetPopupMenuLines()) {
+    if (line.id == 0) continue;
+    if (StripMnemonics(line.text) == text) {
+      runner_.host_->ChooseMenuCommand(line.id);
+      return line.id == kCommandExit ? Step::kEnded : Step::kGoOn;
+    }
+    known += (known.empty() ? "" : ", ") + QuoteText(StripMnemonics(line.text));
+  }
+  *failure = Failure{"no menu item " + QuoteText(text) + " (the menu holds " + known + ")"};
+  return Step::kGoOn;
+}
+
+HeadlessRunner::Session::Step HeadlessRunner::Session::Perform(const Action& action,
+                                                               std::optional<Failure>* failure) {
+  runner_.host_->RunPendingMessages();
+  switch (action.kind) {
+    case ActionKind::kWait:
+      return Step::kGoOn;
+    case ActionKind::kDump:
+      Dump();
+      return Step::kGoOn;
+    case ActionKind::kExpect:
+      Expect(action, failure);
+      return Step::kGoOn;
+    case ActionKind::kMenu:
+      return Menu(action.text, failure);
+    case ActionKind::kQuit:
+      runner_.host_->ChooseMenuCommand(kCommandExit);
+      return Step::kEnded;
+    case ActionKind::kScreenshot:
+      if (!runner_.host_->SaveScreenshot(action.text)) *failure = Failure{"cannot write " + QuoteText(action.text)};
+      return Step::kGoOn;
+    default:
+      break;
+  }
+
+  // The rest act on a control, which a user can reach only while it is shown.
+  std::optional<Control> control = FindControl(action.target, failure);
+  if (!control) return Step::kGoOn;
+  QWidget* widget = WidgetOf(control->window);
+  if (!widget || !IsShown(*control) || !widget->isEnabled()) {
+    *failure = Failure{control->name + " is not shown, a user cannot reach it"};
+    return Step::kGoOn;
+  }
+  switch (action.kind) {
+    case ActionKind::kClick: Click(*control); break;
+    case ActionKind::kType: Type(*control, action.text, failure); break;
+    case ActionKind::kKey: Key(*control, action); break;
+    case ActionKind::kChoose: Choose(*control, action.index, failure); break;
+    default: break;
+  }
+  return Step::kGoOn;
+}
+
+HeadlessRunner::HeadlessRunner(std::FILE* out, std::FILE* err, RunnerHost* host) : out_(out), err_(err), host_(host) {
+  if (!host_) {
+    ownHost_ = MakeShellRunnerHost();
+    host_ = ownHost_.get();
+  }
+}
+
+HeadlessRunner::~HeadlessRunner() = default;
+
+int HeadlessRunner::RunFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    std::fprintf(err_, "tovrel: cannot read the actions file %s\n", path.c_str());
+    return kRunnerUsage;
+  }
+  std::stringstream text;
+  text << file.rdbuf();
+  fileName_ = path;
+  ActionsParse parse = ParseActions(text.str());
+  if (!parse.ok()) {
+    std::fprintf(err_, "%s:%d: %s\n", fileName_.c_str(), parse.errorLine, parse.error.c_str());
+    return kRunnerFailed;
+  }
+  return Run(parse.actions);
+}
+
+int HeadlessRunner::Run(const std::vector<Action>& actions) {
+  Session session(*this);
+  for (const Action& action : actions) {
+    std::optional<Failure> failure;
+    Session::Step step = session.Perform(action, &failure);
+    if (failure) {
+      std::string where = fileName_ + ":" + std::to_string(action.line) + ": ";
+      if (failure->kind == Failure::Kind::kAction) where += std::string(ActionWord(action.kind)) + ": ";
+      std::fprintf(err_, "%s%s\n", where.c_str(), failure->reason.c_str());
+      std::fflush(err_);
+      return kRunnerFailed;
+    }
+    if (step == Session::Step::kEnded) break;
+  }
+  host_->RunPendingMessages();
+  return kRunnerPassed;
+}
+
+}  // namespace tovrel

@@ -1,0 +1,63 @@
+// The headless runner: drives the application on screen from an actions
+// file the way a user would (through the controls' own windows, so the same
+// events run), prints the screen state and checks expectations.
+//
+// The shell runs it once the first application is shown, in a run with
+// --headless --actions FILE, and ends with the status it returns. What the
+// runner needs of the device window beyond the forms goes through RunnerHost.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/actions_file.h"
+
+namespace tovrel {
+
+// Exit statuses of a headless run.
+constexpr int kRunnerPassed = 0;
+constexpr int kRunnerFailed = 1;  // a failed expectation, a bad line, an unknown control
+constexpr int kRunnerUsage = 2;   // the actions file could not be read
+
+// What the runner needs of the shell.
+class RunnerHost {
+ public:
+  virtual ~RunnerHost() = default;
+  // Runs the event loop until no posted message is pending.
+  virtual void RunPendingMessages() = 0;
+  // Writes a PNG picture of the whole device window to path; false on failure.
+  virtual bool SaveScreenshot(const std::string& path) = 0;
+  // Carries out pop-up menu command id as chosen from the menu opened on the
+  // menu strip (the ids of GetPopupMenuLines); E&xit ends the program.
+  virtual void ChooseMenuCommand(int id) = 0;
+};
+
+// The shell's device window as the runner's host.
+std::unique_ptr<RunnerHost> MakeShellRunnerHost();
+
+class HeadlessRunner {
+ public:
+  // Prints dumps to out and failures to err (neither owned); host null means
+  // the shell's device window.
+  HeadlessRunner(std::FILE* out, std::FILE* err, RunnerHost* host = nullptr);
+  ~HeadlessRunner();
+
+  // Reads and runs the actions file at path; kRunnerUsage when it cannot be
+  // read, else as Run.
+  int RunFile(const std::string& path);
+  // Runs actions in order against the shown frame; the end of the list is
+  // `quit`. kRunnerPassed, or kRunnerFailed at the first failing action.
+  int Run(const std::vector<Action>& actions);
+
+ private:
+  class Session;
+  std::FILE* out_;
+  std::FILE* err_;
+  std::string fileName_ = "actions";  // the file being run, for line references
+  std::unique_ptr<RunnerHost> ownHost_;
+  RunnerHost* host_;
+};
+
+}  // namespace tovrel
