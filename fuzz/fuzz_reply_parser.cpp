@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size >= UINT32_MAX) return 0;
   tovrel::PlainReply reply;
   reply.capacity = static_cast<uint32_t>(size + 1);
-  reply.buffer.reset(new char[size + 1]);
+  reply.buffer = tovrel::AllocateReplyBlock(size + 1);
   if (size > 0) std::memcpy(reply.buffer.get(), data, size);
   reply.buffer[size] = '\0';
   const auto total = static_cast<uint32_t>(size);

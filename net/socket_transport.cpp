@@ -97,7 +97,7 @@ int OpenNetwork() {
   reply.bodyOffset = 0;
   reply.headerLineCount = 0;
   FreeTokens();
-  reply.buffer.reset(new (std::nothrow) char[kInitialReplyCapacity]);
+  reply.buffer = AllocateReplyBlock(kInitialReplyCapacity);
   if (!reply.buffer) {
     reply.capacity = 0;
     return 1;
@@ -121,11 +121,21 @@ void SetReplyCapacityLimit(uint32_t bytes) {
   State().capacityLimit = std::min(bytes, kMaxReplyCapacity);
 }
 
-bool GrowBuffer(std::unique_ptr<char[]>& block, size_t used, size_t wanted) {
-  std::unique_ptr<char[]> grown(new (std::nothrow) char[wanted]);
-  if (!grown) return false;
-  if (block && used > 0) std::memcpy(grown.get(), block.get(), std::min(used, wanted));
-  block = std::move(grown);
+bool GrowBuffer(ReplyBlock& block, size_t used, size_t wanted) {
+  if (wanted == 0) return false;
+  if (used >= wanted || !block) {
+    ReplyBlock grown = AllocateReplyBlock(wanted);
+    if (!grown) return false;
+    if (block && used > 0) std::memcpy(grown.get(), block.get(), std::min(used, wanted));
+    block = std::move(grown);
+    return true;
+  }
+  // realloc keeps the first used bytes (the block is larger) and, for large
+  // blocks, moves pages rather than bytes; on failure the old block stays.
+  char* grown = static_cast<char*>(std::realloc(block.get(), wanted));
+  if (grown == nullptr) return false;
+  (void)block.release();
+  block.reset(grown);
   return true;
 }
 

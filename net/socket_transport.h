@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,10 +44,20 @@ enum class FetchKind {
 // Whether a local file is taken as picture data whatever its name.
 enum class ImageForce { kByName, kForced };
 
+// Reply blocks come from malloc so that growing one can move its pages
+// instead of copying them.
+struct FreeBlock {
+  void operator()(char* block) const { std::free(block); }
+};
+using ReplyBlock = std::unique_ptr<char[], FreeBlock>;
+
+// A block of n bytes (not cleared), or null when it cannot be had.
+inline ReplyBlock AllocateReplyBlock(size_t n) { return ReplyBlock(static_cast<char*>(std::malloc(n))); }
+
 // The one reply record of the process.
 struct PlainReply {
   // Raw reply or file contents, always followed by a zero byte.
-  std::unique_ptr<char[]> buffer;
+  ReplyBlock buffer;
   uint32_t capacity = 0;
   // Offset of the body in buffer (0 for files and stored bytes).
   uint32_t bodyOffset = 0;
@@ -91,9 +102,9 @@ int ReadLocalFile(std::string_view path, ImageForce force);
 // buffer cannot be enlarged (reported as 5779).
 int StoreReplyBytes(const char* bytes, size_t n);
 
-// Replaces block with a new one of wanted bytes holding its first used bytes;
+// Replaces block with one of wanted bytes holding its first used bytes;
 // false (block unchanged) when the new block cannot be had.
-bool GrowBuffer(std::unique_ptr<char[]>& block, size_t used, size_t wanted);
+bool GrowBuffer(ReplyBlock& block, size_t used, size_t wanted);
 
 // Largest reply buffer GrowBuffer may produce for replies and files; lowered
 // by tests to reach the out-of-memory paths. Capped at kMaxReplyCapacity.

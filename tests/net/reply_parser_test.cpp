@@ -12,7 +12,7 @@ namespace {
 PlainReply Parse(const std::string& raw) {
   PlainReply reply;
   reply.capacity = static_cast<uint32_t>(raw.size() + 1);
-  reply.buffer.reset(new char[reply.capacity]);
+  reply.buffer = AllocateReplyBlock(reply.capacity);
   std::memcpy(reply.buffer.get(), raw.data(), raw.size());
   reply.buffer[raw.size()] = '\0';
   ParseReply(reply, static_cast<uint32_t>(raw.size()));
