@@ -1,0 +1,191 @@
+// Start-up, the built-in start application and where it is loaded from.
+#include "runtime/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "documents/document_store.h"
+#include "runtime/application.h"
+#include "runtime/runtime_state.h"
+#include "runtime/settings.h"
+#include "script/engine.h"
+#include "script/host_registry.h"
+#include "tests/runtime/runtime_fixture.h"
+
+namespace tovrel::testing {
+namespace {
+
+std::string MarkerMenu(const std::string& note) {
+  return "<app name=\"ApplicationMenu\" initTasklist=\"init\"><script><![CDATA[marker.Note(\"" + note +
+         "\"); function init() { marker.Note(\"init\"); }]]></script></app>";
+}
+
+class StartupTest : public RuntimeTest {
+ protected:
+  void WriteOverride(const std::string& text) {
+    std::string path = StoreDirectory() + "/ApplicationMenu.xml";
+    std::ofstream(path, std::ios::binary) << text;
+    SetOverridePath(path);
+  }
+  void TearDown() override {
+    MutableSettings().startUrl.clear();
+    RuntimeTest::TearDown();
+  }
+};
+
+std::string Attribute(DomNode* root, const char* element, const char* attribute) {
+  std::string value;
+  GetAttribute(FindElementByName(root, element), attribute, value, 512);
+  return value;
+}
+
+TEST_F(StartupTest, TheBuiltInApplicationIsTheMenuOfTheTable) {
+  SetExecutableDirectory("/opt/tovrel/bin");
+  StartEngine();
+  DomNode* root = Parse("ApplicationMenu", BuiltInApplicationMenu());
+  ASSERT_NE(root, nullptr);
+  DomNode* app = FindChild(root, "app");
+  std::string value;
+  ASSERT_EQ(GetAttribute(app, "initTasklist", value, 128), kOk);
+  EXPECT_EQ(value, "init");
+  struct Row {
+    const char* name;
+    const char* tag;
+    const char* attribute;
+    const char* value;
+  };
+  const Row rows[] = {
+      {"fMenu", "frame", "title", "Application Menu"},
+      {"label0", "label", "text", "Welcome to Tovrel Reader for Windows!"},
+      {"tfURL", "textarea", "rows", "3"},
+      {"tfURL", "textarea", "columns", "32"},
+      {"tfURL", "textarea", "defaultValue", "/opt/tovrel/bin/samples/orders/orders.cfg"},
+      {"bLoad", "button", "label", "Load"},
+      {"label1", "label", "text", "Installed applications"},
+      {"cApps", "combobox", "columns", "20"},
+      {"bRun", "button", "label", "Run"},
+      {"bDelete", "button", "label", "Delete"},
+      {"bUpdate", "button", "label", "Update"},
+  };
+  for (const Row& row : rows) {
+    DomNode* element = FindElementByName(root, row.name);
+    ASSERT_NE(element, nullptr) << row.name;
+    EXPECT_EQ(element->nameView(), row.tag) << row.name;
+    EXPECT_EQ(Attribute(root, row.name, row.attribute), row.value) << row.name << "." << row.attribute;
+  }
+  const Row events[] = {{"bLoad", "", "", "LoadApp"},
+                        {"bRun", "", "", "RunApp"},
+                        {"bDelete", "", "", "DeleteApp"},
+                        {"bUpdate", "", "", "UpdateApp"}};
+  for (const Row& row : events) {
+    DomNode* event = FindChild(FindElementByName(root, row.name), "ActionEvent");
+    ASSERT_EQ(GetAttribute(event, "taskNames", value, 64), kOk) << row.name;
+    EXPECT_EQ(value, row.value);
+  }
+  // The layout cells: (gridX, gridY, gridW) of each named component's gbc.
+  struct Cell {
+    const char* name;
+    int x, y, w;
+  };
+  const Cell cells[] = {{"tfURL", 0, 2, 1}, {"bLoad", 0, 3, 1},   {"label1", 0, 0, 3}, {"cApps", 0, 1, 3},
+                        {"bRun", 0, 2, 1},  {"bDelete", 1, 2, 1}, {"bUpdate", 2, 2, 1}, {"panel1", 0, 2, 1}};
+  for (const Cell& cell : cells) {
+    DomNode* gbc = FindChild(FindElementByName(root, cell.name), "gbc");
+    ASSERT_NE(gbc, nullptr) << cell.name;
+    EXPECT_EQ(GetIntAttribute(gbc, "gridX"), cell.x) << cell.name;
+    EXPECT_EQ(GetIntAttribute(gbc, "gridY"), cell.y) << cell.name;
+    int w = GetIntAttribute(gbc, "gridW");
+    EXPECT_EQ(w == 0 ? 1 : w, cell.w) << cell.name;
+  }
+  EXPECT_EQ(GetIntAttribute(FindChild(FindElementByName(root, "panel0"), "gbc"), "anchor"), 10);
+}
+
+TEST_F(StartupTest, TheStartUrlSettingIsEscapedIntoTheDocument) {
+  MutableSettings().startUrl = "http://127.0.0.1:8080/a.cfg?x=1&y=\"<2>\"";
+  StartEngine();
+  DomNode* root = Parse("ApplicationMenu", BuiltInApplicationMenu());
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(Attribute(root, "tfURL", "defaultValue"), GetSettings().startUrl);
+}
+
+TEST_F(StartupTest, TheStartApplicationComesFromLoadedThenStoredThenOverrideText) {
+  StartEngine();
+  WriteOverride(MarkerMenu("override"));
+  LoadDefaultApplication();
+  EXPECT_EQ(Notes(), (std::vector<std::string>{"override", "init"}));
+  EXPECT_EQ(GetCurrentAppName(), "ApplicationMenu");
+  EXPECT_TRUE(std::filesystem::exists(StoreFilePath("ApplicationMenu")));
+
+  // Loaded: only the start function runs again.
+  LoadDefaultApplication();
+  EXPECT_EQ(Notes(), (std::vector<std::string>{"override", "init", "init"}));
+
+  // Stored: a changed override file is not read.
+  ASSERT_EQ(CloseApplication("ApplicationMenu"), 0);
+  CloseDocumentHeap();
+  OpenDocumentHeap();
+  WriteOverride(MarkerMenu("changed"));
+  LoadDefaultApplication();
+  EXPECT_EQ(Notes().back(), "init");
+  EXPECT_EQ(std::count(Notes().begin(), Notes().end(), "changed"), 0);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(StartupTest, WithTheStoreOffTheOverrideOrTheBuiltInTextIsParsed) {
+  StartEngine();
+  SetDocumentCacheEnabled(false);
+  SetOverridePath(StoreDirectory() + "/missing.xml");
+  LoadDefaultApplication();
+  DomNode* root = FindDocument("ApplicationMenu");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(Attribute(root, "label0", "text"), "Welcome to Tovrel Reader for Windows!");
+  EXPECT_FALSE(std::filesystem::exists(StoreFilePath("ApplicationMenu")));
+}
+
+TEST_F(StartupTest, AnOverrideThatDoesNotParseFailsTheStart) {
+  StartEngine();
+  WriteOverride("<app name=\"ApplicationMenu\" initTasklist='init'><script></script></app>");
+  LoadDefaultApplication();
+  std::vector<std::string> boxes = Boxes();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back(), "Error #7004: Failed to load default application");
+  EXPECT_TRUE(Notes().empty());
+}
+
+TEST_F(StartupTest, BoldLabelsFollowTheDocumentRoot) {
+  StartEngine();
+  WriteOverride(MarkerMenu("override"));
+  LoadDefaultApplication();
+  EXPECT_FALSE(GetRuntimeState().boldLabels);
+  ASSERT_EQ(SetAttribute(FindDocument("ApplicationMenu"), "boldlabels", "TRUE"), kOk);
+  LoadDefaultApplication();
+  EXPECT_TRUE(GetRuntimeState().boldLabels);
+}
+
+TEST_F(StartupTest, StartingTwiceDoesNothingAndShutDownReleasesTheEngine) {
+  CloseDocumentHeap();
+  EXPECT_EQ(StartRuntime(), 0);
+  EXPECT_TRUE(IsScriptEngineRunning());
+  EXPECT_EQ(StartRuntime(), 0);
+  ShutdownRuntime();
+  EXPECT_FALSE(IsScriptEngineRunning());
+  EXPECT_EQ(EngineHeapBytesInUse(), 0u);
+  OpenDocumentHeap();
+}
+
+TEST_F(StartupTest, TheHostCatalogFollowsTheRegistrationOrder) {
+  std::span<const std::string_view> order = kHostRegistrationOrder;
+  size_t next = 0;
+  for (const HostTable* table : HostCatalog()) {
+    ASSERT_NE(table, nullptr);
+    auto at = std::find(order.begin() + next, order.end(), std::string_view(table->name));
+    ASSERT_NE(at, order.end()) << table->name << " is out of order or unknown";
+    next = static_cast<size_t>(at - order.begin()) + 1;
+  }
+  EXPECT_FALSE(HostCatalog().empty());
+}
+
+}  // namespace
+}  // namespace tovrel::testing
