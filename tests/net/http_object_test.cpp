@@ -120,7 +120,9 @@ class HttpObjectTest : public ::testing::Test {
 TEST_F(HttpObjectTest, GetThenPostWithTheSameParametersUntilTheUrlChanges) {
   LoopbackServer server("HTTP/1.0 200 OK\r\n\r\nhello");
   Run("http.SetURL('" + server.Url("/q") + "'); http.SendRequest();");
-  Run("http.AddParam('a', 'x y', 'ignored'); http.AddParam('b', '/'); http.SendRequest(); http.SendRequest(0);");
+  // A URL argument without text changes neither the URL nor the parameters.
+  Run("http.AddParam('a', 'x y', 'ignored'); http.AddParam('b', '/'); http.SetURL(null);"
+      "http.SendRequest(); http.SendRequest(0);");
   EXPECT_EQ(Run("http.GetSuccess() + ':' + http.GetResponseSize() + ':' + http.GetResponseData()"), "true:5:hello");
   Run("http.SetURL('" + server.Url("/r") + "'); http.SendRequest();");
   const auto requests = server.Requests();
@@ -143,9 +145,15 @@ TEST_F(HttpObjectTest, NotifyFunctionSeesTheFinishedRequest) {
   EXPECT_EQ(Run("notified + '|' + seen"), "1|true:all done");
 }
 
-TEST_F(HttpObjectTest, NotifyWithoutNamesIsReported) {
+TEST_F(HttpObjectTest, NotifyWithoutNamesOrWithAWrongNameIsReported) {
   NotifyScript();
-  EXPECT_FALSE(Boxes().empty());
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Error #5481: App not loaded."});
+  platform::ClearRecordedMessages();
+  // Names are not checked against the script when stored, only when called.
+  Run("http.SetNotifyProc('Shop', 'missing')");
+  EXPECT_TRUE(Boxes().empty());
+  NotifyScript();
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"Error #5482: Function not found."});
 }
 
 TEST_F(HttpObjectTest, SetNotifyProcChecksBothNames) {
