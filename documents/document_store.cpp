@@ -60,7 +60,12 @@ class AtomicFileWriter {
     tempPath_ = path_ + ".XXXXXX";
     if (StoreOperationFails(StoreOperation::kOpen)) return false;
     fd_ = mkstemp(tempPath_.data());
-    return fd_ >= 0;
+    if (fd_ < 0) return false;
+    // The file gets the mode a plain create would give it, not mkstemp's 0600.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd_, 0666 & ~mask);
+    return true;
   }
 
   void Put(const void* data, size_t size) {
@@ -218,6 +223,7 @@ class StoreReader {
     if (ok) {
       auto expected = static_cast<size_t>(info.st_size);
       data_.reset(static_cast<char*>(std::malloc(expected > 0 ? expected : 1)));
+      view_ = data_.get();
       ok = data_ != nullptr;
       while (ok && size_ < expected) {
         ssize_t n = read(fd, data_.get() + size_, expected - size_);
@@ -230,6 +236,12 @@ class StoreReader {
     return ok;
   }
 
+  // Reads from bytes the caller keeps alive for the reader's lifetime.
+  void Borrow(std::string_view bytes) {
+    view_ = bytes.data();
+    size_ = bytes.size();
+  }
+
   bool SkipHeader() {
     if (size_ < kStoreHeaderBytes) return false;
     position_ = kStoreHeaderBytes;
@@ -240,7 +252,7 @@ class StoreReader {
   Read Next(Record* record) {
     size_t left = size_ - position_;
     if (left < kStoreRecordBytes) return Read::kShort;
-    const auto* fields = reinterpret_cast<const unsigned char*>(data_.get() + position_);
+    const auto* fields = reinterpret_cast<const unsigned char*>(view_ + position_);
     uint32_t kind = GetU32(fields + 4);
     uint32_t nameLength = GetU32(fields + 8);
     uint32_t valueType = GetU32(fields + 12);
@@ -252,7 +264,7 @@ class StoreReader {
     if (left - kStoreRecordBytes < nameLength || left - kStoreRecordBytes - nameLength < valueSize) {
       return Read::kShort;
     }
-    const char* name = data_.get() + position_ + kStoreRecordBytes;
+    const char* name = view_ + position_ + kStoreRecordBytes;
     record->id = static_cast<uint32_t>(position_);
     record->parentId = GetU32(fields);
     record->kind = static_cast<NodeKind>(kind);
@@ -269,6 +281,7 @@ class StoreReader {
     void operator()(char* p) const { std::free(p); }
   };
   std::unique_ptr<char, FreeDeleter> data_;
+  const char* view_ = nullptr;
   size_t size_ = 0;
   size_t position_ = 0;
 };
@@ -335,11 +348,10 @@ int SaveDocument(const DomNode* root) {
   return SaveDocumentTo(root, StoreFilePath(root->nameView()));
 }
 
-int LoadDocumentFrom(const std::string& path, DomNode** root) {
-  if (root == nullptr) return kFailed;
-  *root = nullptr;
-  StoreReader reader;
-  if (!reader.Open(path) || ReadRoot(reader, root) != kOk) return kFailed;
+namespace {
+
+int LoadTree(StoreReader& reader, DomNode** root) {
+  if (ReadRoot(reader, root) != kOk) return kFailed;
   struct ParentEntry {
     uint32_t id;
     DomNode* node;
@@ -360,6 +372,37 @@ int LoadDocumentFrom(const std::string& path, DomNode** root) {
   }
 }
 
+int LoadConfiguration(StoreReader& reader, DomNode** root) {
+  if (ReadRoot(reader, root) != kOk) return kFailed;
+  int status = kOk;
+  StoreReader::Record record;
+  while (true) {
+    StoreReader::Read read = reader.Next(&record);
+    if (read != StoreReader::Read::kOk) return kFailed;
+    if (record.parentId != kStoreRootId) return status;
+    if (record.name == "app" || record.valueSize == 0) continue;
+    status = AppendRecord(*root, record) ? kOk : kFailed;
+  }
+}
+
+}  // namespace
+
+int LoadDocumentFrom(const std::string& path, DomNode** root) {
+  if (root == nullptr) return kFailed;
+  *root = nullptr;
+  StoreReader reader;
+  if (!reader.Open(path)) return kFailed;
+  return LoadTree(reader, root);
+}
+
+int LoadDocumentFromBytes(std::string_view bytes, DomNode** root) {
+  if (root == nullptr) return kFailed;
+  *root = nullptr;
+  StoreReader reader;
+  reader.Borrow(bytes);
+  return LoadTree(reader, root);
+}
+
 int LoadDocument(std::string_view name, DomNode** root) {
   if (root != nullptr) *root = nullptr;
   if (!IsStorableName(name)) return kFailed;
@@ -371,16 +414,16 @@ int ReadStoredConfiguration(std::string_view name, DomNode** root) {
   *root = nullptr;
   if (!IsStorableName(name)) return kFailed;
   StoreReader reader;
-  if (!reader.Open(StoreFilePath(name)) || ReadRoot(reader, root) != kOk) return kFailed;
-  int status = kOk;
-  StoreReader::Record record;
-  while (true) {
-    StoreReader::Read read = reader.Next(&record);
-    if (read != StoreReader::Read::kOk) return kFailed;
-    if (record.parentId != kStoreRootId) return status;
-    if (record.name == "app" || record.valueSize == 0) continue;
-    status = AppendRecord(*root, record) ? kOk : kFailed;
-  }
+  if (!reader.Open(StoreFilePath(name))) return kFailed;
+  return LoadConfiguration(reader, root);
+}
+
+int ReadStoredConfigurationFromBytes(std::string_view bytes, DomNode** root) {
+  if (root == nullptr) return kFailed;
+  *root = nullptr;
+  StoreReader reader;
+  reader.Borrow(bytes);
+  return LoadConfiguration(reader, root);
 }
 
 bool EnsureCacheDirectory() {

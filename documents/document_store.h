@@ -52,6 +52,8 @@ int SaveDocumentTo(const DomNode* root, const std::string& path);
 int LoadDocument(std::string_view name, DomNode** root);
 // Reads a store file at an explicit path, the same way.
 int LoadDocumentFrom(const std::string& path, DomNode** root);
+// Reads the bytes of a store file held in memory, the same way.
+int LoadDocumentFromBytes(std::string_view bytes, DomNode** root);
 // Names of all stored documents joined by separator, in name order; every
 // name is returned however long the list. 1 when there are none.
 int ListDocuments(std::string_view separator, std::string& names);
@@ -61,6 +63,8 @@ bool EnsureCacheDirectory();
 int DeleteDocumentFile(std::string_view name);
 // A new loaded document holding only the root's configuration attributes.
 int ReadStoredConfiguration(std::string_view name, DomNode** root);
+// The same from the bytes of a store file held in memory.
+int ReadStoredConfigurationFromBytes(std::string_view bytes, DomNode** root);
 
 // True for names the store accepts as file names: not empty, no "/", "\" or NUL.
 bool IsStorableName(std::string_view name);

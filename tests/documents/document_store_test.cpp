@@ -1,6 +1,7 @@
 #include "documents/document_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -91,9 +92,12 @@ const std::string kSmallDocumentBytes =
     U32(66) + U32(2) + U32(3) + U32(1) + U32(2) + std::string("B!\0\x01\xff", 5);
 
 TEST_F(DocumentStoreTest, WritesTheExactBytesOfASmallDocument) {
+  mode_t mask = umask(022);
   ASSERT_EQ(SaveDocument(SmallDocument()), 0);
+  umask(mask);
   EXPECT_EQ(ReadFile(cache_ / "d.dom"), kSmallDocumentBytes);
   EXPECT_EQ(Entries(cache_), (std::set<std::string>{"d.dom"}));
+  EXPECT_EQ(fs::status(cache_ / "d.dom").permissions(), fs::perms(0644));
 }
 
 TEST_F(DocumentStoreTest, SaveThenLoadGivesTheSameTree) {
@@ -190,6 +194,10 @@ TEST_F(DocumentStoreTest, DamagedFilesEndTheLoadWithoutReadingPastTheData) {
     WriteFile(cache_ / "d.dom", c.bytes);
     DomNode* loaded = nullptr;
     EXPECT_EQ(LoadDocument("d", &loaded), c.status);
+    EXPECT_EQ(Outline(loaded), c.tree);
+    if (loaded != nullptr) RemoveDocument(loaded);
+    // The same bytes held in memory load the same way.
+    EXPECT_EQ(LoadDocumentFromBytes(c.bytes, &loaded), c.status);
     EXPECT_EQ(Outline(loaded), c.tree);
     if (loaded != nullptr) RemoveDocument(loaded);
   }
