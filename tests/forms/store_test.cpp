@@ -66,8 +66,9 @@ TEST(Store, StateAndGeometrySurviveASaveAndALoad) {
   std::vector<std::string> recordsAfter;
   CollectRecords(loaded, &recordsAfter);
   EXPECT_EQ(recordsAfter, recordsBefore);
-  for (const std::string& r : recordsBefore) printf("%s\n", r.substr(0, r.find("=")).c_str());
-  EXPECT_EQ(recordsBefore.size(), 1u + 1u + 5u + 1u + 1u + 1u);
+  // Both frames were shown: Layout! and ContentBounds each; the panel's
+  // Layout! and BorderData; CompBounds! of the five components.
+  EXPECT_EQ(recordsBefore.size(), 2u + 2u + 2u + 5u);
 
   // Shown again in a smaller content area: the stored geometry is used as it is.
   SetContentArea(ContentArea{0, 0, 100, 100});
