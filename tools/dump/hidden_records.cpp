@@ -1,5 +1,10 @@
 #include "tools/dump/hidden_records.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+
 namespace tovrel::dump {
 namespace {
 
@@ -19,10 +24,68 @@ std::optional<std::string> DecodeBounds(const unsigned char* data, uint32_t size
   return text;
 }
 
+double ReadF64(const unsigned char* p) {
+  uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits |= uint64_t{p[i]} << (8 * i);
+  return std::bit_cast<double>(bits);
+}
+
+// count 32-bit integers (or doubles) from data + offset, comma-separated.
+std::string IntList(const unsigned char* data, uint32_t offset, uint32_t count) {
+  std::string text;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (i > 0) text += ',';
+    text += std::to_string(ReadI32(data + offset + 4 * i));
+  }
+  return text;
+}
+
+std::string WeightList(const unsigned char* data, uint32_t offset, uint32_t count) {
+  std::string text;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (i > 0) text += ',';
+    char number[32];
+    std::snprintf(number, sizeof number, "%g", ReadF64(data + offset + 8 * i));
+    text += number;
+  }
+  return text;
+}
+
+// A container's grid ("Layout!", 616 bytes): only the columns and rows in use.
+std::optional<std::string> DecodeLayout(const unsigned char* data, uint32_t size) {
+  constexpr uint32_t kMaxColumns = 12;
+  constexpr uint32_t kMaxRows = 24;
+  if (size != 616) return std::nullopt;
+  uint32_t columns = std::min<uint32_t>(static_cast<uint32_t>(ReadI32(data + 28)), kMaxColumns);
+  uint32_t rows = std::min<uint32_t>(static_cast<uint32_t>(ReadI32(data + 32)), kMaxRows);
+  std::string text = "computed " + std::to_string(ReadI32(data)) + " preferred " +
+                     std::to_string(ReadI32(data + 4)) + "x" + std::to_string(ReadI32(data + 8)) + " target " +
+                     std::to_string(ReadI32(data + 12)) + "x" + std::to_string(ReadI32(data + 16)) +
+                     " columns " + std::to_string(columns) + " rows " + std::to_string(rows);
+  text += " columnX " + IntList(data, 36, columns) + " rowY " + IntList(data, 84, rows);
+  text += " columnWidth " + IntList(data, 180, columns) + " rowHeight " + IntList(data, 228, rows);
+  text += " columnWeight " + WeightList(data, 328, columns) + " rowWeight " + WeightList(data, 424, rows);
+  return text;
+}
+
+// A panel's border ("BorderData", 108 bytes).
+std::optional<std::string> DecodeBorder(const unsigned char* data, uint32_t size) {
+  constexpr uint32_t kTitleOffset = 28;
+  constexpr uint32_t kTitleCapacity = 80;
+  if (size != 108) return std::nullopt;
+  const char* title = reinterpret_cast<const char*>(data + kTitleOffset);
+  const void* end = std::memchr(title, '\0', kTitleCapacity);
+  std::string titleText = end ? std::string(title, static_cast<const char*>(end) - title) : std::string();
+  return "type " + std::to_string(ReadI32(data)) + " insets " + IntList(data, 4, 4) + " lineWidth " +
+         std::to_string(ReadI32(data + 20)) + " title \"" + titleText + "\"";
+}
+
 // One row per record: its attribute name and its decoder.
 constexpr HiddenRecord kHiddenRecords[] = {
     {"CompBounds!", DecodeBounds},
     {"ContentBounds", DecodeBounds},
+    {"Layout!", DecodeLayout},
+    {"BorderData", DecodeBorder},
 };
 
 }  // namespace
