@@ -80,6 +80,15 @@ class StaticWindow : public QWidget {
   QString text_;
 };
 
+// Automatic check box: a click anywhere in its window toggles it.
+class CheckBoxWindow : public QCheckBox {
+ public:
+  explicit CheckBoxWindow(QWidget* parent) : QCheckBox(parent) {}
+
+ protected:
+  bool hitButton(const QPoint& position) const override { return rect().contains(position); }
+};
+
 // Multi-line EDIT: Tab moves the focus; Enter either runs the field's event
 // (when it asked for Enter) or is consumed like a dialog key.
 class TextAreaWindow : public QPlainTextEdit {

@@ -97,6 +97,21 @@ QWidget* CreatePlainWindow(const CreateParams&, QWidget* parent) {
   return widget;
 }
 
+// A drop-down list's window rectangle includes its dropped list, as natively:
+// the closed control keeps the height its font gives it and the rest of the
+// rectangle is the list's height.
+void PlaceWidget(QWidget* widget, const Rect& bounds) {
+  auto* combo = qobject_cast<QComboBox*>(widget);
+  if (!combo) {
+    widget->setGeometry(bounds.x, bounds.y, bounds.width, bounds.height);
+    return;
+  }
+  int closed = combo->sizeHint().height();
+  combo->setGeometry(bounds.x, bounds.y, bounds.width, closed);
+  int itemHeight = std::max(1, QFontMetrics(combo->font()).height() + 2);
+  if (bounds.height > closed) combo->setMaxVisibleItems(std::max(1, (bounds.height - closed) / itemHeight));
+}
+
 bool IsFocusable(WindowClass windowClass) {
   switch (windowClass) {
     case WindowClass::kButton:
@@ -159,7 +174,7 @@ QtWindowSystem::QtWindowSystem(DesktopAccess desktop) : desktop_(desktop) {
   set(WindowClass::kPanel, [](const CreateParams&, QWidget* parent) { return new PanelWindow(parent); });
   set(WindowClass::kBorder, [](const CreateParams&, QWidget* parent) { return new BorderWindow(parent); });
   set(WindowClass::kButton, CreatePushButton);
-  set(WindowClass::kCheckBox, [](const CreateParams&, QWidget* parent) { return new QCheckBox(parent); });
+  set(WindowClass::kCheckBox, [](const CreateParams&, QWidget* parent) { return new CheckBoxWindow(parent); });
   set(WindowClass::kComboBox, [](const CreateParams&, QWidget* parent) { return new QComboBox(parent); });
   set(WindowClass::kEdit, CreateEdit);
   set(WindowClass::kStatic, [](const CreateParams&, QWidget* parent) { return new StaticWindow(parent); });
@@ -245,8 +260,7 @@ WindowHandle QtWindowSystem::CreateWindow(const CreateParams& params) {
   }
 
   SetWindowText(handle, params.text);
-  const Rect& b = params.bounds;
-  widget->setGeometry(b.x, b.y, b.width, b.height);
+  PlaceWidget(widget, params.bounds);
   widget->setVisible(params.style & kStyleVisible);
   return handle;
 }
@@ -287,7 +301,7 @@ void QtWindowSystem::DestroyWindow(WindowHandle handle) {
 void QtWindowSystem::MoveWindow(WindowHandle handle, const Rect& bounds, bool repaint) {
   QWidget* widget = WidgetOf(handle);
   if (!widget) return;
-  widget->setGeometry(bounds.x, bounds.y, bounds.width, bounds.height);
+  PlaceWidget(widget, bounds);
   if (repaint) widget->update();
 }
 
@@ -355,7 +369,9 @@ void QtWindowSystem::SetFont(WindowHandle handle, int fontNumber) {
   QWidget* widget = WidgetOf(handle);
   const QFont* font = GetFont(fontNumber);
   // A number without a font leaves the window's font as it is.
-  if (widget && font) widget->setFont(*font);
+  if (!widget || !font) return;
+  widget->setFont(*font);
+  if (auto* combo = qobject_cast<QComboBox*>(widget)) combo->resize(combo->width(), combo->sizeHint().height());
 }
 
 void QtWindowSystem::SetFocus(WindowHandle handle) {

@@ -156,6 +156,23 @@ TEST_F(QtWindowSystemTest, ComboCommandsOnlyForTheUsersPick) {
   EXPECT_EQ(system_->ComboGetCurSel(combo), 1);
 }
 
+TEST_F(QtWindowSystemTest, ComboRectangleIncludesTheDroppedList) {
+  WindowHandle combo = Create(WindowClass::kComboBox, content_, kStyleVisible, {5, 6, 100, 120});
+  QComboBox* widget = As<QComboBox>(combo);
+  Rect closed = system_->GetWindowRect(combo);
+  EXPECT_EQ(closed, (Rect{5, 6, 100, widget->sizeHint().height()}));
+  EXPECT_LT(closed.height, 120);
+  EXPECT_GT(widget->maxVisibleItems(), 1);
+  system_->MoveWindow(combo, {7, 8, 90, 200}, true);
+  EXPECT_EQ(system_->GetWindowRect(combo), (Rect{7, 8, 90, widget->sizeHint().height()}));
+}
+
+TEST_F(QtWindowSystemTest, CheckBoxTogglesFromAnywhereInItsWindow) {
+  WindowHandle box = Create(WindowClass::kCheckBox, content_, kStyleVisible, {0, 0, 200, 20}, "x");
+  QTest::mouseClick(As<QCheckBox>(box), Qt::LeftButton, Qt::NoModifier, QPoint(190, 10));
+  EXPECT_TRUE(system_->GetCheck(box));
+}
+
 TEST_F(QtWindowSystemTest, PostedMessagesArriveAfterTheCurrentCallInOrder) {
   std::vector<int> delivered;
   Events().onAppMessage = [&](WindowHandle target, int message) {

@@ -1,0 +1,85 @@
+#include "shell/app_menus.h"
+
+#include <strings.h>
+
+namespace tovrel {
+namespace {
+
+struct AppMenuItems {
+  bool hasMenu = false;
+  unsigned nextId = kFirstAppMenuId;
+  std::vector<AppMenuEntry> entries;
+  MenuEventDispatcher dispatcher;
+};
+
+AppMenuItems& Items() {
+  static AppMenuItems items;
+  return items;
+}
+
+void AddAppMenuItem(DomNode* item) {
+  AppMenuItems& items = Items();
+  if (!items.hasMenu || items.entries.size() >= kMaxAppMenuItems) return;
+  std::string text;
+  if (GetAttribute(item, "text", text, kMenuTextCapacity) != kOk) return;
+  items.entries.push_back({items.nextId++, item, std::move(text)});
+}
+
+}  // namespace
+
+void SetAppMenuBase(unsigned firstId) {
+  AppMenuItems& items = Items();
+  items.hasMenu = true;
+  items.nextId = firstId;
+  items.entries.clear();
+}
+
+void BuildAppMenus(const DomNode* frame) {
+  const DomNode* menubar = FindChild(frame, "menubar");
+  if (!menubar) return;
+  for (DomNode* menu = FindChild(menubar, "menu"); menu; menu = FindNextSiblingByName(menu, "menu")) {
+    std::string text;
+    if (GetAttribute(menu, "text", text, kMenuTextCapacity) != kOk) continue;
+    if (strcasecmp(text.c_str(), "Options") != 0) continue;
+    for (DomNode* item = FindChild(menu, "menuitem"); item; item = FindNextSiblingByName(item, "menuitem")) {
+      AddAppMenuItem(item);
+    }
+  }
+}
+
+void RemoveAppMenus() { Items().entries.clear(); }
+
+void DispatchAppMenuItem(unsigned id) {
+  AppMenuItems& items = Items();
+  for (const AppMenuEntry& entry : items.entries) {
+    if (entry.id != id) continue;
+    // The dispatch may show another frame, which rebuilds the table.
+    DomNode* item = entry.item;
+    if (items.dispatcher) items.dispatcher(item);
+    return;
+  }
+}
+
+const std::vector<AppMenuEntry>& GetAppMenuEntries() { return Items().entries; }
+
+std::vector<MenuLine> GetPopupMenuLines() {
+  std::vector<MenuLine> lines = {
+      {kCommandExit, "E&xit"}, {}, {kCommandSettings, "&Settings"}, {}, {kCommandAbout, "&About Tovrel PDA Emulator"}, {},
+  };
+  for (const AppMenuEntry& entry : Items().entries) lines.push_back({static_cast<int>(entry.id), entry.text});
+  return lines;
+}
+
+std::string StripMnemonics(const std::string& text) {
+  std::string plain;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    else if (text[i] == '&') continue;
+    plain += text[i];
+  }
+  return plain;
+}
+
+void SetMenuEventDispatcher(MenuEventDispatcher dispatcher) { Items().dispatcher = std::move(dispatcher); }
+
+}  // namespace tovrel

@@ -1,0 +1,99 @@
+#include "shell/command_line.h"
+
+namespace tovrel {
+namespace {
+
+struct ValueOption {
+  const char* name;
+  std::optional<std::string> CommandLine::*field;
+};
+
+constexpr ValueOption kValueOptions[] = {
+    {"--cache-dir", &CommandLine::cacheDirectory},
+    {"--screenshot", &CommandLine::screenshotFile},
+    {"--actions", &CommandLine::actionsFile},
+    {"--start-url", &CommandLine::startUrl},
+};
+
+struct FlagOption {
+  const char* name;
+  bool CommandLine::*field;
+};
+
+constexpr FlagOption kFlagOptions[] = {
+    {"--help", &CommandLine::help},
+    {"--version", &CommandLine::version},
+    {"--headless", &CommandLine::headless},
+};
+
+}  // namespace
+
+std::optional<std::string> CommandLine::Configuration() const {
+  if (locations.size() != 1) return std::nullopt;
+  return locations.front().substr(0, kLocationCapacity - 1);
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& words) {
+  CommandLine line;
+  for (size_t i = 0; i < words.size() && line.error.empty(); ++i) {
+    const std::string& word = words[i];
+    if (word.rfind("--", 0) != 0) {
+      line.locations.push_back(word);
+      continue;
+    }
+    bool known = false;
+    for (const FlagOption& flag : kFlagOptions) {
+      if (word == flag.name) {
+        line.*flag.field = true;
+        known = true;
+      }
+    }
+    for (const ValueOption& option : kValueOptions) {
+      std::string name = option.name;
+      if (word == name) {
+        known = true;
+        if (i + 1 >= words.size()) {
+          line.error = name + " needs a value";
+        } else {
+          line.*option.field = words[++i];
+        }
+      } else if (word.rfind(name + "=", 0) == 0) {
+        known = true;
+        line.*option.field = word.substr(name.size() + 1);
+      }
+    }
+    if (!known) line.error = "unknown option " + word;
+  }
+  if (line.error.empty() && (line.screenshotFile || line.actionsFile) && !line.headless) {
+    line.error = "--screenshot and --actions need --headless";
+  }
+  return line;
+}
+
+std::string UsageText(const std::string& program) {
+  return "usage: " + program +
+         " [options] [CONFIG]\n"
+         "Shows the Tovrel Reader device. CONFIG, a configuration file or http:// URL,\n"
+         "is opened at start without the document store; a reader that is already\n"
+         "running opens it instead.\n"
+         "\n"
+         "  --help               this text\n"
+         "  --version            the program's version\n"
+         "  --headless           run without a display (message boxes are printed)\n"
+         "  --cache-dir DIR      directory of the document store (default: cache)\n"
+         "  --screenshot FILE    with --headless: write the device picture and exit\n"
+         "  --actions FILE       with --headless: drive the application from FILE\n"
+         "  --start-url URL      the start application's URL\n";
+}
+
+std::string ProgramDirectory(const std::string& programPath) {
+  size_t slash = programPath.rfind('/');
+  return slash == std::string::npos ? std::string() : programPath.substr(0, slash + 1);
+}
+
+std::string OverridePathFor(const std::string& programPath) {
+  std::string directory = ProgramDirectory(programPath.substr(0, kLocationCapacity - 1));
+  return directory.empty() ? std::string() : directory + "ApplicationMenu.xml";
+}
+
+}  // namespace tovrel

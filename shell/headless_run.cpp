@@ -1,0 +1,50 @@
+#include "shell/headless_run.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+#include "platform/qt/qt_window_system.h"
+#include "shell/headless_runner.h"
+#include "shell/shell_windows.h"
+
+namespace tovrel {
+namespace {
+
+// Handlers may post further messages; a chain this long is a loop, not work.
+constexpr int kMaxSettleRounds = 10'000;
+
+}  // namespace
+
+void SettleEvents() {
+  platform::QtWindowSystem* system = platform::QtWindows();
+  for (int round = 0; round < kMaxSettleRounds; ++round) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (!system || system->PendingAppMessages() == 0) break;
+  }
+}
+
+bool WriteDeviceScreenshot(const std::string& file) {
+  QImage picture = TakeDeviceScreenshot();
+  if (picture.isNull() || !picture.save(QString::fromStdString(file), "PNG")) {
+    std::fprintf(stderr, "tovrel: cannot write the device picture to %s\n", file.c_str());
+    return false;
+  }
+  return true;
+}
+
+int RunHeadless(const HeadlessRequest& request) {
+  SettleEvents();
+  int status = 0;
+  if (!request.actionsFile.empty()) {
+    HeadlessRunner runner(stdout, stderr);
+    status = runner.RunFile(request.actionsFile);
+  }
+  if (status == 0 && !request.screenshotFile.empty() && GetDeviceWindow()) {
+    if (!WriteDeviceScreenshot(request.screenshotFile)) status = 1;
+  }
+  return status;
+}
+
+}  // namespace tovrel

@@ -1,0 +1,25 @@
+// A headless run after start-up: let the start application show itself, then
+// carry out an actions file and/or write the device picture.
+#pragma once
+
+#include <string>
+
+namespace tovrel {
+
+struct HeadlessRequest {
+  std::string actionsFile;     // empty: no actions
+  std::string screenshotFile;  // empty: no picture at the end
+};
+
+// Runs pending posted messages (and deferred window deletions) until none is
+// left, as the message loop would before the user acts.
+void SettleEvents();
+
+// Writes the device window to file as PNG; false (with a message on stderr)
+// when it cannot be written.
+bool WriteDeviceScreenshot(const std::string& file);
+
+// The exit status: 0, 1 for a failed action or expectation, 2 for usage errors.
+int RunHeadless(const HeadlessRequest& request);
+
+}  // namespace tovrel

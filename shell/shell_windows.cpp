@@ -1,0 +1,292 @@
+#include "shell/shell_windows.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QWindow>
+
+#include "platform/message_box.h"
+#include "platform/qt/custom_windows.h"
+#include "platform/qt/qt_window_system.h"
+#include "runtime/runtime_state.h"
+#include "shell/app_menus.h"
+#include "shell/skin.h"
+#include "shell/title_strip.h"
+#include "widgets/status_strip.h"
+#include "widgets/toolkit.h"
+
+namespace tovrel {
+namespace {
+
+struct ShellState {
+  QPointer<DeviceWindow> mainWindow;
+  platform::WindowHandle mainHandle = nullptr;
+  platform::WindowHandle contentWindow = nullptr;
+  QPointer<QDialog> aboutBox;
+  RuntimeHooks hooks;
+  RunMode mode = RunMode::kWindowed;
+};
+
+ShellState& Shell() {
+  static ShellState state;
+  return state;
+}
+
+const QColor kMenuStripGrey(0xC0, 0xC0, 0xC0);
+
+void Place(QWidget* widget, const ChildPlacement& at) { widget->setGeometry(at.x, at.y, at.width, at.height); }
+
+platform::Rect ToRect(const ChildPlacement& at) { return {at.x, at.y, at.width, at.height}; }
+
+void OpenPopup(QWidget* strip, StripKind kind, QPoint globalPosition) {
+  std::unique_ptr<QMenu> menu = BuildPopupMenu(strip);
+  QPointer<QWidget> alive(strip);
+  QAction* chosen = menu->exec(globalPosition);
+  if (!chosen || !alive) return;
+  int command = chosen->data().toInt();
+  menu.reset();
+  RunPopupCommand(kind, command);
+}
+
+QIcon DeviceIcon() {
+  QIcon icon;
+  icon.addPixmap(QPixmap::fromImage(DrawDeviceIcon(32)));
+  icon.addPixmap(QPixmap::fromImage(DrawDeviceIcon(16)));
+  return icon;
+}
+
+}  // namespace
+
+DeviceWindow::DeviceWindow(QImage skin, RunMode mode)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), skin_(std::move(skin)), mode_(mode) {
+  setFixedSize(skin_.size());
+  setWindowTitle(QString::fromLatin1(kWindowTitle));
+  setWindowIcon(DeviceIcon());
+  setObjectName(QString::fromLatin1(kWindowClassName));
+  qApp->installEventFilter(this);
+}
+
+DeviceWindow::~DeviceWindow() { qApp->removeEventFilter(this); }
+
+void DeviceWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.drawImage(0, 0, skin_);
+}
+
+void DeviceWindow::mousePressEvent(QMouseEvent* event) {
+  // Every visible part of the skin not covered by a child is a handle for
+  // moving the device, as a caption would be.
+  if (event->button() != Qt::LeftButton) return;
+  if (windowHandle() && windowHandle()->startSystemMove()) return;
+  dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void DeviceWindow::mouseMoveEvent(QMouseEvent* event) {
+  if (event->buttons() & Qt::LeftButton) move(event->globalPosition().toPoint() - dragOffset_);
+}
+
+void DeviceWindow::closeEvent(QCloseEvent* event) {
+  if (!shutDown_) {
+    shutDown_ = true;
+    ShellState& shell = Shell();
+    if (shell.hooks.shutdownRuntime) shell.hooks.shutdownRuntime();
+    if (shell.aboutBox) shell.aboutBox->close();
+    RemoveAppMenus();
+    ReleaseStatusStrip();
+    SetTitleWindow(nullptr);
+  }
+  event->accept();
+  QCoreApplication::exit(0);
+}
+
+bool DeviceWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The accelerators: Alt with the characters "?" or "/" open the About box
+  // wherever the keystroke lands inside the device.
+  if (event->type() != QEvent::KeyPress) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || widget->window() != this) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (!(key->modifiers() & Qt::AltModifier)) return false;
+  if (key->key() != Qt::Key_Question && key->key() != Qt::Key_Slash) return false;
+  ShowAboutBox(this);
+  return true;
+}
+
+TitleStripWindow::TitleStripWindow(QWidget* parent) : QWidget(parent) {}
+
+void TitleStripWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().color(QPalette::Highlight));
+  painter.setPen(palette().color(QPalette::HighlightedText));
+  painter.drawText(rect().adjusted(2, 0, 0, 0), platform::kSingleLineTextFlags, windowTitle());
+}
+
+void TitleStripWindow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) {
+    OpenPopup(this, StripKind::kTitle, event->globalPosition().toPoint());
+  }
+}
+
+void TitleStripWindow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::WindowTitleChange) update();
+  QWidget::changeEvent(event);
+}
+
+MenuStripWindow::MenuStripWindow(QWidget* parent) : QWidget(parent) {}
+
+void MenuStripWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), kMenuStripGrey);
+  painter.setPen(Qt::black);
+  painter.drawText(rect().adjusted(2, 0, 0, 0), platform::kSingleLineTextFlags, QString::fromLatin1(kMenuStripText));
+}
+
+void MenuStripWindow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    OpenPopup(this, StripKind::kMenu, event->globalPosition().toPoint());
+  }
+}
+
+bool CreateShellWindows(RunMode mode, RuntimeHooks hooks) {
+  platform::QtWindowSystem* system = platform::QtWindows();
+  if (!system || Shell().mainWindow) return false;
+  ShellState& shell = Shell();
+  shell.mode = mode;
+  shell.hooks = std::move(hooks);
+  SetTitleStrip(nullptr);
+
+  QImage skin = DrawDeviceSkin();
+  if (skin.isNull()) return false;
+  auto* mainWindow = new DeviceWindow(skin, mode);
+  shell.mainWindow = mainWindow;
+  mainWindow->move(0, 0);
+  if (std::optional<QRegion> region = RegionFromBitmap(skin, kSkinKeyColour, 0)) mainWindow->setMask(*region);
+  shell.mainHandle = system->Adopt(mainWindow);
+
+  auto* title = new TitleStripWindow(mainWindow);
+  Place(title, kTitlePlacement);
+  SetTitleWindow(system->Adopt(title));
+
+  platform::CreateParams content;
+  content.windowClass = platform::WindowClass::kPanel;
+  content.parent = shell.mainHandle;
+  content.bounds = ToRect(kContentPlacement);
+  content.style = platform::kStyleVisible | platform::kStyleControlParent;
+  shell.contentWindow = platform::Windows().CreateWindow(content);
+  SetContentArea({0, 0, 240, 260});
+
+  auto* menu = new MenuStripWindow(mainWindow);
+  Place(menu, kMenuPlacement);
+  system->Adopt(menu);
+
+  mainWindow->show();
+  SetAppMenuBase(kFirstAppMenuId);
+  CreateStatusStrip(shell.mainHandle, ToRect(kStatusPlacement));
+  if (!shell.contentWindow) return false;
+
+  SetContentWindow(shell.contentWindow);
+  if (shell.hooks.startRuntime) shell.hooks.startRuntime();
+  return true;
+}
+
+void DestroyShellWindows() {
+  ShellState& shell = Shell();
+  if (shell.mainWindow) {
+    shell.mainWindow->close();
+    delete shell.mainWindow.data();
+  }
+  shell.mainHandle = nullptr;
+  shell.contentWindow = nullptr;
+  shell.hooks = {};
+  SetContentWindow(nullptr);
+}
+
+DeviceWindow* GetDeviceWindow() { return Shell().mainWindow.data(); }
+
+platform::WindowHandle GetShellContentWindow() { return Shell().contentWindow; }
+
+std::unique_ptr<QMenu> BuildPopupMenu(QWidget* parent) {
+  auto menu = std::make_unique<QMenu>(parent);
+  for (const MenuLine& line : GetPopupMenuLines()) {
+    if (line.id == 0) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* action = menu->addAction(platform::FromCoreText(line.text));
+    action->setData(line.id);
+  }
+  return menu;
+}
+
+void RunPopupCommand(StripKind strip, int command) {
+  ShellState& shell = Shell();
+  switch (command) {
+    case kCommandExit:
+      if (shell.mainWindow) shell.mainWindow->close();
+      return;
+    case kCommandSettings:
+      platform::ShowMessage(kSettingsMessage, "", platform::MessageIcon::kInformation);
+      return;
+    case kCommandAbout:
+      ShowAboutBox(shell.mainWindow);
+      return;
+    default:
+      break;
+  }
+  // Only the menu strip runs application items.
+  if (strip == StripKind::kMenu && command >= kFirstAppMenuId) DispatchAppMenuItem(static_cast<unsigned>(command));
+}
+
+void ShowAboutBox(QWidget* owner) {
+  ShellState& shell = Shell();
+  if (shell.aboutBox) {
+    shell.aboutBox->raise();
+    return;
+  }
+  auto* box = new QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
+  box->setWindowTitle(QStringLiteral("About"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  auto* layout = new QGridLayout(box);
+  auto* icon = new QLabel(box);
+  icon->setPixmap(QPixmap::fromImage(DrawDeviceIcon(32)));
+  layout->addWidget(icon, 0, 0, 5, 1, Qt::AlignTop);
+  const char* lines[] = {kProductLine, kEditionLine, kPublisherLines[0], kPublisherLines[1], kPublisherLines[2]};
+  int row = 0;
+  for (const char* line : lines) layout->addWidget(new QLabel(QString::fromLatin1(line), box), row++, 1);
+  auto* ok = new QPushButton(QStringLiteral("OK"), box);
+  ok->setDefault(true);
+  QObject::connect(ok, &QPushButton::clicked, box, &QDialog::accept);
+  layout->addWidget(ok, row, 0, 1, 2, Qt::AlignHCenter);
+  shell.aboutBox = box;
+  if (shell.mode == RunMode::kHeadless) {
+    // A headless run never waits for a user.
+    box->show();
+  } else {
+    box->exec();
+  }
+}
+
+QDialog* GetAboutBox() { return Shell().aboutBox.data(); }
+
+QImage TakeDeviceScreenshot() {
+  DeviceWindow* mainWindow = Shell().mainWindow;
+  if (!mainWindow) return {};
+  QImage grabbed = mainWindow->grab().toImage();
+  const QRegion shape = mainWindow->mask();
+  if (shape.isEmpty()) return grabbed.convertToFormat(QImage::Format_ARGB32);
+  QImage picture(grabbed.size(), QImage::Format_ARGB32);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.setClipRegion(shape);
+  painter.drawImage(0, 0, grabbed);
+  painter.end();
+  return picture;
+}
+
+}  // namespace tovrel

@@ -1,0 +1,109 @@
+// The device window: the skinned main window with its title strip, content
+// window, status strip and menu strip, the shared pop-up menu and the About box.
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+#include <QMenu>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/window_system.h"
+
+namespace tovrel {
+
+enum class RunMode { kWindowed, kHeadless };
+enum class StripKind { kTitle, kMenu };
+
+constexpr const char* kWindowTitle = "Tovrel Reader PDA Emulator";
+constexpr const char* kWindowClassName = "Reader PDA Emulator";
+constexpr const char* kMenuStripText = "File  Options  Help";
+constexpr const char* kProductLine = "Tovrel Reader 3.2.23";
+constexpr const char* kEditionLine = "PDA Emulator Version";
+constexpr const char* kPublisherLines[3] = {
+    "Published by the Tovrel Reader project",
+    "Free software for form-based applications",
+    "Built on Qt and Duktape",
+};
+
+struct ChildPlacement {
+  int x, y, width, height;
+};
+constexpr ChildPlacement kTitlePlacement{55, 60, 240, 20};
+constexpr ChildPlacement kContentPlacement{55, 80, 240, 280};
+constexpr ChildPlacement kStatusPlacement{55, 340, 240, 20};
+constexpr ChildPlacement kMenuPlacement{55, 360, 240, 20};
+
+// What the shell calls in the runtime; empty members are skipped.
+struct RuntimeHooks {
+  std::function<void()> startRuntime;
+  std::function<void()> shutdownRuntime;
+};
+
+// The outer window: paints the skin, is shaped by it and is dragged by it.
+class DeviceWindow : public QWidget {
+ public:
+  DeviceWindow(QImage skin, RunMode mode);
+  ~DeviceWindow() override;
+  RunMode Mode() const { return mode_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QImage skin_;
+  RunMode mode_;
+  QPoint dragOffset_;
+  bool shutDown_ = false;
+};
+
+// Title strip: highlight colours, the title with "&" shown as itself.
+class TitleStripWindow : public QWidget {
+ public:
+  explicit TitleStripWindow(QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+};
+
+// Menu strip: "File  Options  Help", black on light grey.
+class MenuStripWindow : public QWidget {
+ public:
+  explicit MenuStripWindow(QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* event) override;
+};
+
+// Creates the device window and its children in order, starts the runtime and
+// shows the window. False when the skin or a window could not be made.
+bool CreateShellWindows(RunMode mode, RuntimeHooks hooks);
+// Destroys the device window (running the shut-down) and forgets its windows.
+void DestroyShellWindows();
+
+DeviceWindow* GetDeviceWindow();
+platform::WindowHandle GetShellContentWindow();
+
+// The pop-up menu as it stands now; each action's data is its command id.
+std::unique_ptr<QMenu> BuildPopupMenu(QWidget* parent);
+// What a command chosen in the pop-up opened from strip does.
+void RunPopupCommand(StripKind strip, int command);
+// The About box; modal in a windowed run, shown without waiting when headless.
+void ShowAboutBox(QWidget* owner);
+// The About box currently open, if any.
+QDialog* GetAboutBox();
+
+// The device window as a user sees it: outside the skin is transparent.
+QImage TakeDeviceScreenshot();
+
+}  // namespace tovrel

@@ -1,0 +1,40 @@
+// One reader per user opens configurations handed to it by later starts:
+// a start with a configuration argument first offers it to a running reader
+// through a local socket that only the same user can reach.
+#pragma once
+
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tovrel {
+
+// The server name of this user's running reader.
+QString DefaultInstanceName();
+
+// Hands location to the reader listening under name; true once that reader
+// has acknowledged it (it then comes to the front and opens it).
+bool OfferToRunningReader(const QString& name, const std::string& location, int timeoutMs = 2000);
+
+// The running reader's side. Each offered location reaches onOffer from the
+// event loop; lines longer than a location may be are refused.
+class InstanceServer : public QObject {
+ public:
+  using OfferHandler = std::function<void(const std::string& location)>;
+  explicit InstanceServer(OfferHandler onOffer);
+  ~InstanceServer() override;
+  // Listens under name, taking over a name left behind by a reader that
+  // ended without closing it; false when another reader holds it.
+  bool Listen(const QString& name);
+
+ private:
+  void Accept();
+  std::unique_ptr<QLocalServer> server_;
+  OfferHandler onOffer_;
+};
+
+}  // namespace tovrel

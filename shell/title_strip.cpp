@@ -1,0 +1,38 @@
+#include "shell/title_strip.h"
+
+#include "documents/dom_tree.h"
+
+namespace tovrel {
+namespace {
+
+struct TitleStrip {
+  platform::WindowHandle window = nullptr;
+  std::string text;
+};
+
+TitleStrip& Strip() {
+  static TitleStrip strip;
+  return strip;
+}
+
+}  // namespace
+
+void SetTitleWindow(platform::WindowHandle window) { Strip().window = window; }
+
+platform::WindowHandle GetTitleWindow() { return Strip().window; }
+
+void SetTitleStrip(const char* text) {
+  TitleStrip& strip = Strip();
+  if (!text) {
+    strip.text.clear();
+  } else if (std::string doubled = DoubleAmpersands(text); doubled.size() < kTitleCapacity) {
+    strip.text = std::move(doubled);
+  }
+  if (!strip.window) return;
+  platform::Windows().SetWindowText(strip.window, strip.text);
+  platform::Windows().Invalidate(strip.window, true);
+}
+
+const std::string& GetTitleText() { return Strip().text; }
+
+}  // namespace tovrel

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include "shell/actions_file.h"
+
+namespace tovrel {
+namespace {
+
+struct GoodLine {
+  const char* line;
+  ActionKind kind;
+  const char* target;
+  const char* text;
+  int index;
+  KeyName key;
+};
+
+class GoodLines : public ::testing::TestWithParam<GoodLine> {};
+
+TEST_P(GoodLines, ReadAsOneAction) {
+  const GoodLine& c = GetParam();
+  ActionsParse parse = ParseActions(c.line);
+  ASSERT_TRUE(parse.ok()) << parse.error;
+  ASSERT_EQ(parse.actions.size(), 1u);
+  const Action& a = parse.actions[0];
+  EXPECT_EQ(a.kind, c.kind);
+  EXPECT_EQ(a.line, 1);
+  EXPECT_EQ(a.target, c.target);
+  EXPECT_EQ(a.text, c.text);
+  EXPECT_EQ(a.index, c.index);
+  EXPECT_EQ(a.key, c.key);
+}
+
+constexpr KeyName kChar = KeyName::kCharacter;
+
+INSTANTIATE_TEST_SUITE_P(
+    ActionsFile, GoodLines,
+    ::testing::Values(
+        GoodLine{"click bLoad", ActionKind::kClick, "bLoad", "", 0, kChar},
+        GoodLine{"  click\tbLoad  ", ActionKind::kClick, "bLoad", "", 0, kChar},
+        // One blank separates NAME from TEXT; the others belong to the text.
+        GoodLine{"type tfName  two  spaces ", ActionKind::kType, "tfName", " two  spaces ", 0, kChar},
+        GoodLine{"type tfName", ActionKind::kType, "tfName", "", 0, kChar},
+        GoodLine{"type ta a\\nb\\tc\\\\n", ActionKind::kType, "ta", "a\nb\tc\\n", 0, kChar},
+        GoodLine{"key tf Enter", ActionKind::kKey, "tf", "Enter", 0, KeyName::kEnter},
+        GoodLine{"key tf Shift+Tab", ActionKind::kKey, "tf", "Shift+Tab", 0, KeyName::kShiftTab},
+        GoodLine{"key tf Escape", ActionKind::kKey, "tf", "Escape", 0, KeyName::kEscape},
+        GoodLine{"key tf  ", ActionKind::kKey, "tf", " ", 0, kChar},
+        GoodLine{"key tf \xC3\xA9", ActionKind::kKey, "tf", "\xC3\xA9", 0, kChar},
+        GoodLine{"choose cApps 12", ActionKind::kChoose, "cApps", "", 12, kChar},
+        GoodLine{"menu &About", ActionKind::kMenu, "", "&About", 0, kChar},
+        GoodLine{"menu New order", ActionKind::kMenu, "", "New order", 0, kChar},
+        GoodLine{"expect status ", ActionKind::kExpect, "status", "", 0, kChar},
+        GoodLine{"expect box Error #7034: Failed", ActionKind::kExpect, "box", "Error #7034: Failed", 0, kChar},
+        GoodLine{"expect cb.checked true", ActionKind::kExpect, "cb.checked", "true", 0, kChar},
+        GoodLine{"screenshot out dir/a.png", ActionKind::kScreenshot, "", "out dir/a.png", 0, kChar},
+        GoodLine{"wait", ActionKind::kWait, "", "", 0, kChar},
+        GoodLine{"dump  ", ActionKind::kDump, "", "", 0, kChar},
+        GoodLine{"quit\r", ActionKind::kQuit, "", "", 0, kChar}));
+
+struct BadLine {
+  const char* line;
+  const char* reason;  // a part of the reason given
+};
+
+class BadLines : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(BadLines, AreRefusedWithTheirReason) {
+  const BadLine& c = GetParam();
+  ActionsParse parse = ParseActions(c.line);
+  EXPECT_EQ(parse.errorLine, 1);
+  EXPECT_NE(parse.error.find(c.reason), std::string::npos) << parse.error;
+  EXPECT_TRUE(parse.actions.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ActionsFile, BadLines,
+    ::testing::Values(BadLine{"press bLoad", "unknown action \"press\""},
+                      BadLine{"Click bLoad", "unknown action \"Click\""},
+                      BadLine{"click", "click NAME"},
+                      BadLine{"click bLoad now", "click NAME"},
+                      BadLine{"type", "type NAME TEXT"},
+                      BadLine{"choose cApps", "choose NAME INDEX"},
+                      BadLine{"choose cApps -1", "choose NAME INDEX"},
+                      BadLine{"choose cApps 1x", "choose NAME INDEX"},
+                      BadLine{"choose cApps 1234567890", "choose NAME INDEX"},
+                      BadLine{"key tf", "unknown key \"\""},
+                      BadLine{"key tf enter", "unknown key \"enter\""},
+                      BadLine{"key tf ab", "unknown key \"ab\""},
+                      BadLine{"key tf \\t", "unknown key"},
+                      BadLine{"menu", "menu TEXT"},
+                      BadLine{"menu ", "menu TEXT"},
+                      BadLine{"screenshot", "screenshot FILE.png"},
+                      BadLine{"wait 5", "expected \"wait\""},
+                      BadLine{"type tf a\\qb", "unknown escape \\q"},
+                      BadLine{"type tf ends\\", "backslash ends the line"}));
+
+TEST(ActionsFile, SkipsBlankAndCommentLinesAndCountsEveryLine) {
+  ActionsParse parse = ParseActions("# start\r\n\r\n   \n  # indented comment\nclick a\r\n\n dump\n");
+  ASSERT_TRUE(parse.ok()) << parse.error;
+  ASSERT_EQ(parse.actions.size(), 2u);
+  EXPECT_EQ(parse.actions[0].line, 5);
+  EXPECT_EQ(parse.actions[0].target, "a");
+  EXPECT_EQ(parse.actions[1].line, 7);
+  EXPECT_EQ(parse.actions[1].kind, ActionKind::kDump);
+}
+
+TEST(ActionsFile, StopsAtTheFirstBadLineAndKeepsWhatCameBefore) {
+  ActionsParse parse = ParseActions("click a\nclick b\nchoose c x\nclick d\nbogus\n");
+  EXPECT_EQ(parse.errorLine, 3);
+  ASSERT_EQ(parse.actions.size(), 2u);
+  EXPECT_EQ(parse.actions[1].target, "b");
+}
+
+TEST(ActionsFile, EmptyFileHasNoActions) {
+  for (const char* text : {"", "\n\n", "# only a comment"}) {
+    ActionsParse parse = ParseActions(text);
+    EXPECT_TRUE(parse.ok()) << text;
+    EXPECT_TRUE(parse.actions.empty()) << text;
+  }
+}
+
+TEST(ActionsFile, QuotesTextWithCEscapes) {
+  struct Case {
+    std::string text;
+    const char* quoted;
+  };
+  const Case cases[] = {
+      {"", "\"\""},
+      {"plain & simple", "\"plain & simple\""},
+      {"a\r\nb\tc", "\"a\\r\\nb\\tc\""},
+      {"say \"hi\" \\o/", "\"say \\\"hi\\\" \\\\o/\""},
+      {std::string("\x01\x1f\x7f", 3), "\"\\x01\\x1F\\x7F\""},
+      {"caf\xC3\xA9", "\"caf\\xC3\\xA9\""},
+      {std::string("a\0b", 3), "\"a\\x00b\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(QuoteText(c.text), c.quoted);
+}
+
+}  // namespace
+}  // namespace tovrel

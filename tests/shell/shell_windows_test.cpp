@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "documents/dom_tree.h"
+#include "documents/xml_reader.h"
+#include "platform/message_box.h"
+#include "platform/qt/qt_window_system.h"
+#include "runtime/runtime_state.h"
+#include "shell/app_menus.h"
+#include "shell/shell_windows.h"
+#include "shell/title_strip.h"
+#include "tests/platform/qt_app.h"
+#include "widgets/status_strip.h"
+#include "widgets/toolkit.h"
+
+namespace tovrel {
+namespace {
+
+class ShellWindowsTest : public ::testing::Test {
+ protected:
+  ShellWindowsTest() { testing::TestApp(); }
+  void SetUp() override {
+    platform::ClearRecordedMessages();
+    system_ = std::make_unique<platform::QtWindowSystem>(platform::DesktopAccess::kRecordOnly);
+    RuntimeHooks hooks;
+    hooks.startRuntime = [this] {
+      // The runtime starts once the windows exist and the content window is known.
+      calls_.push_back(GetContentWindow() == GetShellContentWindow() && GetStatusWindow() ? "start" : "early");
+    };
+    hooks.shutdownRuntime = [this] { calls_.push_back("shutdown"); };
+    ASSERT_TRUE(CreateShellWindows(RunMode::kHeadless, std::move(hooks)));
+  }
+  void TearDown() override {
+    DestroyShellWindows();
+    system_.reset();
+    platform::ClearRecordedMessages();
+  }
+  QWidget* ChildAt(int x, int y) { return GetDeviceWindow()->childAt(x, y); }
+
+  std::unique_ptr<platform::QtWindowSystem> system_;
+  std::vector<std::string> calls_;
+};
+
+TEST_F(ShellWindowsTest, DeviceWindowHasItsChildrenInPlace) {
+  DeviceWindow* device = GetDeviceWindow();
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(device->size(), QSize(352, 496));
+  EXPECT_TRUE(device->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_FALSE(device->mask().contains(QPoint(0, 0)));
+  EXPECT_TRUE(device->mask().contains(QPoint(176, 200)));
+
+  struct Child {
+    const char* name;
+    QWidget* widget;
+    ChildPlacement at;
+  };
+  const Child children[] = {
+      {"title", system_->WidgetOf(GetTitleWindow()), kTitlePlacement},
+      {"content", system_->WidgetOf(GetShellContentWindow()), kContentPlacement},
+      {"status", system_->WidgetOf(GetStatusWindow()), kStatusPlacement},
+      {"menu", ChildAt(kMenuPlacement.x + 1, kMenuPlacement.y + 1), kMenuPlacement},
+  };
+  for (const Child& child : children) {
+    ASSERT_NE(child.widget, nullptr) << child.name;
+    EXPECT_EQ(child.widget->parentWidget(), device) << child.name;
+    EXPECT_EQ(child.widget->geometry(), QRect(child.at.x, child.at.y, child.at.width, child.at.height))
+        << child.name;
+  }
+  // The status strip lies over the bottom of the content window.
+  EXPECT_EQ(ChildAt(100, 350), system_->WidgetOf(GetStatusWindow()));
+  EXPECT_EQ(GetContentWidth(), 240);
+  EXPECT_EQ(GetContentHeight(), 260);
+  EXPECT_EQ(calls_, std::vector<std::string>{"start"});
+}
+
+TEST_F(ShellWindowsTest, ExitShutsTheRuntimeDownOnce) {
+  RunPopupCommand(StripKind::kMenu, kCommandExit);
+  EXPECT_FALSE(GetDeviceWindow()->isVisible());
+  DestroyShellWindows();
+  EXPECT_EQ(calls_, (std::vector<std::string>{"start", "shutdown"}));
+  EXPECT_EQ(GetDeviceWindow(), nullptr);
+}
+
+TEST_F(ShellWindowsTest, SettingsSaysItIsNotImplemented) {
+  RunPopupCommand(StripKind::kTitle, kCommandSettings);
+  ASSERT_EQ(platform::RecordedMessages().size(), 1u);
+  const platform::MessageRecord& box = platform::RecordedMessages()[0];
+  EXPECT_EQ(box.text, "This feature is not yet implemented");
+  EXPECT_EQ(box.caption, "");
+  EXPECT_EQ(box.icon, platform::MessageIcon::kInformation);
+}
+
+TEST_F(ShellWindowsTest, AboutBoxFromTheMenuAndTheAccelerators) {
+  auto aboutTexts = [] {
+    std::vector<std::string> texts;
+    if (QDialog* box = GetAboutBox()) {
+      for (QLabel* label : box->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty()) texts.push_back(label->text().toStdString());
+      }
+    }
+    return texts;
+  };
+  RunPopupCommand(StripKind::kMenu, kCommandAbout);
+  ASSERT_NE(GetAboutBox(), nullptr);
+  EXPECT_EQ(GetAboutBox()->windowTitle(), "About");
+  std::vector<std::string> texts = aboutTexts();
+  ASSERT_EQ(texts.size(), 5u);
+  EXPECT_EQ(texts[0], "Tovrel Reader 3.2.23");
+  EXPECT_EQ(texts[1], "PDA Emulator Version");
+  GetAboutBox()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(GetAboutBox(), nullptr);
+
+  QWidget* content = system_->WidgetOf(GetShellContentWindow());
+  for (Qt::Key key : {Qt::Key_Question, Qt::Key_Slash}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::AltModifier);
+    QApplication::sendEvent(content, &press);
+    ASSERT_NE(GetAboutBox(), nullptr) << key;
+    GetAboutBox()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  QKeyEvent plain(QEvent::KeyPress, Qt::Key_Slash, Qt::NoModifier, "/");
+  QApplication::sendEvent(content, &plain);
+  EXPECT_EQ(GetAboutBox(), nullptr);
+}
+
+TEST_F(ShellWindowsTest, PopupMenuActionsCarryTheirIds) {
+  std::unique_ptr<QMenu> menu = BuildPopupMenu(GetDeviceWindow());
+  std::vector<int> ids;
+  for (QAction* action : menu->actions()) ids.push_back(action->isSeparator() ? 0 : action->data().toInt());
+  EXPECT_EQ(ids, (std::vector<int>{100, 0, 200, 0, 300, 0}));
+  EXPECT_EQ(menu->actions()[0]->text(), "E&xit");
+}
+
+TEST_F(ShellWindowsTest, TitleStripShowsTheDoubledTitleAndRefusesLongOnes) {
+  QWidget* title = system_->WidgetOf(GetTitleWindow());
+  SetTitleStrip("Orders & Stock");
+  EXPECT_EQ(GetTitleText(), "Orders && Stock");
+  EXPECT_EQ(title->windowTitle(), "Orders && Stock");
+  QImage shown = testing::Render(title);
+
+  const std::string longest(99, 't');
+  SetTitleStrip(longest.c_str());
+  EXPECT_EQ(GetTitleText(), longest);
+  SetTitleStrip(std::string(100, 'x').c_str());
+  EXPECT_EQ(GetTitleText(), longest);
+  // 50 ampersands become 100 characters: refused as well.
+  SetTitleStrip(std::string(50, '&').c_str());
+  EXPECT_EQ(GetTitleText(), longest);
+  SetTitleStrip(std::string(49, '&').c_str());
+  EXPECT_EQ(GetTitleText(), std::string(98, '&'));
+  SetTitleStrip(nullptr);
+  EXPECT_EQ(GetTitleText(), "");
+  EXPECT_NE(testing::Render(title), shown);
+  SetTitleStrip("Orders & Stock");
+  EXPECT_EQ(testing::Render(title), shown);
+}
+
+TEST_F(ShellWindowsTest, AppItemsRunOnlyFromTheMenuStrip) {
+  std::string text = R"(<app><frame name="f"><menubar><menu text="Options">
+    <menuitem name="x" text="Run X"/></menu></menubar></frame></app>)";
+  OpenDocumentHeap();
+  DomNode* root = nullptr;
+  ParseResult result;
+  ASSERT_EQ(ParseDocument("T", text.data(), &root, &result), kParseOk);
+  int runs = 0;
+  SetMenuEventDispatcher([&](DomNode*) { ++runs; });
+  RemoveAppMenus();
+  BuildAppMenus(FindElementByName(root, "f"));
+  ASSERT_EQ(GetAppMenuEntries().size(), 1u);
+  int id = static_cast<int>(GetAppMenuEntries()[0].id);
+  RunPopupCommand(StripKind::kTitle, id);
+  EXPECT_EQ(runs, 0);
+  RunPopupCommand(StripKind::kMenu, id);
+  EXPECT_EQ(runs, 1);
+  std::unique_ptr<QMenu> menu = BuildPopupMenu(GetDeviceWindow());
+  EXPECT_EQ(menu->actions().back()->data().toInt(), id);
+  EXPECT_EQ(menu->actions().back()->text(), "Run X");
+  RemoveAppMenus();
+  SetMenuEventDispatcher({});
+  CloseDocumentHeap();
+}
+
+TEST_F(ShellWindowsTest, ScreenshotIsTheDeviceWithATransparentOutside) {
+  QImage picture = TakeDeviceScreenshot();
+  ASSERT_EQ(picture.size(), QSize(352, 496));
+  EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
+  EXPECT_EQ(qAlpha(picture.pixel(176, 420)), 255);
+  EXPECT_EQ(QColor(picture.pixel(kMenuPlacement.x + 200, kMenuPlacement.y + 2)), QColor(0xC0, 0xC0, 0xC0));
+}
+
+}  // namespace
+}  // namespace tovrel
