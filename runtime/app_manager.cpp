@@ -67,13 +67,10 @@ int FetchAndParse(std::string_view appName, DomNode* document, const DownloadMes
   return kOk;
 }
 
-// The running application's windows and script still refer to its document
-// and script object: neither is dropped while it runs.
-bool IsRunningApplication(std::string_view name, const DomNode* document) {
-  const RuntimeState& state = GetRuntimeState();
-  if (!name.empty() && name == state.currentAppName) return true;
-  return document != nullptr && (document == state.currentDocument ||
-                                 (state.currentApp != nullptr && GetParent(state.currentApp) == document));
+// An application that was invoked and not closed since: its windows and
+// script still use its document and script object.
+bool IsRunningApplication(const DomNode* document) {
+  return document != nullptr && document == GetRuntimeState().currentDocument;
 }
 
 }  // namespace
@@ -175,7 +172,7 @@ int InstallApp(std::string_view location, std::string& name) {
 
 void DeleteApp(std::string_view name) {
   DomNode* document = FindDocument(name);
-  if (IsRunningApplication(name, document)) return;
+  if (IsRunningApplication(document)) return;
   if (document != nullptr) {
     ShowProgress("Deleting from document cache...");
     RemoveDocument(document);
@@ -186,7 +183,7 @@ void DeleteApp(std::string_view name) {
 
 void UpdateApp(std::string_view name) {
   DomNode* document = FindDocument(name);
-  if (IsRunningApplication(name, document)) return;
+  if (IsRunningApplication(document)) return;
   if (document != nullptr) {
     ShowProgress("Deleting from document cache...");
     DeleteAppObject(name);

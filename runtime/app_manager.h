@@ -55,7 +55,8 @@ int InstallApp(std::string_view location, std::string& name);
 
 // Removes the application from memory, from the store and from the script.
 // A name that is neither loaded nor stored changes nothing. The running
-// application is left alone: its windows and script still use its document.
+// application (invoked and not closed) is left alone: its windows and script
+// still use its document.
 void DeleteApp(std::string_view name);
 
 // Drops the application's content but keeps its configuration, then posts

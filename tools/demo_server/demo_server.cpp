@@ -140,29 +140,31 @@ bool DemoServer::Start(const std::string& root, int port) {
   }
 
   InstallRoutes();
-  if (port == 0) {
-    port_ = server_->bind_to_any_port("127.0.0.1");
-    return port_ > 0;
-  }
-  if (!server_->bind_to_port("127.0.0.1", port)) return false;
-  port_ = port;
+  backendPort_ = server_->bind_to_any_port("127.0.0.1");
+  if (backendPort_ <= 0 || !relay_.Bind(port)) return false;
+  port_ = relay_.Port();
   return true;
 }
 
 bool DemoServer::Serve() {
-  if (port_ <= 0) return false;
-  return server_->listen_after_bind();
+  if (port_ <= 0 || thread_.joinable()) return false;
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  relay_.Run(backendPort_);
+  return true;
 }
 
 bool DemoServer::ServeInBackground() {
   if (port_ <= 0 || thread_.joinable()) return false;
   thread_ = std::thread([this] { server_->listen_after_bind(); });
+  relayThread_ = std::thread([this] { relay_.Run(backendPort_); });
   // Bounded wait: the socket is bound already, so listening starts at once.
   for (int i = 0; i < 500 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return server_->is_running();
 }
 
 void DemoServer::Stop() {
+  relay_.Stop();
+  if (relayThread_.joinable()) relayThread_.join();
   server_->stop();
   if (thread_.joinable()) thread_.join();
 }

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "tools/demo_server/line_end_relay.h"
+
 namespace httplib {
 class Server;
 }
@@ -71,7 +73,8 @@ class DemoServer {
   bool Start(const std::string& root, int port);
   // The port bound by Start; 0 before.
   int Port() const { return port_; }
-  // Runs the server on the calling thread until Stop; false when not started.
+  // Runs the server, its front door on the calling thread, until Stop; false
+  // when not started.
   bool Serve();
   // Runs the server on a thread of its own; returns once it accepts connections.
   bool ServeInBackground();
@@ -93,9 +96,12 @@ class DemoServer {
   std::string ServerUrl() const;
 
   std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
+  LineEndRelay relay_;
+  std::thread thread_;       // the library's server
+  std::thread relayThread_;  // the relay, when serving in the background
   std::string root_;
-  int port_ = 0;
+  int port_ = 0;         // the relay's, which the world sees
+  int backendPort_ = 0;  // the library's, on 127.0.0.1 as well
   std::map<std::string, std::string> compressed_;  // "/orders/Orders.xml.gz" -> bytes
   mutable std::mutex mutex_;
   std::vector<Order> orders_;
