@@ -1,0 +1,76 @@
+# Runs the reader headless on one actions file in a fresh working directory
+# and checks how the run ended.
+#
+#   cmake -DPROGRAM=tovrel -DACTIONS=file -DWORK=dir [-DARGS=a|b]
+#         [-DSTATUS=0] [-DSTDOUT=file] [-DSTDERR=file]
+#         [-DPICTURE=file.png] -P run_actions.cmake
+#
+# Every line of the STDOUT and STDERR files must appear, as it is, in that
+# output of the run (blank lines and lines beginning with "#" excepted).
+# The document store lives in WORK/cache, so every run starts empty unless
+# KEEP_CACHE is set. PICTURE names a PNG the run must have written (relative
+# to WORK); it must be a 352 x 496 picture of the device.
+cmake_minimum_required(VERSION 3.20)
+foreach(required PROGRAM ACTIONS WORK)
+  if(NOT DEFINED ${required})
+    message(FATAL_ERROR "${required} is not set")
+  endif()
+endforeach()
+if(NOT DEFINED STATUS)
+  set(STATUS 0)
+endif()
+
+if(NOT KEEP_CACHE)
+  file(REMOVE_RECURSE ${WORK})
+endif()
+file(MAKE_DIRECTORY ${WORK})
+string(REPLACE "|" ";" extra "${ARGS}")
+
+execute_process(
+  COMMAND ${PROGRAM} --headless --cache-dir ${WORK}/cache --actions ${ACTIONS} ${extra}
+  WORKING_DIRECTORY ${WORK}
+  RESULT_VARIABLE result
+  OUTPUT_VARIABLE out
+  ERROR_VARIABLE err
+  TIMEOUT 120)
+
+set(failed "")
+if(NOT result STREQUAL STATUS)
+  string(APPEND failed "status ${result}, wanted ${STATUS}\n")
+endif()
+foreach(stream STDOUT STDERR)
+  if(NOT DEFINED ${stream})
+    continue()
+  endif()
+  if(stream MATCHES "OUT")
+    set(text "${out}")
+  else()
+    set(text "${err}")
+  endif()
+  file(STRINGS ${${stream}} wanted_lines)
+  foreach(line IN LISTS wanted_lines)
+    if(line STREQUAL "" OR line MATCHES "^#")
+      continue()
+    endif()
+    string(FIND "${text}" "${line}" at)
+    if(at EQUAL -1)
+      string(APPEND failed "${stream} lacks: ${line}\n")
+    endif()
+  endforeach()
+endforeach()
+if(DEFINED PICTURE)
+  set(png ${WORK}/${PICTURE})
+  if(NOT EXISTS ${png})
+    string(APPEND failed "no picture ${png}\n")
+  else()
+    # PNG signature, then the IHDR chunk with width and height (big-endian).
+    file(READ ${png} header LIMIT 24 HEX)
+    if(NOT header STREQUAL "89504e470d0a1a0a0000000d4948445200000160000001f0")
+      string(APPEND failed "${png} is not a 352 x 496 PNG (header ${header})\n")
+    endif()
+  endif()
+endif()
+
+if(failed)
+  message(FATAL_ERROR "${failed}--- stdout\n${out}--- stderr\n${err}")
+endif()
