@@ -346,6 +346,26 @@ TEST_F(QtWindowSystemTest, BorderDrawsNestedOnePixelRectangles) {
   EXPECT_EQ(Render(system_->WidgetOf(border)).pixelColor(0, 0), white);
 }
 
+TEST_F(QtWindowSystemTest, LabelsAreBlackOnWhiteWhateverThePalette) {
+  QPalette saved = QApplication::palette();
+  QPalette dark = saved;
+  dark.setColor(QPalette::Window, Qt::darkBlue);
+  dark.setColor(QPalette::WindowText, Qt::yellow);
+  QApplication::setPalette(dark);
+  WindowHandle label = Create(WindowClass::kStatic, content_, kStyleVisible, {0, 0, 80, 20}, "Name");
+  QImage image = Render(system_->WidgetOf(label));
+  QApplication::setPalette(saved);
+  int black = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      QRgb pixel = image.pixel(x, y) & 0xFFFFFF;
+      ASSERT_TRUE(pixel == 0 || pixel == 0xFFFFFF) << x << "," << y;
+      black += pixel == 0;
+    }
+  }
+  EXPECT_GT(black, 0);
+}
+
 TEST_F(QtWindowSystemTest, OpenDocumentIsOnlyRecordedInHeadlessRuns) {
   EXPECT_TRUE(system_->OpenDocument("http://127.0.0.1/doc.pdf"));
   EXPECT_EQ(system_->OpenedDocuments(), std::vector<std::string>{"http://127.0.0.1/doc.pdf"});
