@@ -12,6 +12,7 @@
 #include "net/socket_transport.h"
 #include "platform/window_system.h"
 #include "resources/builtin_resources.h"
+#include "runtime/app_manager.h"
 #include "runtime/application.h"
 #include "runtime/runtime_state.h"
 #include "runtime/settings.h"
@@ -129,7 +130,7 @@ void ShutdownRuntime() {
 void HandleAppMessage(int message) {
   switch (message) {
     case platform::kMsgOpenPending:
-      // FIXME: InvokePendingApplication (runtime/app_manager.h) once it lands.
+      InvokePendingApplication();
       break;
     case platform::kMsgLoadDefault:
       LoadDefaultApplication();

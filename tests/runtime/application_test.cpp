@@ -8,6 +8,7 @@
 
 #include "documents/document_store.h"
 #include "documents/xml_reader.h"
+#include "forms/component_table.h"
 #include "runtime/preferences.h"
 #include "runtime/runtime_state.h"
 #include "script/byte_code.h"
@@ -207,6 +208,24 @@ TEST_F(ApplicationTest, EventsCallTheFunctionTheirTaskNamesName) {
     EXPECT_EQ(Boxes(), c.boxes) << c.element;
   }
   EXPECT_EQ(DispatchActionFromWindow(nullptr), EventResult::kNotHandled);
+}
+
+TEST_F(ApplicationTest, ACommandFromAControlWindowRaisesItsElementsActionEvent) {
+  StartEngine();
+  DomNode* document = Parse("Counter", kCounter);
+  ASSERT_EQ(InvokeApplication(document, "Counter"), 0);
+  ResetComponentTable();
+  int id = RegisterComponent(FindElementByName(document, "bAdd"));
+  // The table only compares handles; any distinct value stands for a window.
+  static char windowStandIn;
+  auto* window = reinterpret_cast<platform::WindowHandle>(&windowStandIn);
+  ASSERT_EQ(SetComponentWindow(id, window), kOk);
+  EXPECT_EQ(DispatchActionFromWindow(window), EventResult::kHandled);
+  EXPECT_EQ(Notes().back(), "Add true");
+  EXPECT_EQ(GetEventSourceName(), "bAdd");
+  auto* unknown = reinterpret_cast<platform::WindowHandle>(&windowStandIn + 1);
+  EXPECT_EQ(DispatchActionFromWindow(unknown), EventResult::kNotHandled);
+  ResetComponentTable();
 }
 
 TEST_F(ApplicationTest, ClosingStoresTheDocumentAndOnlyForTheCurrentApplication) {
