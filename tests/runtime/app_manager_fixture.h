@@ -53,6 +53,7 @@ class RunningReaderTest : public ::testing::Test {
     std::filesystem::remove_all(directory_);
     std::filesystem::create_directories(StoreDirectory());
     std::filesystem::create_directories(ServedDirectory());
+    PrepareServedFiles();
     SetCacheDirectory(StoreDirectory().string());
     platform::SetWindowSystem(&windows_);
     StartRuntime();
@@ -69,6 +70,10 @@ class RunningReaderTest : public ::testing::Test {
     platform::ClearRecordedMessages();
     std::filesystem::remove_all(directory_);
   }
+
+  // Files that must exist before the server starts (it compresses the
+  // ".xml" documents it finds at start).
+  virtual void PrepareServedFiles() {}
 
   std::filesystem::path StoreDirectory() const { return directory_ / "cache"; }
   std::filesystem::path ServedDirectory() const { return directory_ / "served"; }
