@@ -21,6 +21,10 @@ void FormsSetTitleStrip(const char* text) {
   if (gEnvironment.setTitleStrip) gEnvironment.setTitleStrip(text);
 }
 
+void FormsShowFrameMenus(const DomNode* frame) {
+  if (gEnvironment.showFrameMenus) gEnvironment.showFrameMenus(frame);
+}
+
 bool IsBoldLabel(const DomNode* node) {
   ElementKind kind = GetElementKind(node);
   if (kind != ElementKind::kLabel && kind != ElementKind::kCheckBox) return false;

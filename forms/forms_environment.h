@@ -1,5 +1,5 @@
-// What the forms need from the layers around them: the content window, the
-// progress line, the application's bold-label switch and the title strip.
+// What the forms need from the layers around them: the progress line, the
+// application's bold-label switch, the title strip and the frame's menus.
 // The runtime and the shell install these; until they do, forms work
 // without them (no content window means no windows are made).
 #pragma once
@@ -10,6 +10,8 @@
 
 namespace tovrel {
 
+struct DomNode;
+
 struct FormsEnvironment {
   // Draws a progress text at once in the status strip.
   std::function<void(const char* text)> showProgress;
@@ -17,6 +19,9 @@ struct FormsEnvironment {
   std::function<bool()> boldLabels;
   // Shows text in the title strip; null clears it.
   std::function<void(const char* text)> setTitleStrip;
+  // Replaces the pop-up menu's application items with those of the frame
+  // being shown (the shell's RemoveAppMenus, then BuildAppMenus).
+  std::function<void(const DomNode* frame)> showFrameMenus;
 };
 
 // Replaces the installed environment (members may be empty).
@@ -28,9 +33,11 @@ const FormsEnvironment& GetFormsEnvironment();
 void FormsShowProgress(const char* text);
 // Calls setTitleStrip when installed.
 void FormsSetTitleStrip(const char* text);
+// Calls showFrameMenus when installed.
+void FormsShowFrameMenus(const DomNode* frame);
 // True for labels and check boxes while the BoldLabels switch is on.
-bool IsBoldLabel(const struct DomNode* node);
+bool IsBoldLabel(const DomNode* node);
 // The font number of a kind's text: 1 for bold labels and check boxes, else 0.
-int ComponentFontNumber(const struct DomNode* node);
+int ComponentFontNumber(const DomNode* node);
 
 }  // namespace tovrel

@@ -75,8 +75,7 @@ void ShowFrame(DomNode* frame, Visibility visibility) {
     auto bytes = EncodeBounds(ComponentBounds{0, 0, width, height});
     SetBinaryAttribute(frame, kContentBoundsAttribute, bytes.data(), static_cast<uint32_t>(bytes.size()));
   }
-  // FIXME: the shell's application menus (RemoveAppMenus, BuildAppMenus)
-  // are rebuilt here once the shell offers them.
+  FormsShowFrameMenus(frame);
   LayOutContainer(frame, content, LayoutMode::kCreate);
   if (gRelayoutRequested) RelayoutFrame(frame, content);
   ShowTitleOf(frame);

@@ -190,9 +190,9 @@ TEST(Frame, NoContentWindowReportsAndLeavesCurrentFrame) {
 TEST(Frame, TitlesOf79CharactersShowAndOf80ClearTheStrip) {
   FormsFixture f;
   std::vector<std::string> shown;
-  SetFormsEnvironment(FormsEnvironment{{}, {}, [&shown](const char* text) {
-                                         shown.push_back(text ? text : "<none>");
-                                       }});
+  FormsEnvironment environment;
+  environment.setTitleStrip = [&shown](const char* text) { shown.push_back(text ? text : "<none>"); };
+  SetFormsEnvironment(environment);
   DomNode* root = f.Parse(R"(<app><frame name="f"/><frame name="g"/></app>)");
   DomNode* frame = FindElementByName(root, "f");
   SetAttribute(frame, "title", std::string(79, 'a').c_str());
@@ -205,6 +205,21 @@ TEST(Frame, TitlesOf79CharactersShowAndOf80ClearTheStrip) {
   std::string title;
   GetAttribute(FindElementByName(root, "g"), "title", title, 80);
   EXPECT_EQ(title, "not shown");
+}
+
+TEST(Frame, EveryShowHandsTheFrameToTheMenusOnlyWhenItIsBuilt) {
+  FormsFixture f;
+  std::vector<const DomNode*> menusOf;
+  FormsEnvironment environment;
+  environment.showFrameMenus = [&menusOf](const DomNode* frame) { menusOf.push_back(frame); };
+  SetFormsEnvironment(environment);
+  DomNode* root = f.Parse(kTwoFrames);
+  DomNode* first = FindElementByName(root, "first");
+  DomNode* second = FindElementByName(root, "second");
+  SetFrameVisible(first, Visibility::kShown);
+  SetFrameVisible(second, Visibility::kHidden);
+  SetFrameVisible(second, Visibility::kShown);
+  EXPECT_EQ(menusOf, (std::vector<const DomNode*>{first, second}));
 }
 
 TEST(Frame, MessagesGoToTheCurrentFrameAndTheStatusStrip) {
@@ -227,7 +242,9 @@ TEST(Frame, MessagesGoToTheCurrentFrameAndTheStatusStrip) {
 TEST(Frame, HostInstructionsShowHideAndInvoke) {
   FormsFixture f;
   std::vector<std::string> progress;
-  SetFormsEnvironment(FormsEnvironment{[&progress](const char* text) { progress.push_back(text); }, {}, {}});
+  FormsEnvironment environment;
+  environment.showProgress = [&progress](const char* text) { progress.push_back(text); };
+  SetFormsEnvironment(environment);
   DomNode* root = f.Parse(kTwoFrames);
   DomNode* second = FindElementByName(root, "second");
   EXPECT_EQ(HandleFrameInstruction(second, "SV", ParamList({"yes"})), kOk);

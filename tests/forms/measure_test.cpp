@@ -67,7 +67,9 @@ TEST(MeasureComponent, EveryKindFromItsAttributes) {
 
 TEST(MeasureComponent, BoldLabelsMeasureLabelsAndCheckBoxesInTheBoldFont) {
   FormsFixture fixture;
-  SetFormsEnvironment(FormsEnvironment{{}, [] { return true; }, {}});
+  FormsEnvironment environment;
+  environment.boldLabels = [] { return true; };
+  SetFormsEnvironment(environment);
   DomNode* root = fixture.Parse(
       R"(<app><label name="l" text="abc"/><checkbox name="c" label="abc"/><button name="b" label="abcdefgh"/></app>)");
   int width = 0;
