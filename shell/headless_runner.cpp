@@ -315,6 +315,8 @@ void HeadlessRunner::Session::Expect(const Action& action, std::optional<Failure
 void HeadlessRunner::Session::Click(const Control& control) {
   QWidget* widget = WidgetOf(control.window);
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    // The press gives the button the focus, as a mouse press does.
+    if (button->focusPolicy() & Qt::ClickFocus) button->setFocus(Qt::MouseFocusReason);
     button->click();
     return;
   }
