@@ -123,18 +123,38 @@ duk_int_t Protected(duk_context* ctx, Body& body, duk_idx_t nargs = 0, duk_idx_t
 
 duk_context* Active() { return engine.active ? engine.active : engine.heap; }
 
-// Arms the time limit for the outermost call from C++ into a script; nested
-// calls (a host method calling a script function) run under the same deadline.
+// Arms the time limit for one call from C++ into a script. A call made from
+// inside a host method (a host instruction calling a script function) gets a
+// limit of its own; the caller's deadline comes back when it returns.
 class ScriptCallScope {
  public:
-  ScriptCallScope() {
-    if (engine.callDepth++ == 0) {
-      engine.deadline = Clock::now() + std::chrono::milliseconds(engine.limits.timeLimitMs);
-    }
+  ScriptCallScope() : saved_(engine.deadline) {
+    ++engine.callDepth;
+    engine.deadline = Clock::now() + std::chrono::milliseconds(engine.limits.timeLimitMs);
   }
-  ~ScriptCallScope() { --engine.callDepth; }
+  ~ScriptCallScope() {
+    engine.deadline = saved_;
+    --engine.callDepth;
+  }
   ScriptCallScope(const ScriptCallScope&) = delete;
   ScriptCallScope& operator=(const ScriptCallScope&) = delete;
+
+ private:
+  Clock::time_point saved_;
+};
+
+// Time spent in a host method (a message box the user reads, a request that
+// waits for its server) is not the script's: the running script's deadline
+// moves on by it.
+class HostTimeScope {
+ public:
+  HostTimeScope() : remaining_(engine.deadline - Clock::now()) {}
+  ~HostTimeScope() { engine.deadline = Clock::now() + remaining_; }
+  HostTimeScope(const HostTimeScope&) = delete;
+  HostTimeScope& operator=(const HostTimeScope&) = delete;
+
+ private:
+  Clock::duration remaining_;
 };
 
 void PushMainGlobal(duk_context* ctx) {
@@ -353,7 +373,10 @@ duk_ret_t HostTrampoline(duk_context* ctx) {
   HostCall call = HostCallAccess::Make(&frame);
   duk_context* outer = engine.active;
   engine.active = ctx;
-  method->function(call);
+  {
+    HostTimeScope hostTime;
+    method->function(call);
+  }
   engine.active = outer;
   switch (frame.resultKind) {
     case ResultKind::kNone: return 0;

@@ -25,7 +25,7 @@ function spin() { while (true) {} }
 function spinAndCatch() { while (true) { try { while (true) {} } catch (e) {} } }
 function recurse() { return recurse() + 1; }
 function hoard() { var all = []; var s = "x"; while (true) { s = s + s; all.push(s); } }
-function fMainReplaced() { return 1; }
+function waitLong() { probe.Sleep(700); for (var i = 0; i < 200000; i++) {} counter = 100; }
 ]]></script>
 </app>)";
 
@@ -196,6 +196,18 @@ TEST_F(EngineTest, EndlessScriptsAreStoppedAndTheApplicationStaysUsable) {
     EXPECT_EQ(CallAppFunction("Shop", "init"), CallOutcome::kCalled) << function;
   }
   EXPECT_EQ(Eval("", "Shop.counter"), "4");
+}
+
+// Waiting in a host method (a box the user reads, a slow server) does not use
+// up the script's time.
+TEST_F(EngineTest, TimeSpentInHostMethodsDoesNotCountAgainstTheScript) {
+  EngineLimits limits;
+  limits.timeLimitMs = 500;
+  StartEngine(limits);
+  ASSERT_NE(LoadApp("Shop", kShopApp), nullptr);
+  EXPECT_EQ(CallAppFunction("Shop", "waitLong"), CallOutcome::kCalled);
+  EXPECT_EQ(Eval("", "Shop.counter"), "100");
+  EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(EngineTest, EndlessAllocationEndsAtTheHeapCeiling) {

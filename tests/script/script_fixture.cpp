@@ -1,5 +1,8 @@
 #include "tests/script/script_fixture.h"
 
+#include <chrono>
+#include <thread>
+
 #include "documents/xml_reader.h"
 #include "script/byte_code.h"
 
@@ -15,6 +18,7 @@ void ProbeBytes(HostCall& call) {
   if (!call.ArgBytes(0, &bytes)) return call.ReturnNumber(-1);
   call.ReturnBuffer(bytes.data(), bytes.size());
 }
+void ProbeSleep(HostCall& call) { std::this_thread::sleep_for(std::chrono::milliseconds(call.ArgInteger(0))); }
 void ProbeCount(HostCall& call) { call.ReturnNumber(call.ArgCount()); }
 void ProbeBoolean(HostCall& call) { call.ReturnBoolean(!call.ArgBoolean(0)); }
 // element.Attr(name): the bound element's attribute, nothing without a binding.
@@ -28,6 +32,7 @@ void ElementAttr(HostCall& call) {
 constexpr HostMethod kProbeMethods[] = {
     {"Type", ProbeType, 1, 1},       {"Text", ProbeText, 1, 1},     {"Integer", ProbeInteger, 1, 1},
     {"Bytes", ProbeBytes, 1, 1},     {"Count", ProbeCount, 0, 3},   {"Not", ProbeBoolean, 1, 1},
+    {"Sleep", ProbeSleep, 1, 1},
 };
 constexpr HostTable kProbeTable{"probe", HostObjectKind::kSingleton, kProbeMethods};
 
