@@ -1,5 +1,6 @@
 #include "forms/component_factory.h"
 
+#include <algorithm>
 #include <array>
 
 #include "documents/dom_tree.h"
@@ -9,11 +10,28 @@
 #include "forms/label.h"
 #include "forms/panel.h"
 #include "forms/text_field.h"
+#include "forms/text_metrics.h"
 
 namespace tovrel {
 namespace {
 
 constexpr size_t kKindCount = static_cast<size_t>(ElementKind::kOther) + 1;
+constexpr int kDefaultLinkColumns = 10;
+constexpr int kMaxLinkColumns = 10'000;
+
+// The hyperlink window itself belongs to the toolkit; its size rule is the
+// factory's: the larger of its columns and its text.
+int MeasureHyperlink(DomNode* node, int* width, int* height) {
+  CharCell cell = GetCharCell(0);
+  bool found = false;
+  int columns = GetIntAttribute(node, "columns", &found);
+  columns = std::clamp(found ? columns : kDefaultLinkColumns, 0, kMaxLinkColumns);
+  const DomNode* text = FindAttribute(node, "text");
+  int textWidth = text ? MeasureTextWidth(0, text->textView()) + 2 : 0;
+  *width = std::max(columns * cell.width, textWidth);
+  *height = cell.height + 6;
+  return kOk;
+}
 
 std::array<KindRoutines, kKindCount> MakeBuiltInRoutines() {
   std::array<KindRoutines, kKindCount> table{};
@@ -29,6 +47,7 @@ std::array<KindRoutines, kKindCount> MakeBuiltInRoutines() {
   set(ElementKind::kCheckBox, {MeasureCheckBox, CreateCheckBox, MoveComponentWindow});
   set(ElementKind::kComboBox, {MeasureComboBox, CreateComboBox, PlaceComboBox});
   set(ElementKind::kPanel, {MeasurePanel, CreatePanel, PlacePanel});
+  set(ElementKind::kHyperlink, {MeasureHyperlink, nullptr, nullptr});
   return table;
 }
 
@@ -42,7 +61,11 @@ const KindRoutines& RoutinesOf(ElementKind kind) { return Routines()[static_cast
 }  // namespace
 
 void SetKindRoutines(ElementKind kind, KindRoutines routines) {
-  Routines()[static_cast<size_t>(kind)] = routines;
+  // A routine left out keeps the factory's own (the hyperlink's size rule).
+  KindRoutines& slot = Routines()[static_cast<size_t>(kind)];
+  if (routines.measure != nullptr) slot.measure = routines.measure;
+  if (routines.create != nullptr) slot.create = routines.create;
+  if (routines.place != nullptr) slot.place = routines.place;
 }
 
 platform::Rect ToRect(const ComponentBounds& bounds) {
@@ -72,7 +95,13 @@ int MeasureComponent(DomNode* node, int* width, int* height) {
   }
   const KindRoutines& routines = RoutinesOf(kind);
   if (routines.measure == nullptr) return kOk;
-  return routines.measure(node, width, height);
+  if (routines.measure(node, width, height) != kOk) {
+    // A kind that cannot measure itself (a table without its data) keeps
+    // the default size.
+    *width = kDefaultComponentWidth;
+    *height = kDefaultComponentHeight;
+  }
+  return kOk;
 }
 
 int CreateComponent(platform::WindowHandle parent, DomNode* node, const ComponentBounds& bounds,

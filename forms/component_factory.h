@@ -29,7 +29,8 @@ struct KindRoutines {
                const ComponentBounds& bounds) = nullptr;
 };
 
-// Installs the routines of a kind that lives in another subsystem.
+// Installs the routines of a kind that lives in another subsystem; a null
+// routine keeps what the factory has (only the hyperlink has a size rule).
 void SetKindRoutines(ElementKind kind, KindRoutines routines);
 
 enum class Container { kNo, kYes };

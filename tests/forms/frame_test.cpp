@@ -158,6 +158,22 @@ TEST(Frame, LaterShowsReuseStoredGeometryUntilARelayout) {
   EXPECT_EQ(f.fake.At(window).bounds, ToRect(after));
 }
 
+TEST(Frame, ARequestedRelayoutRunsOnceRightAfterTheFrameIsBuilt) {
+  FormsFixture f;
+  DomNode* root = f.Parse(kTwoFrames);
+  DomNode* first = FindElementByName(root, "first");
+  SetFrameVisible(first, Visibility::kShown);
+  SetAttribute(FindElementByName(root, "caption"), "text", "Longer caption");
+  RequestRelayout();
+  SetFrameVisible(first, Visibility::kShown);
+  EXPECT_EQ(StoredBounds(root, "caption").width, 14 * Cw + 2);
+  EXPECT_EQ(f.WindowOf(root, "caption")->bounds.width, 14 * Cw + 2);
+  // Consumed: the next show uses what is stored again.
+  SetAttribute(FindElementByName(root, "caption"), "text", "x");
+  SetFrameVisible(first, Visibility::kShown);
+  EXPECT_EQ(StoredBounds(root, "caption").width, 14 * Cw + 2);
+}
+
 TEST(Frame, StoredContentBoundsMeansNoLayoutIsComputed) {
   FormsFixture f;
   // Geometry stored by an earlier run: the field goes exactly where it says.

@@ -47,6 +47,8 @@ const MeasureCase kCases[] = {
     {"combo box 10 columns", R"(<combobox name="x" columns="10"/>)", 10 * Cw + 22, Ch + 7},
     {"combo box 9 columns", R"(<combobox name="x" columns="9"/>)", 9 * Cw + 28, Ch + 7},
     {"non-numeric columns read as 0", R"(<textfield name="x" columns="wide"/>)", 0, Ch + 6},
+    {"hyperlink columns wider than text", R"(<hyperlink name="x" text="ab"/>)", 10 * Cw, Ch + 6},
+    {"hyperlink text wider than columns", R"(<hyperlink name="x" columns="1" text="abc"/>)", 3 * Cw + 2, Ch + 6},
     {"menu bar", R"(<menubar name="x"/>)", 0, 0},
     {"unlisted kind", R"(<gadget name="x"/>)", 50, 20},
     {"empty panel", R"(<panel name="x"/>)", 0, 0},
