@@ -15,6 +15,7 @@
 #include <cstring>
 #include <new>
 #include <set>
+#include <unordered_set>
 #include <string>
 
 #include "documents/dom_tree.h"
@@ -35,6 +36,7 @@ constexpr const char* kHostClassKey = "\xFF" "hostClass";
 constexpr const char* kThreadKey = "\xFF" "appThread";
 constexpr const char* kMemberKey = "\xFF" "member";
 constexpr const char* kOwnerKey = "\xFF" "owner";
+constexpr const char* kAppSerialKey = "\xFF" "appSerial";
 constexpr const char* kMainGlobalKey = "mainGlobal";  // in the heap stash
 
 // Ceilings below this are refused as an invalid engine: start-up needs a few
@@ -50,6 +52,12 @@ struct EngineState {
   int callDepth = 0;              // nesting of calls from C++ into scripts
   int failAllocations = 0;        // test hook: allocations still to refuse
   Clock::time_point deadline;
+  // Serial numbers of the application objects that exist. An element object
+  // whose application is gone may outlive it (a script kept it somewhere);
+  // its nodes may have been freed, so it no longer reaches them. Serials are
+  // never reused, unlike the addresses of freed nodes.
+  std::unordered_set<double> liveApps;
+  double nextAppSerial = 1;
 };
 
 EngineState engine;
@@ -310,9 +318,11 @@ DomNode* HostCall::ThisRecord() const {
   DomNode* node = nullptr;
   auto read = [&node](duk_context* c) -> duk_ret_t {
     duk_push_this(c);
-    if (duk_is_object(c, -1) && duk_get_prop_string(c, -1, kRecordKey)) {
-      node = static_cast<DomNode*>(duk_get_pointer(c, -1));
-    }
+    if (!duk_is_object(c, -1) || !duk_get_prop_string(c, -1, kRecordKey)) return 0;
+    auto* record = static_cast<DomNode*>(duk_get_pointer(c, -1));
+    // Element objects and the app object carry their application's serial.
+    duk_get_prop_string(c, -2, kAppSerialKey);
+    if (duk_is_number(c, -1) && engine.liveApps.count(duk_get_number(c, -1)) != 0) node = record;
     return 0;
   };
   if (Protected(frame.ctx, read, 0, 1) != DUK_EXEC_SUCCESS) node = nullptr;
@@ -471,7 +481,7 @@ bool PushAppObject(duk_context* ctx, std::string_view appName) {
 
 // Constructs the host class named type and binds it to node; pushes the
 // object, or undefined after reporting 5164.
-void PushElementObject(duk_context* ctx, std::string_view type, DomNode* node) {
+void PushElementObject(duk_context* ctx, std::string_view type, DomNode* node, double appSerial) {
   PushMainGlobal(ctx);
   duk_push_lstring(ctx, type.data(), type.size());
   duk_get_prop(ctx, -2);
@@ -487,10 +497,12 @@ void PushElementObject(duk_context* ctx, std::string_view type, DomNode* node) {
     duk_push_undefined(ctx);
     return;
   }
-  auto construct = [node](duk_context* c) -> duk_ret_t {
+  auto construct = [node, appSerial](duk_context* c) -> duk_ret_t {
     duk_new(c, 0);
     duk_push_pointer(c, node);
     duk_put_prop_string(c, -2, kRecordKey);
+    duk_push_number(c, appSerial);
+    duk_put_prop_string(c, -2, kAppSerialKey);
     return 1;
   };
   if (Protected(ctx, construct, 1, 1) != DUK_EXEC_SUCCESS || !duk_is_object(ctx, -1)) {
@@ -519,14 +531,16 @@ duk_ret_t ElementGetter(duk_context* ctx) {
   duk_get_prop_string(ctx, -1, kOwnerKey);
   duk_get_prop_string(ctx, -1, kRecordKey);
   auto* appElement = static_cast<DomNode*>(duk_get_pointer(ctx, -1));
-  duk_get_prop_string(ctx, -3, kMemberKey);
+  duk_get_prop_string(ctx, -2, kAppSerialKey);
+  double appSerial = duk_get_number(ctx, -1);
+  duk_get_prop_string(ctx, -4, kMemberKey);
   duk_size_t length = 0;
   const char* chars = duk_get_lstring(ctx, -1, &length);
   std::string member(chars ? chars : "", length);
-  duk_pop_n(ctx, 4);
+  duk_pop_n(ctx, 5);
   DomNode* element = FindElementByName(appElement, member);
   if (element == nullptr || element->nameLength > kNameCapacity) return 0;
-  PushElementObject(ctx, element->nameView(), element);
+  PushElementObject(ctx, element->nameView(), element, appSerial);
   if (duk_is_undefined(ctx, -1)) return 1;
   DefineDataMember(ctx, -1);
   return 1;
@@ -605,6 +619,7 @@ void StopScriptEngine() {
   if (engine.heap == nullptr) return;
   duk_destroy_heap(engine.heap);
   engine.heap = nullptr;
+  engine.liveApps.clear();
   engine.active = nullptr;
   engine.callDepth = 0;
 }
@@ -648,6 +663,7 @@ int CreateAppObject(std::string_view appName, DomNode* appElement) {
   if (engine.heap == nullptr || appName.empty() || appElement == nullptr) return 1;
   std::vector<std::string> names;
   CollectElementNames(appElement, &names);
+  const double serial = engine.nextAppSerial++;
   duk_context* ctx = Active();
   auto body = [&](duk_context* c) -> duk_ret_t {
     PushMainGlobal(c);                          // [global]
@@ -665,6 +681,8 @@ int CreateAppObject(std::string_view appName, DomNode* appElement) {
     duk_idx_t app = duk_get_top_index(c);
     duk_push_pointer(c, appElement);
     duk_put_prop_string(c, app, kRecordKey);
+    duk_push_number(c, serial);
+    duk_put_prop_string(c, app, kAppSerialKey);
     for (const std::string& name : names) {
       duk_push_lstring(c, name.data(), name.size());
       PushLazyAccessor(c, ElementGetter, 0, app, name);
@@ -688,12 +706,21 @@ int CreateAppObject(std::string_view appName, DomNode* appElement) {
   };
   int status = Protected(ctx, body) == DUK_EXEC_SUCCESS ? 0 : 1;
   duk_pop(ctx);
+  if (status == 0) engine.liveApps.insert(serial);
   return status;
 }
 
 void DeleteAppObject(std::string_view appName) {
   if (engine.heap == nullptr) return;
   duk_context* ctx = Active();
+  auto forget = [appName](duk_context* c) -> duk_ret_t {
+    if (PushAppObject(c, appName) && duk_get_prop_string(c, -1, kAppSerialKey)) {
+      engine.liveApps.erase(duk_get_number(c, -1));
+    }
+    return 0;
+  };
+  Protected(ctx, forget);
+  duk_pop(ctx);
   duk_gc(ctx, 0);
   duk_gc(ctx, 0);
   auto body = [appName](duk_context* c) -> duk_ret_t {

@@ -114,6 +114,19 @@ TEST_F(EngineTest, MethodsOnObjectsWithoutABindingDoNothing) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_F(EngineTest, AnElementKeptAfterItsApplicationIsGoneNoLongerReachesItsNode) {
+  StartEngine();
+  DomNode* app = LoadApp("Shop", kShopApp);
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(Eval("Shop", "probe.kept = bGo; probe.kept.Attr('label')"), "Go");
+  DeleteAppObject("Shop");
+  ASSERT_EQ(RemoveDocument(GetParent(app)), kOk);
+  // A new application in the freed place must not revive the old object.
+  ASSERT_NE(LoadApp("Shop", kShopApp), nullptr);
+  EXPECT_EQ(Eval("", "typeof probe.kept.Attr('label')"), "undefined");
+  EXPECT_EQ(Eval("Shop", "bGo.Attr('label')"), "Go");
+}
+
 TEST_F(EngineTest, CallsOutsideTheArgumentBoundsAreScriptErrors) {
   StartEngine();
   struct Case {
