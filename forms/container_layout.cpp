@@ -202,7 +202,9 @@ int LayOutContainer(DomNode* container, platform::WindowHandle parentWindow, Lay
     if (isContainer != Container::kYes) continue;
     // A panel's grid is arranged into the bounds its parent gave it.
     LayoutInfo panelInfo;
-    if (LoadLayout(child, &panelInfo) == kOk) {
+    const DomNode* panelLayout = FindChild(child, kLayoutAttribute);
+    if (panelLayout != nullptr && panelLayout->valueSize == kLayoutInfoSize &&
+        LoadLayout(child, &panelInfo) == kOk) {
       panelInfo.targetWidth = bounds.width;
       panelInfo.targetHeight = bounds.height;
       ArrangeLayout(child, &panelInfo);

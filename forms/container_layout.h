@@ -35,7 +35,7 @@ int ComputeLayout(DomNode* container, LayoutInfo* info, int* preferredWidth, int
 void ArrangeLayout(DomNode* container, LayoutInfo* info);
 // Writes info as container's "Layout!" (616 bytes).
 int StoreLayout(DomNode* container, const LayoutInfo& info);
-// Reads container's "Layout!"; kFailed when missing or not 616 bytes.
+// Reads container's "Layout!"; kFailed when missing or shorter than 616 bytes.
 int LoadLayout(const DomNode* container, LayoutInfo* info);
 
 // Stage 3 for one component; runs stages 1 and 2 first when info has not

@@ -199,6 +199,21 @@ void ComputeGrid(std::span<const GridItem> rawItems, LayoutInfo* info) {
 }
 
 void ArrangeGrid(LayoutInfo* info, BorderSpace border) {
+  // Target sizes come from stored bounds and grids from stored records,
+  // which a damaged store file can fill with anything.
+  auto clamp = [](int32_t value) {
+    return std::clamp<int32_t>(value, -kMaxArrangedPixels, kMaxArrangedPixels);
+  };
+  info->targetWidth = clamp(info->targetWidth);
+  info->targetHeight = clamp(info->targetHeight);
+  info->preferredWidth = clamp(info->preferredWidth);
+  info->preferredHeight = clamp(info->preferredHeight);
+  for (int32_t& width : info->columnWidth) width = clamp(width);
+  for (int32_t& height : info->rowHeight) height = clamp(height);
+  for (double& weight : info->columnWeight) weight = ClampWeight(weight);
+  for (double& weight : info->rowWeight) weight = ClampWeight(weight);
+  border.horizontal = std::clamp<int32_t>(border.horizontal, 0, kMaxArrangedPixels);
+  border.vertical = std::clamp<int32_t>(border.vertical, 0, kMaxArrangedPixels);
   int32_t dw = info->targetWidth - info->preferredWidth;
   int32_t dh = info->targetHeight - info->preferredHeight;
   // A bordered container's target includes its border; the border comes off

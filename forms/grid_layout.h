@@ -31,6 +31,9 @@ enum Anchor : int32_t {
 // Paddings and insets are capped here so that no sum over a grid can
 // overflow; no real form comes near it.
 constexpr int32_t kMaxConstraintPixels = 4096;
+// Sizes an arrangement works with are kept within this, so that sums over a
+// whole grid stay in range whatever a stored record held.
+constexpr int32_t kMaxArrangedPixels = 1 << 24;
 // Weights are capped likewise.
 constexpr double kMaxConstraintWeight = 1'000'000.0;
 

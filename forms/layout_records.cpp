@@ -83,7 +83,7 @@ std::array<uint8_t, kLayoutInfoSize> EncodeLayoutInfo(const LayoutInfo& info) {
 }
 
 bool DecodeLayoutInfo(const void* data, size_t size, LayoutInfo* info) {
-  if (data == nullptr || size != kLayoutInfoSize) return false;
+  if (data == nullptr || size < kLayoutInfoSize) return false;
   const uint8_t* p = static_cast<const uint8_t*>(data);
   LayoutInfo out;
   out.computed = GetI32(p + kOffComputed);
@@ -120,7 +120,7 @@ std::array<uint8_t, kComponentBoundsSize> EncodeBounds(const ComponentBounds& bo
 bool DecodeBounds(const void* data, size_t size, ComponentBounds* bounds) {
   if (data == nullptr || size < kComponentBoundsSize) return false;
   const uint8_t* p = static_cast<const uint8_t*>(data);
-  *bounds = ComponentBounds{GetI32(p), GetI32(p + 4), GetI32(p + 8), GetI32(p + 12)};
+  *bounds = ComponentBounds{GetPixels(p), GetPixels(p + 4), GetPixels(p + 8), GetPixels(p + 12)};
   return true;
 }
 

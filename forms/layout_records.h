@@ -65,13 +65,15 @@ struct BorderInfo {
 
 // The 616 stored bytes of info; reserved words are 0.
 std::array<uint8_t, kLayoutInfoSize> EncodeLayoutInfo(const LayoutInfo& info);
-// Reads a stored record; false when size is not exactly 616 bytes. Column
-// and row counts beyond the grid are cut to the grid.
+// Reads the first 616 bytes of a stored record; false when fewer are given.
+// Counts beyond the grid are cut to it and figures kept to a range in which
+// no sum over the grid overflows.
 bool DecodeLayoutInfo(const void* data, size_t size, LayoutInfo* info);
 
 // The 16 stored bytes of bounds.
 std::array<uint8_t, kComponentBoundsSize> EncodeBounds(const ComponentBounds& bounds);
-// Reads the first 16 bytes; false when fewer are given.
+// Reads the first 16 bytes, each figure kept within +-2^24; false when fewer
+// are given.
 bool DecodeBounds(const void* data, size_t size, ComponentBounds* bounds);
 
 // The 108 stored bytes of a border record; a title of 80 characters or more

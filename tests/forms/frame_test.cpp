@@ -191,6 +191,26 @@ TEST(Frame, StoredContentBoundsMeansNoLayoutIsComputed) {
   EXPECT_EQ(f.WindowOf(root, "t")->bounds, (platform::Rect{3, 4, 50, 60}));
 }
 
+TEST(Frame, DamagedStoredRecordsAreReadWithinRange) {
+  FormsFixture f;
+  DomNode* root = f.Parse(R"(<app><frame name="f">
+      <panel name="p"><gbc/><label name="l" text="x"><gbc/></label></panel></frame></app>)");
+  DomNode* frame = FindElementByName(root, "f");
+  DomNode* panel = FindElementByName(root, "p");
+  std::string ones(kLayoutInfoSize, '\xff');
+  std::string highs(kLayoutInfoSize, '\x7f');
+  SetBinaryAttribute(frame, kLayoutAttribute, ones.data(), ones.size());
+  SetBinaryAttribute(frame, kContentBoundsAttribute, "", 0);
+  SetBinaryAttribute(panel, kLayoutAttribute, highs.data(), highs.size());
+  SetBinaryAttribute(panel, kBoundsAttribute, highs.data(), kComponentBoundsSize);
+  SetFrameVisible(frame, Visibility::kShown);
+  // The label had no stored bounds: they are computed from the damaged grid
+  // without overflowing, and its window is made.
+  EXPECT_NE(f.WindowOf(root, "l"), nullptr);
+  RelayoutFrame(nullptr, nullptr);
+  EXPECT_EQ(StoredBounds(root, "l"), (ComponentBounds{0, 0, Cw + 2, Ch + 6}));
+}
+
 TEST(Frame, NoContentWindowReportsAndLeavesCurrentFrame) {
   FormsFixture f;
   DomNode* root = f.Parse(kTwoFrames);
