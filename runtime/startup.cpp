@@ -52,8 +52,11 @@ void InstallWindowCallbacks() {
       DispatchActionFromWindow(control);
     }
   };
-  // Enter in a text area that asked for it raises its ActionEvent.
-  events.onReturn = [](platform::WindowHandle control) { DispatchActionFromWindow(control); };
+  // Enter in a text area that asked for it raises its ActionEvent; when a
+  // task ran, the key is consumed and no line break is inserted.
+  events.onReturnHandled = [](platform::WindowHandle control) {
+    return DispatchActionFromWindow(control) == EventResult::kHandled;
+  };
   events.onAppMessage = [](platform::WindowHandle, int message) { HandleAppMessage(message); };
   // The forms draw progress and pick bold labels through the runtime; the
   // title strip setter is the shell's and stays as installed.
@@ -122,7 +125,7 @@ void ShutdownRuntime() {
   StopScriptEngine();
   platform::WindowEvents& events = platform::Events();
   events.onCommand = nullptr;
-  events.onReturn = nullptr;
+  events.onReturnHandled = nullptr;
   events.onAppMessage = nullptr;
   state.started = false;
 }
