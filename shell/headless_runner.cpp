@@ -411,7 +411,8 @@ HeadlessRunner::Session::Step HeadlessRunner::Session::Perform(const Action& act
     case ActionKind::kMenu:
       return Menu(action.text, failure);
     case ActionKind::kQuit:
-      runner_.host_->ChooseMenuCommand(kCommandExit);
+      // The shell ends the program as E&xit does once the run returns, after
+      // the picture of --screenshot, which then still shows the application.
       return Step::kEnded;
     case ActionKind::kScreenshot:
       if (!runner_.host_->SaveScreenshot(action.text)) *failure = Failure{"cannot write " + QuoteText(action.text)};

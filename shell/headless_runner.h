@@ -47,8 +47,9 @@ class HeadlessRunner {
   // Reads and runs the actions file at path; kRunnerUsage when it cannot be
   // read, else as Run.
   int RunFile(const std::string& path);
-  // Runs actions in order against the shown frame; the end of the list is
-  // `quit`. kRunnerPassed, or kRunnerFailed at the first failing action.
+  // Runs actions in order against the shown frame, up to the first `quit`
+  // or the end of the list; the shell then ends the program as E&xit does.
+  // kRunnerPassed, or kRunnerFailed at the first failing action.
   int Run(const std::vector<Action>& actions);
 
  private:
