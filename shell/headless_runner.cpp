@@ -168,17 +168,57 @@ std::string ComboItems(const Control& control) {
 
 const char* BoolText(bool value) { return value ? "true" : "false"; }
 
+bool AnyKind(ElementKind) { return true; }
+bool HasText(ElementKind kind) { return IsTextKind(kind) || HasCaption(kind) || kind == ElementKind::kComboBox; }
+bool IsCheckBox(ElementKind kind) { return kind == ElementKind::kCheckBox; }
+bool IsComboBox(ElementKind kind) { return kind == ElementKind::kComboBox; }
+
+std::string ReadText(const Control& control) { return ShownText(control).value_or(""); }
+std::string ReadChecked(const Control& control) { return BoolText(platform::Windows().GetCheck(control.window)); }
+std::string ReadIndex(const Control& control) {
+  return std::to_string(platform::Windows().ComboGetCurSel(control.window));
+}
+std::string ReadItem(const Control& control) {
+  platform::WindowSystem& windows = platform::Windows();
+  return windows.ComboGetItemText(control.window, windows.ComboGetCurSel(control.window));
+}
+std::string ReadVisible(const Control& control) { return BoolText(IsShown(control)); }
+std::string ReadBounds(const Control& control) { return BoundsText(ContentBoundsOf(control)); }
+
+enum class NeedsWindow { kNo, kYes };
+enum class InDump { kNo, kQuoted, kPlain };
+
+// The properties `expect NAME.PROPERTY` reads, and how `dump` shows them
+// (bounds and visibility have their own places at the front of the line).
+struct PropertySpec {
+  std::string_view name;
+  bool (*applies)(ElementKind);
+  std::string (*read)(const Control&);
+  NeedsWindow needsWindow;
+  InDump inDump;
+};
+
+constexpr PropertySpec kProperties[] = {
+    {"text", HasText, ReadText, NeedsWindow::kYes, InDump::kQuoted},
+    {"checked", IsCheckBox, ReadChecked, NeedsWindow::kYes, InDump::kPlain},
+    {"index", IsComboBox, ReadIndex, NeedsWindow::kYes, InDump::kPlain},
+    {"item", IsComboBox, ReadItem, NeedsWindow::kYes, InDump::kNo},
+    {"visible", AnyKind, ReadVisible, NeedsWindow::kNo, InDump::kNo},
+    {"bounds", AnyKind, ReadBounds, NeedsWindow::kNo, InDump::kNo},
+};
+
 std::string DumpLine(const Control& control) {
   std::string line = (control.tag.empty() ? "-" : control.tag) + " " + (control.name.empty() ? "-" : control.name) +
-                     " " + BoundsText(ContentBoundsOf(control)) + " visible=" + BoolText(IsShown(control));
+                     " " + ReadBounds(control) + " visible=" + ReadVisible(control);
   if (!control.window) return line;
-  platform::WindowSystem& windows = platform::Windows();
-  if (control.kind == ElementKind::kComboBox) {
-    line += " index=" + std::to_string(windows.ComboGetCurSel(control.window)) + " items=" + ComboItems(control);
-    return line;
+  for (const PropertySpec& property : kProperties) {
+    // A combo box shows its whole list in place of the selected text.
+    if (property.inDump == InDump::kNo || !property.applies(control.kind)) continue;
+    if (control.kind == ElementKind::kComboBox && property.name == "text") continue;
+    std::string value = property.read(control);
+    line += " " + std::string(property.name) + "=" + (property.inDump == InDump::kQuoted ? QuoteText(value) : value);
   }
-  if (std::optional<std::string> text = ShownText(control)) line += " text=" + QuoteText(*text);
-  if (control.kind == ElementKind::kCheckBox) line += std::string(" checked=") + BoolText(windows.GetCheck(control.window));
+  if (control.kind == ElementKind::kComboBox) line += " items=" + ComboItems(control);
   return line;
 }
 
@@ -281,26 +321,19 @@ std::optional<std::string> HeadlessRunner::Session::Actual(const std::string& wh
   std::optional<Control> control = FindControl(what.substr(0, dot), failure);
   if (!control) return std::nullopt;
   const std::string property = what.substr(dot + 1);
-  platform::WindowSystem& windows = platform::Windows();
-  if (property == "visible") return BoolText(IsShown(*control));
-  if (property == "bounds") return BoundsText(ContentBoundsOf(*control));
-  if (!control->window) {
-    *failure = Failure{control->name + " has no window"};
-    return std::nullopt;
+  for (const PropertySpec& spec : kProperties) {
+    if (spec.name != property) continue;
+    if (!spec.applies(control->kind)) {
+      *failure = Failure{control->name + " is a " + control->tag + ", which has no " + property};
+      return std::nullopt;
+    }
+    if (spec.needsWindow == NeedsWindow::kYes && !control->window) {
+      *failure = Failure{control->name + " has no window"};
+      return std::nullopt;
+    }
+    return spec.read(*control);
   }
-  if (property == "text") {
-    if (std::optional<std::string> text = ShownText(*control)) return text;
-  } else if (property == "checked" && control->kind == ElementKind::kCheckBox) {
-    return BoolText(windows.GetCheck(control->window));
-  } else if (property == "index" && control->kind == ElementKind::kComboBox) {
-    return std::to_string(windows.ComboGetCurSel(control->window));
-  } else if (property == "item" && control->kind == ElementKind::kComboBox) {
-    return windows.ComboGetItemText(control->window, windows.ComboGetCurSel(control->window));
-  } else if (property != "text" && property != "checked" && property != "index" && property != "item") {
-    *failure = Failure{"unknown property \"" + property + "\" (text, checked, index, item, visible, bounds)"};
-    return std::nullopt;
-  }
-  *failure = Failure{control->name + " is a " + control->tag + ", which has no " + property};
+  *failure = Failure{"unknown property \"" + property + "\" (text, checked, index, item, visible, bounds)"};
   return std::nullopt;
 }
 
