@@ -1,73 +1,190 @@
 #include "shell/single_instance.h"
 
-#include <QLocalSocket>
-#include <QPointer>
-
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 
 #include "shell/command_line.h"
 
 namespace tovrel {
 namespace {
 
-const QByteArray kAcknowledge("ok\n");
+constexpr char kAcknowledge[] = "ok\n";
+// A reader answers at once; a peer that lingers longer is not a reader.
+constexpr int kServerReadTimeoutMs = 1000;
+
+// A directory only this user can enter: the session's runtime directory, or
+// one of our own under /tmp, refused when someone else owns it.
+std::string PrivateDirectory() {
+  auto ours = [](const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() &&
+           (info.st_mode & 077) == 0;
+  };
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime && ours(runtime)) return runtime;
+  std::string fallback = "/tmp/tovrel-" + std::to_string(getuid());
+  mkdir(fallback.c_str(), 0700);
+  return ours(fallback) ? fallback : std::string();
+}
+
+bool SocketAddress(const QString& name, sockaddr_un* address, std::string* path) {
+  std::string directory = PrivateDirectory();
+  if (directory.empty() || name.isEmpty() || name.contains(QLatin1Char('/'))) return false;
+  *path = directory + "/" + name.toStdString();
+  if (path->size() >= sizeof address->sun_path) return false;
+  std::memset(address, 0, sizeof *address);
+  address->sun_family = AF_UNIX;
+  std::memcpy(address->sun_path, path->c_str(), path->size() + 1);
+  return true;
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+int Connect(const sockaddr_un& address) {
+  Descriptor socketFd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (socketFd.get() < 0) return -1;
+  if (connect(socketFd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return -1;
+  return socketFd.release();
+}
+
+// Waits for fd to become ready for events within the time left.
+bool WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd entry{fd, events, 0};
+    int ready = poll(&entry, 1, static_cast<int>(left.count()));
+    if (ready > 0) return true;
+    if (ready == 0 || errno != EINTR) return false;
+  }
+}
+
+bool SendAll(int fd, const std::string& bytes, std::chrono::steady_clock::time_point deadline) {
+  size_t sent = 0;
+  while (sent < bytes.size()) {
+    if (!WaitFor(fd, POLLOUT, deadline)) return false;
+    ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    sent += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Reads up to and excluding the first line end; false on time-out, end of
+// stream or a line longer than limit.
+bool ReceiveLine(int fd, size_t limit, std::chrono::steady_clock::time_point deadline, std::string* line) {
+  line->clear();
+  char c = 0;
+  for (;;) {
+    if (!WaitFor(fd, POLLIN, deadline)) return false;
+    ssize_t n = recv(fd, &c, 1, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    if (c == '\n') return true;
+    if (line->size() >= limit) return false;
+    *line += c;
+  }
+}
+
+bool SamePeerUser(int fd) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid();
+}
 
 }  // namespace
+
+std::string InstanceSocketPath(const QString& name) {
+  sockaddr_un address{};
+  std::string path;
+  return SocketAddress(name, &address, &path) ? path : std::string();
+}
 
 QString DefaultInstanceName() { return QStringLiteral("tovrel-reader-%1").arg(static_cast<qulonglong>(getuid())); }
 
 bool OfferToRunningReader(const QString& name, const std::string& location, int timeoutMs) {
-  QLocalSocket socket;
-  socket.connectToServer(name);
-  if (!socket.waitForConnected(timeoutMs)) return false;
-  QByteArray line(location.data(), static_cast<qsizetype>(location.size()));
-  line.replace('\n', ' ');
-  socket.write(line + '\n');
-  if (!socket.waitForBytesWritten(timeoutMs)) return false;
-  QByteArray reply;
-  while (reply.size() < kAcknowledge.size() && socket.waitForReadyRead(timeoutMs)) reply += socket.readAll();
-  return reply.startsWith(kAcknowledge);
+  sockaddr_un address{};
+  std::string path;
+  if (!SocketAddress(name, &address, &path)) return false;
+  Descriptor socketFd(Connect(address));
+  if (socketFd.get() < 0) return false;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::string line = location;
+  for (char& c : line) {
+    if (c == '\n') c = ' ';
+  }
+  std::string reply;
+  return SendAll(socketFd.get(), line + '\n', deadline) &&
+         ReceiveLine(socketFd.get(), sizeof kAcknowledge, deadline, &reply) && reply + '\n' == kAcknowledge;
 }
 
 InstanceServer::InstanceServer(OfferHandler onOffer) : onOffer_(std::move(onOffer)) {}
 
-InstanceServer::~InstanceServer() = default;
+InstanceServer::~InstanceServer() {
+  notifier_.reset();
+  if (listener_ >= 0) {
+    close(listener_);
+    unlink(path_.c_str());
+  }
+}
 
 bool InstanceServer::Listen(const QString& name) {
-  // Listening would replace a live reader's socket file, so look first; a
-  // file without a listener is what a reader that crashed leaves behind.
-  {
-    QLocalSocket probe;
-    probe.connectToServer(name);
-    if (probe.waitForConnected(200)) return false;
+  sockaddr_un address{};
+  std::string path;
+  if (listener_ >= 0 || !SocketAddress(name, &address, &path)) return false;
+  // A socket that answers belongs to a running reader; one that does not is
+  // what a reader that crashed leaves behind, and is replaced.
+  if (int probe = Connect(address); probe >= 0) {
+    close(probe);
+    return false;
   }
-  QLocalServer::removeServer(name);
-  server_ = std::make_unique<QLocalServer>();
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  if (!server_->listen(name)) return false;
-  QObject::connect(server_.get(), &QLocalServer::newConnection, this, [this] { Accept(); });
+  unlink(path.c_str());
+  Descriptor socketFd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (socketFd.get() < 0) return false;
+  if (bind(socketFd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return false;
+  if (listen(socketFd.get(), 4) != 0) {
+    unlink(path.c_str());
+    return false;
+  }
+  listener_ = socketFd.release();
+  path_ = path;
+  notifier_ = std::make_unique<QSocketNotifier>(listener_, QSocketNotifier::Read);
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { Accept(); });
   return true;
 }
 
 void InstanceServer::Accept() {
-  while (QLocalSocket* socket = server_->nextPendingConnection()) {
-    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    auto pending = std::make_shared<QByteArray>();
-    QObject::connect(socket, &QLocalSocket::readyRead, this, [this, socket, pending] {
-      *pending += socket->readAll();
-      qsizetype end = pending->indexOf('\n');
-      if (end < 0) {
-        // Nothing a reader sends is longer than one location and its line end.
-        if (pending->size() > static_cast<qsizetype>(kLocationCapacity)) socket->abort();
-        return;
-      }
-      std::string location = pending->left(end).toStdString();
-      pending->clear();
-      socket->write(kAcknowledge);
-      socket->flush();
-      socket->disconnectFromServer();
-      if (location.size() < kLocationCapacity && onOffer_) onOffer_(location);
-    });
+  for (;;) {
+    Descriptor peer(accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC));
+    if (peer.get() < 0) return;
+    if (!SamePeerUser(peer.get())) continue;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kServerReadTimeoutMs);
+    std::string location;
+    if (!ReceiveLine(peer.get(), kLocationCapacity - 1, deadline, &location)) continue;
+    SendAll(peer.get(), kAcknowledge, deadline);
+    if (onOffer_) onOffer_(location);
   }
 }
 

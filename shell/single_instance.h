@@ -3,8 +3,8 @@
 // through a local socket that only the same user can reach.
 #pragma once
 
-#include <QLocalServer>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QString>
 
 #include <functional>
@@ -13,15 +13,19 @@
 
 namespace tovrel {
 
-// The server name of this user's running reader.
+// The socket name of this user's running reader.
 QString DefaultInstanceName();
+
+// The socket file behind name, in a directory only this user can enter;
+// empty when there is no such directory or the name cannot be a file name.
+std::string InstanceSocketPath(const QString& name);
 
 // Hands location to the reader listening under name; true once that reader
 // has acknowledged it (it then comes to the front and opens it).
 bool OfferToRunningReader(const QString& name, const std::string& location, int timeoutMs = 2000);
 
 // The running reader's side. Each offered location reaches onOffer from the
-// event loop; lines longer than a location may be are refused.
+// event loop; connections from other users and over-long lines are refused.
 class InstanceServer : public QObject {
  public:
   using OfferHandler = std::function<void(const std::string& location)>;
@@ -33,7 +37,9 @@ class InstanceServer : public QObject {
 
  private:
   void Accept();
-  std::unique_ptr<QLocalServer> server_;
+  int listener_ = -1;
+  std::string path_;
+  std::unique_ptr<QSocketNotifier> notifier_;
   OfferHandler onOffer_;
 };
 

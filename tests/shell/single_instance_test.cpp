@@ -2,7 +2,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLocalServer>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <atomic>
 #include <string>
@@ -45,6 +50,32 @@ TEST(SingleInstanceTest, ARunningReaderReceivesTheLocation) {
   EXPECT_FALSE(other.Listen(name));
 }
 
+TEST(SingleInstanceTest, OverLongLinesAreRefused) {
+  testing::TestApp();
+  std::vector<std::string> offered;
+  InstanceServer server([&](const std::string& location) { offered.push_back(location); });
+  const QString name = TestName();
+  ASSERT_TRUE(server.Listen(name));
+  EXPECT_FALSE(OfferWhileServing(name, std::string(400, 'a')));
+  EXPECT_TRUE(offered.empty());
+}
+
+TEST(SingleInstanceTest, TheSocketFileGoesWithTheServer) {
+  testing::TestApp();
+  const QString name = TestName();
+  std::string path = InstanceSocketPath(name);
+  {
+    InstanceServer server([](const std::string&) {});
+    ASSERT_TRUE(server.Listen(name));
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  }
+  struct stat info {};
+  EXPECT_NE(stat(path.c_str(), &info), 0);
+  EXPECT_TRUE(InstanceSocketPath(QStringLiteral("a/b")).empty());
+}
+
 TEST(SingleInstanceTest, WithoutARunningReaderNothingIsOffered) {
   testing::TestApp();
   EXPECT_FALSE(OfferToRunningReader(TestName(), "orders.cfg", 200));
@@ -54,13 +85,18 @@ TEST(SingleInstanceTest, ANameLeftBehindIsTakenOver) {
   testing::TestApp();
   const QString name = TestName();
   {
-    // A server that goes away without removing its socket file, as after a crash.
-    QLocalServer stale;
-    stale.setSocketOptions(QLocalServer::UserAccessOption);
-    ASSERT_TRUE(stale.listen(name));
-    std::string path = stale.fullServerName().toStdString();
-    stale.close();
-    if (FILE* file = std::fopen(path.c_str(), "a")) std::fclose(file);
+    // A listener that goes away without removing its socket file, as after a crash.
+    std::string path = InstanceSocketPath(name);
+    ASSERT_FALSE(path.empty());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(fd, 1), 0);
+    close(fd);
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
   }
   std::vector<std::string> offered;
   InstanceServer server([&](const std::string& location) { offered.push_back(location); });
