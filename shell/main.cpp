@@ -43,6 +43,10 @@ void InstallShellEnvironment() {
   environment.showProgress = [](const char* text) { DrawStatusText(text); };
   environment.boldLabels = [] { return GetRuntimeState().boldLabels; };
   environment.setTitleStrip = [](const char* text) { SetTitleStrip(text); };
+  environment.showFrameMenus = [](const DomNode* frame) {
+    RemoveAppMenus();
+    BuildAppMenus(frame);
+  };
   SetFormsEnvironment(std::move(environment));
   SetMenuEventDispatcher([](DomNode* item) { DispatchEvent(item, "ActionEvent"); });
 }
