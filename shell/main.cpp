@@ -111,6 +111,10 @@ int Run(int argc, char** argv) {
   hooks.startRuntime = [] { StartRuntime(); };
   hooks.shutdownRuntime = [] { ShutdownRuntime(); };
   if (!CreateShellWindows(mode, std::move(hooks))) return 0;
+  // Enter in a text area runs its event, and only then is the key consumed.
+  platform::Events().onReturnHandled = [](platform::WindowHandle control) {
+    return DispatchActionFromWindow(control) == EventResult::kHandled;
+  };
   if (mode == RunMode::kWindowed) {
     platform::InstallMessagePresenter(platform::BoxPresentation::kDialog, GetDeviceWindow());
   }

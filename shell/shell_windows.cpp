@@ -160,6 +160,7 @@ bool CreateShellWindows(RunMode mode, RuntimeHooks hooks) {
   shell.mode = mode;
   shell.hooks = std::move(hooks);
   SetTitleStrip(nullptr);
+  StartToolkit();
 
   QImage skin = DrawDeviceSkin();
   if (skin.isNull()) return false;

@@ -17,6 +17,10 @@ ContentArea& Area() {
 
 }  // namespace
 
+void StartToolkit() { CachedCell().reset(); }
+
+void StopToolkit() { CachedCell().reset(); }
+
 bool HasFont(int fontNumber) { return fontNumber >= kDefaultFont && fontNumber <= kUnderlineFont; }
 
 CharCell GetCharCell(int fontNumber) {

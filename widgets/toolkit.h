@@ -23,6 +23,12 @@ struct CharCell {
   bool operator==(const CharCell&) const = default;
 };
 
+// The toolkit's life: fonts and window classes belong to the installed window
+// system and live as long as it does; these bracket their use by the core.
+// StartToolkit forgets any cell measured before; StopToolkit releases the cell.
+void StartToolkit();
+void StopToolkit();
+
 // True for the numbers whose slot holds a font (0 to 3).
 bool HasFont(int fontNumber);
 
