@@ -1,49 +1,92 @@
 // The document heap: every node block comes from here, counted against the
 // ceiling the way the device lays nodes out, so that the same documents fit.
 //
-// Blocks are carved from large chunks and recycled through free lists kept per
-// size class, which makes a node as cheap as a pointer bump while parsing big
-// documents. Under AddressSanitizer every block is its own allocation instead,
-// so that the sanitizer sees each node's bounds.
+// Blocks are carved from 64 KB chunks aligned to their size, so the chunk
+// (and with it the arena) of any block is found by masking its address.
+// Freed blocks wait on per-arena free lists, one per size class; blocks too
+// big for a chunk get a region of their own. Under AddressSanitizer free
+// memory and a red zone after every block are poisoned, so that the
+// sanitizer sees each node's bounds.
 #include "documents/document_heap.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <unordered_set>
-#include <vector>
+#include <new>
 
 #include "platform/message_box.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#define TOVREL_NODE_PER_ALLOCATION 1
+#define TOVREL_HEAP_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define TOVREL_NODE_PER_ALLOCATION 1
+#define TOVREL_HEAP_ASAN 1
 #endif
+#endif
+
+#ifdef TOVREL_HEAP_ASAN
+#include <sanitizer/asan_interface.h>
+#define TOVREL_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define TOVREL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define TOVREL_POISON(p, n) ((void)(p), (void)(n))
+#define TOVREL_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
 namespace tovrel {
 namespace {
 
 constexpr size_t kDeviceFixedBytes = 40;
-constexpr size_t kBlockAlignment = alignof(DomNode);
-constexpr size_t kLargestPooledBlock = 1024;
-constexpr size_t kSizeClassCount = kLargestPooledBlock / kBlockAlignment + 1;
-constexpr size_t kChunkBytes = 256 * 1024;
+constexpr size_t kChunkBytes = 64 * 1024;
+constexpr size_t kChunkHeaderBytes = 64;
+constexpr size_t kAlignment = alignof(DomNode);
+#ifdef TOVREL_HEAP_ASAN
+constexpr size_t kRedZoneBytes = 16;
+#else
+constexpr size_t kRedZoneBytes = 0;
+#endif
+// Size classes: 8-byte steps up to 1 KB, then eight steps per power of two
+// up to 16 KB; bigger blocks get a region of their own.
+constexpr size_t kFineClassLimit = 1024;
+constexpr size_t kFineClassCount = kFineClassLimit / kAlignment + 1;
+constexpr size_t kCoarseClassesPerDoubling = 8;
+constexpr size_t kLargestChunkBlock = 16 * 1024;
+constexpr size_t kClassCount = kFineClassCount + 4 * kCoarseClassesPerDoubling;
+constexpr size_t kSpareChunksMax = 128;
+
+struct ChunkHeader {
+  NodeArena* arena;
+  ChunkHeader* next;
+  ChunkHeader* previous;  // used by large regions only
+  size_t bytes;
+};
+static_assert(sizeof(ChunkHeader) <= kChunkHeaderBytes);
 
 struct FreeBlock {
   FreeBlock* next;
 };
 
+}  // namespace
+
+struct NodeArena {
+  ChunkHeader* chunks = nullptr;
+  ChunkHeader* regions = nullptr;
+  char* cursor = nullptr;
+  char* limit = nullptr;
+  FreeBlock* freeLists[kClassCount] = {};
+  size_t deviceBytes = 0;
+  NodeArena* next = nullptr;
+  NodeArena* previous = nullptr;
+};
+
+namespace {
+
 struct HeapState {
   size_t bytesInUse = 0;
   size_t ceiling = kDocumentHeapCeilingBytes;
-  std::vector<std::unique_ptr<char[]>> chunks;
-  char* chunkCursor = nullptr;
-  char* chunkEnd = nullptr;
-  FreeBlock* freeLists[kSizeClassCount] = {};
-  std::unordered_set<void*> largeBlocks;
+  NodeArena* arenas = nullptr;
+  NodeArena* detached = nullptr;
+  ChunkHeader* spareChunks = nullptr;
+  size_t spareCount = 0;
 };
 
 HeapState& Heap() {
@@ -51,114 +94,219 @@ HeapState& Heap() {
   return heap;
 }
 
-size_t BlockBytes(uint32_t nameLength, ValueType valueType, uint32_t valueCapacity) {
-  size_t bytes = sizeof(DomNode) + size_t{nameLength} + size_t{valueCapacity} +
-                 (valueType == ValueType::kText ? 1 : 0);
-  return (bytes + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment;
+struct SizeClass {
+  size_t index;
+  size_t bytes;  // block bytes every block of the class takes
+};
+
+SizeClass ClassOf(size_t bytes) {
+  if (bytes <= kFineClassLimit) {
+    size_t rounded = (bytes + kAlignment - 1) / kAlignment * kAlignment;
+    return {rounded / kAlignment, rounded};
+  }
+  size_t index = kFineClassCount;
+  for (size_t low = kFineClassLimit; low < kLargestChunkBlock; low *= 2) {
+    size_t step = low / kCoarseClassesPerDoubling;
+    if (bytes <= low * 2) {
+      size_t steps = (bytes - low + step - 1) / step;
+      return {index + steps - 1, low + steps * step};
+    }
+    index += kCoarseClassesPerDoubling;
+  }
+  return {kClassCount, bytes};  // past the classes: a region of its own
 }
 
-bool IsPooled(size_t blockBytes) {
-#ifdef TOVREL_NODE_PER_ALLOCATION
-  (void)blockBytes;
-  return false;
-#else
-  return blockBytes <= kLargestPooledBlock;
-#endif
+// Bytes the node's fixed part, name and value take, as the caller may use them.
+size_t UsableBytes(uint32_t nameLength, ValueType valueType, uint32_t valueCapacity) {
+  return sizeof(DomNode) + size_t{nameLength} + size_t{valueCapacity} + (valueType == ValueType::kText ? 1 : 0);
 }
 
-void* TakePooled(HeapState& heap, size_t blockBytes) {
-  FreeBlock*& list = heap.freeLists[blockBytes / kBlockAlignment];
+ChunkHeader* HeaderOf(const void* block) {
+  return reinterpret_cast<ChunkHeader*>(reinterpret_cast<uintptr_t>(block) & ~(uintptr_t{kChunkBytes} - 1));
+}
+
+void* AlignedAllocate(size_t bytes) { return std::aligned_alloc(kChunkBytes, bytes); }
+
+void ReportOutOfMemory() { platform::ShowMessage("Out of memory", "", platform::MessageIcon::kInformation); }
+
+char* NewChunk(NodeArena* arena) {
+  HeapState& heap = Heap();
+  ChunkHeader* chunk = heap.spareChunks;
+  if (chunk != nullptr) {
+    heap.spareChunks = chunk->next;
+    --heap.spareCount;
+  } else {
+    chunk = static_cast<ChunkHeader*>(AlignedAllocate(kChunkBytes));
+    if (chunk == nullptr) return nullptr;
+    TOVREL_POISON(reinterpret_cast<char*>(chunk) + kChunkHeaderBytes, kChunkBytes - kChunkHeaderBytes);
+  }
+  chunk->arena = arena;
+  chunk->next = arena->chunks;
+  chunk->previous = nullptr;
+  chunk->bytes = kChunkBytes;
+  arena->chunks = chunk;
+  arena->cursor = reinterpret_cast<char*>(chunk) + kChunkHeaderBytes;
+  arena->limit = reinterpret_cast<char*>(chunk) + kChunkBytes;
+  return arena->cursor;
+}
+
+void* TakeFromChunk(NodeArena* arena, SizeClass sizeClass) {
+  FreeBlock*& list = arena->freeLists[sizeClass.index];
   if (list != nullptr) {
     FreeBlock* block = list;
+    TOVREL_UNPOISON(block, sizeof(FreeBlock));
     list = block->next;
     return block;
   }
-  if (static_cast<size_t>(heap.chunkEnd - heap.chunkCursor) < blockBytes) {
-    // The tail of the old chunk is given up; it is smaller than one block.
-    heap.chunks.push_back(std::unique_ptr<char[]>(new (std::nothrow) char[kChunkBytes]));
-    if (heap.chunks.back() == nullptr) {
-      heap.chunks.pop_back();
-      return nullptr;
-    }
-    heap.chunkCursor = heap.chunks.back().get();
-    heap.chunkEnd = heap.chunkCursor + kChunkBytes;
-  }
-  void* block = heap.chunkCursor;
-  heap.chunkCursor += blockBytes;
+  size_t step = sizeClass.bytes + kRedZoneBytes;
+  if (static_cast<size_t>(arena->limit - arena->cursor) < step && NewChunk(arena) == nullptr) return nullptr;
+  void* block = arena->cursor;
+  arena->cursor += step;
   return block;
 }
 
-void ReportOutOfMemory() {
-  platform::ShowMessage("Out of memory", "", platform::MessageIcon::kInformation);
+void* TakeRegion(NodeArena* arena, size_t blockBytes) {
+  size_t bytes = (kChunkHeaderBytes + blockBytes + kChunkBytes - 1) / kChunkBytes * kChunkBytes;
+  auto* region = static_cast<ChunkHeader*>(AlignedAllocate(bytes));
+  if (region == nullptr) return nullptr;
+  region->arena = arena;
+  region->bytes = bytes;
+  region->previous = nullptr;
+  region->next = arena->regions;
+  if (arena->regions != nullptr) arena->regions->previous = region;
+  arena->regions = region;
+  char* block = reinterpret_cast<char*>(region) + kChunkHeaderBytes;
+  TOVREL_POISON(block, bytes - kChunkHeaderBytes);
+  return block;
+}
+
+void FreeChunk(ChunkHeader* chunk) {
+  HeapState& heap = Heap();
+  TOVREL_POISON(reinterpret_cast<char*>(chunk) + kChunkHeaderBytes, kChunkBytes - kChunkHeaderBytes);
+  if (heap.spareCount < kSpareChunksMax) {
+    chunk->next = heap.spareChunks;
+    heap.spareChunks = chunk;
+    ++heap.spareCount;
+    return;
+  }
+  TOVREL_UNPOISON(chunk, kChunkBytes);
+  std::free(chunk);
+}
+
+void FreeRegion(ChunkHeader* region) {
+  TOVREL_UNPOISON(region, region->bytes);
+  std::free(region);
 }
 
 }  // namespace
 
 size_t DeviceNodeBytes(uint32_t nameLength, ValueType valueType, uint32_t valueCapacity) {
-  return kDeviceFixedBytes + size_t{nameLength} + size_t{valueCapacity} +
-         (valueType == ValueType::kText ? 1 : 0);
+  return kDeviceFixedBytes + size_t{nameLength} + size_t{valueCapacity} + (valueType == ValueType::kText ? 1 : 0);
 }
 
-DomNode* AllocateNodeBlock(uint32_t nameLength, ValueType valueType, uint32_t valueCapacity,
+NodeArena* CreateNodeArena() {
+  auto* arena = new (std::nothrow) NodeArena;
+  if (arena == nullptr) return nullptr;
+  HeapState& heap = Heap();
+  arena->next = heap.arenas;
+  if (heap.arenas != nullptr) heap.arenas->previous = arena;
+  heap.arenas = arena;
+  return arena;
+}
+
+NodeArena* DetachedNodeArena() {
+  HeapState& heap = Heap();
+  if (heap.detached == nullptr) heap.detached = CreateNodeArena();
+  return heap.detached;
+}
+
+NodeArena* ArenaOf(const DomNode* node) { return node ? HeaderOf(node)->arena : nullptr; }
+
+void ReleaseNodeArena(NodeArena* arena) {
+  if (arena == nullptr) return;
+  HeapState& heap = Heap();
+  heap.bytesInUse -= arena->deviceBytes;
+  for (ChunkHeader* chunk = arena->chunks; chunk != nullptr;) {
+    ChunkHeader* next = chunk->next;
+    FreeChunk(chunk);
+    chunk = next;
+  }
+  for (ChunkHeader* region = arena->regions; region != nullptr;) {
+    ChunkHeader* next = region->next;
+    FreeRegion(region);
+    region = next;
+  }
+  if (arena->previous != nullptr) {
+    arena->previous->next = arena->next;
+  } else {
+    heap.arenas = arena->next;
+  }
+  if (arena->next != nullptr) arena->next->previous = arena->previous;
+  if (heap.detached == arena) heap.detached = nullptr;
+  delete arena;
+}
+
+DomNode* AllocateNodeBlock(NodeArena* arena, uint32_t nameLength, ValueType valueType, uint32_t valueCapacity,
                            ZeroFill zeroFill) {
   HeapState& heap = Heap();
   size_t deviceBytes = DeviceNodeBytes(nameLength, valueType, valueCapacity);
-  if (deviceBytes > heap.ceiling || heap.bytesInUse > heap.ceiling - deviceBytes) {
+  if (arena == nullptr || deviceBytes > heap.ceiling || heap.bytesInUse > heap.ceiling - deviceBytes) {
     ReportOutOfMemory();
     return nullptr;
   }
-  size_t blockBytes = BlockBytes(nameLength, valueType, valueCapacity);
-  void* block = nullptr;
-  if (IsPooled(blockBytes)) {
-    block = TakePooled(heap, blockBytes);
-  } else {
-    block = std::malloc(blockBytes);
-    if (block != nullptr) heap.largeBlocks.insert(block);
-  }
+  size_t usable = UsableBytes(nameLength, valueType, valueCapacity);
+  SizeClass sizeClass = ClassOf(usable);
+  void* block = sizeClass.bytes <= kLargestChunkBlock ? TakeFromChunk(arena, sizeClass) : TakeRegion(arena, usable);
   if (block == nullptr) {
     ReportOutOfMemory();
     return nullptr;
   }
+  TOVREL_UNPOISON(block, usable);
   if (zeroFill == ZeroFill::kWhole) {
-    std::memset(block, 0, blockBytes);
+    std::memset(block, 0, usable);
   } else {
     std::memset(block, 0, sizeof(DomNode));
     // The spare byte after a text value keeps the value NUL-terminated.
-    if (valueType == ValueType::kText) {
-      static_cast<char*>(block)[sizeof(DomNode) + nameLength + valueCapacity] = 0;
-    }
+    if (valueType == ValueType::kText) static_cast<char*>(block)[usable - 1] = 0;
   }
   auto* node = static_cast<DomNode*>(block);
   node->nameLength = nameLength;
   node->valueType = valueType;
   node->valueCapacity = valueCapacity;
   heap.bytesInUse += deviceBytes;
+  arena->deviceBytes += deviceBytes;
   return node;
 }
 
 void ReleaseNodeBlock(DomNode* node) {
   if (node == nullptr) return;
   HeapState& heap = Heap();
-  heap.bytesInUse -= DeviceNodeBytes(node->nameLength, node->valueType, node->valueCapacity);
-  size_t blockBytes = BlockBytes(node->nameLength, node->valueType, node->valueCapacity);
-  if (IsPooled(blockBytes)) {
-    auto* block = reinterpret_cast<FreeBlock*>(node);
-    FreeBlock*& list = heap.freeLists[blockBytes / kBlockAlignment];
-    block->next = list;
-    list = block;
-  } else {
-    heap.largeBlocks.erase(node);
-    std::free(node);
+  ChunkHeader* header = HeaderOf(node);
+  NodeArena* arena = header->arena;
+  size_t deviceBytes = DeviceNodeBytes(node->nameLength, node->valueType, node->valueCapacity);
+  heap.bytesInUse -= deviceBytes;
+  arena->deviceBytes -= deviceBytes;
+  SizeClass sizeClass = ClassOf(UsableBytes(node->nameLength, node->valueType, node->valueCapacity));
+  if (sizeClass.bytes > kLargestChunkBlock) {
+    if (header->previous != nullptr) {
+      header->previous->next = header->next;
+    } else {
+      arena->regions = header->next;
+    }
+    if (header->next != nullptr) header->next->previous = header->previous;
+    FreeRegion(header);
+    return;
   }
+  auto* block = reinterpret_cast<FreeBlock*>(node);
+  FreeBlock*& list = arena->freeLists[sizeClass.index];
+  block->next = list;
+  list = block;
+  TOVREL_POISON(block, sizeClass.bytes + kRedZoneBytes);
 }
 
 void ReleaseAllNodeBlocks() {
   HeapState& heap = Heap();
-  for (void* block : heap.largeBlocks) std::free(block);
-  heap.largeBlocks.clear();
-  heap.chunks.clear();
-  heap.chunkCursor = heap.chunkEnd = nullptr;
-  for (FreeBlock*& list : heap.freeLists) list = nullptr;
+  while (heap.arenas != nullptr) ReleaseNodeArena(heap.arenas);
   heap.bytesInUse = 0;
 }
 
@@ -169,7 +317,7 @@ void SetDocumentHeapCeiling(size_t bytes) { Heap().ceiling = bytes; }
 size_t GetDocumentHeapCeiling() { return Heap().ceiling; }
 
 DomNode* AllocateNode(uint32_t nameLength, ValueType valueType, uint32_t valueCapacity) {
-  return AllocateNodeBlock(nameLength, valueType, valueCapacity, ZeroFill::kWhole);
+  return AllocateNodeBlock(DetachedNodeArena(), nameLength, valueType, valueCapacity, ZeroFill::kWhole);
 }
 
 }  // namespace tovrel

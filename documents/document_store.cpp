@@ -49,10 +49,12 @@ uint32_t GetU32(const unsigned char* in) {
 }
 
 // Writes a store file into a temporary file beside its final path, in
-// chunks, and puts it in place only once it is complete and on disk.
+// chunks, and puts it in place only once it is complete and on disk; or
+// collects the bytes in memory.
 class AtomicFileWriter {
  public:
   explicit AtomicFileWriter(const std::string& path) : path_(path) {}
+  explicit AtomicFileWriter(std::string* memory) : memory_(memory) {}
   ~AtomicFileWriter() { Abandon(); }
 
   // False when the temporary file cannot be made (no directory, no access).
@@ -76,6 +78,10 @@ class AtomicFileWriter {
     }
     offset_ += size;
     const char* bytes = static_cast<const char*>(data);
+    if (memory_ != nullptr) {
+      memory_->append(bytes, size);
+      return;
+    }
     while (size > 0) {
       size_t take = std::min(size, kWriteChunkBytes - buffer_.size());
       buffer_.append(bytes, take);
@@ -129,8 +135,8 @@ class AtomicFileWriter {
   }
 
   bool SyncDirectory() {
-    std::string directory = std::filesystem::path(path_).parent_path().string();
-    if (directory.empty()) directory = ".";
+    std::filesystem::path parent = std::filesystem::path(path_).parent_path();
+    std::string directory = parent.empty() ? std::string(1, '.') : parent.string();
     int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0) return false;
     bool ok = !StoreOperationFails(StoreOperation::kSyncDirectory) && fsync(fd) == 0;
@@ -145,6 +151,7 @@ class AtomicFileWriter {
     tempPath_.clear();
   }
 
+  std::string* memory_ = nullptr;
   std::string path_;
   std::string tempPath_;
   std::string buffer_;
@@ -341,6 +348,15 @@ int SaveDocumentTo(const DomNode* root, const std::string& path) {
   WriteHeader(out);
   WriteTree(out, root);
   return out.Commit() ? kOk : kFailed;
+}
+
+int SaveDocumentToBytes(const DomNode* root, std::string& bytes) {
+  bytes.clear();
+  if (root == nullptr || root->nameLength > kStoreWriteNameLengthMax) return kFailed;
+  AtomicFileWriter out(&bytes);
+  WriteHeader(out);
+  WriteTree(out, root);
+  return out.failed() ? kFailed : kOk;
 }
 
 int SaveDocument(const DomNode* root) {

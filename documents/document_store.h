@@ -47,6 +47,8 @@ std::string StoreFilePath(std::string_view name);
 int SaveDocument(const DomNode* root);
 // Writes the store file of root to an explicit path, the same way.
 int SaveDocumentTo(const DomNode* root, const std::string& path);
+// The bytes the store file of root holds.
+int SaveDocumentToBytes(const DomNode* root, std::string& bytes);
 // Reads the file of name into a new loaded document (*root); nodes read before
 // a failure stay in it. 0 on success, 1 otherwise.
 int LoadDocument(std::string_view name, DomNode** root);

@@ -118,8 +118,12 @@ int CloseDocumentHeap() {
 DomNode* CreateDocument(std::string_view name) {
   if (name.size() >= UINT32_MAX) return nullptr;
   auto nameLength = static_cast<uint32_t>(name.size() + 1);
-  DomNode* root = AllocateNodeBlock(nameLength, ValueType::kContainer, 0, ZeroFill::kFixedPart);
-  if (root == nullptr) return nullptr;
+  NodeArena* arena = CreateNodeArena();
+  DomNode* root = AllocateNodeBlock(arena, nameLength, ValueType::kContainer, 0, ZeroFill::kFixedPart);
+  if (root == nullptr) {
+    ReleaseNodeArena(arena);
+    return nullptr;
+  }
   root->kind = NodeKind::kDocument;
   std::memcpy(root->value() - nameLength, name.data(), name.size());
   root->value()[-1] = 0;
@@ -139,7 +143,8 @@ int RemoveDocument(DomNode* root) {
   if (root == nullptr || root->parent != nullptr || !IsListedDocument(root)) return kFailed;
   Relink(root, nullptr);
   --Documents().count;
-  FreeTree(root);
+  // Every node of a document comes from the document's own arena.
+  ReleaseNodeArena(ArenaOf(root));
   return kOk;
 }
 
@@ -178,7 +183,7 @@ DomNode* InsertChild(DomNode* parent, int position, NodeKind kind, std::string_v
     if (after == nullptr) return nullptr;
   }
   auto nameLength = static_cast<uint32_t>(name.size() + 1);
-  DomNode* node = AllocateNodeBlock(nameLength, valueType, size, ZeroFill::kFixedPart);
+  DomNode* node = AllocateNodeBlock(ArenaOf(parent), nameLength, valueType, size, ZeroFill::kFixedPart);
   if (node == nullptr) return nullptr;
   node->kind = kind;
   node->valueSize = size;
@@ -238,7 +243,7 @@ int SetNodeValue(DomNode*& node, const void* value, uint32_t size) {
     return kOk;
   }
   DomNode* old = node;
-  DomNode* grown = AllocateNodeBlock(old->nameLength, old->valueType, size, ZeroFill::kFixedPart);
+  DomNode* grown = AllocateNodeBlock(ArenaOf(old), old->nameLength, old->valueType, size, ZeroFill::kFixedPart);
   if (grown == nullptr) return kFailed;
   std::memcpy(grown, old, offsetof(DomNode, nameLength));
   grown->valueSize = size;

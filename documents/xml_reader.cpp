@@ -1,9 +1,12 @@
 #include "documents/xml_reader.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "documents/byte_scan.h"
 #include "script/error_report.h"
 
 namespace tovrel {
@@ -11,8 +14,8 @@ namespace {
 
 enum class State { kOutside, kTagOpen, kTagName, kInTag, kAttrName, kAfterEquals, kAttrValue, kContent };
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsAlnum(char c) { return IsLetter(c) || (c >= '0' && c <= '9'); }
+constexpr bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool IsAlnum(char c) { return IsLetter(c) || (c >= '0' && c <= '9'); }
 
 constexpr char kCdataOpen[] = "<![CDATA[";
 constexpr size_t kCdataOpenLength = sizeof kCdataOpen - 1;
@@ -82,11 +85,8 @@ class Reader {
   void Step() {
     switch (state_) {
       case State::kOutside: {
-        char* lt = static_cast<char*>(std::memchr(p_, '<', end_ - p_));
-        char* stop = lt ? lt : end_;
-        for (char* q = p_; (q = static_cast<char*>(std::memchr(q, '\n', stop - q))) != nullptr; ++q) ++line_;
-        p_ = stop;
-        if (lt == nullptr) return;
+        p_ = scan::FindLessCountingLines(p_, end_, &line_);
+        if (p_ == end_) return;
         nameStart_ = nullptr;
         textStart_ = nullptr;
         state_ = State::kTagOpen;
@@ -97,8 +97,7 @@ class Reader {
         char c = *p_;
         if (c == '!' || c == '?') {
           // Declarations, comments and processing instructions end at the next "<".
-          char* lt = static_cast<char*>(std::memchr(p_, '<', end_ - p_));
-          p_ = lt ? lt : end_;
+          p_ = scan::FindLess(p_, end_);
           state_ = State::kOutside;
           return;
         }
@@ -114,7 +113,7 @@ class Reader {
         return;
       }
       case State::kTagName: {
-        while (p_ < end_ && *p_ != ' ' && *p_ != '>' && *p_ != '/') ++p_;
+        p_ = scan::FindNameEnd(p_, end_);
         if (p_ == end_) return;
         char c = *p_;
         *p_ = 0;
@@ -138,7 +137,7 @@ class Reader {
         return;
       }
       case State::kInTag: {
-        while (p_ < end_ && *p_ == ' ') ++p_;
+        p_ = scan::SkipSpaces(p_, end_);
         if (p_ == end_) return;
         char c = *p_;
         if (c == '/') {
@@ -159,7 +158,7 @@ class Reader {
         return;
       }
       case State::kAttrName: {
-        while (p_ < end_ && IsAlnum(*p_)) ++p_;
+        p_ = scan::SkipAlnum(p_, end_);
         if (p_ == end_) return;
         if (*p_ != '=') {
           Fail(kParseBadAttributeName);
@@ -184,11 +183,11 @@ class Reader {
         return;
       }
       case State::kAttrValue: {
-        char* quote = static_cast<char*>(std::memchr(p_, '"', end_ - p_));
-        char* stop = quote ? quote : end_;
-        if (!ampersandSeen_ && std::memchr(p_, '&', stop - p_) != nullptr) ampersandSeen_ = true;
-        p_ = stop;
-        if (quote == nullptr) return;
+        while ((p_ = scan::FindValueStop(p_, end_)) < end_ && *p_ == '&') {
+          ampersandSeen_ = true;
+          ++p_;
+        }
+        if (p_ == end_) return;
         *p_ = 0;
         AddAttribute();
         ampersandSeen_ = false;
@@ -210,8 +209,8 @@ class Reader {
   }
 
   void PlainContent() {
-    char* lt = static_cast<char*>(std::memchr(p_, '<', end_ - p_));
-    if (lt == nullptr) {
+    char* lt = scan::FindLess(p_, end_);
+    if (lt == end_) {
       p_ = end_;
       return;
     }
@@ -226,8 +225,8 @@ class Reader {
   void ScriptContent() {
     char* q = p_;
     while (true) {
-      char* lt = static_cast<char*>(std::memchr(q, '<', end_ - q));
-      if (lt == nullptr || lt + 1 >= end_) {
+      char* lt = scan::FindLess(q, end_);
+      if (lt + 1 >= end_) {
         p_ = end_;
         return;
       }

@@ -98,6 +98,9 @@ TEST_F(DocumentStoreTest, WritesTheExactBytesOfASmallDocument) {
   EXPECT_EQ(ReadFile(cache_ / "d.dom"), kSmallDocumentBytes);
   EXPECT_EQ(Entries(cache_), (std::set<std::string>{"d.dom"}));
   EXPECT_EQ(fs::status(cache_ / "d.dom").permissions(), fs::perms(0644));
+  std::string bytes;
+  ASSERT_EQ(SaveDocumentToBytes(FindDocument("d"), bytes), 0);
+  EXPECT_EQ(bytes, kSmallDocumentBytes);
 }
 
 TEST_F(DocumentStoreTest, SaveThenLoadGivesTheSameTree) {

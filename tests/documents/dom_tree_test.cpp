@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/message_box.h"
 #include "tests/documents/tree_outline.h"
@@ -420,6 +422,42 @@ TEST_F(DomTreeTest, AllocateNodeGivesZeroFilledCountedBlocks) {
   EXPECT_EQ(DocumentHeapBytesInUse() - before, 40u + 6 + 10 + 1);
   EXPECT_EQ(FreeSubtree(node), kOk);
   EXPECT_EQ(DocumentHeapBytesInUse(), before);
+}
+
+TEST_F(DomTreeTest, BlocksOfEverySizeKeepTheirBytes) {
+  // Sizes on both sides of every kind of block the heap hands out.
+  const uint32_t sizes[] = {0, 1, 7, 8, 9, 900, 1000, 1024, 1025, 1200, 3000, 8191, 16000, 16384, 16385, 70000, 200000};
+  DomNode* root = CreateDocument("sizes");
+  DomNode* other = CreateDocument("other");
+  std::vector<std::pair<DomNode*, char>> live;
+  auto add = [&](DomNode* parent, uint32_t size, char fill) {
+    std::string value(size, fill);
+    DomNode* node = InsertChild(parent, -1, NodeKind::kAttribute, "v", ValueType::kBinary, size, value.data());
+    ASSERT_NE(node, nullptr);
+    live.push_back({node, fill});
+  };
+  char fill = 'a';
+  for (int round = 0; round < 3; ++round) {
+    for (uint32_t size : sizes) add(round == 1 ? other : root, size, fill++);
+    // Free every other node, then grow some of the rest into new blocks.
+    for (size_t i = 0; i < live.size(); i += 2) ASSERT_EQ(DeleteNode(live[i].first), kOk);
+    std::vector<std::pair<DomNode*, char>> kept;
+    for (size_t i = 1; i < live.size(); i += 2) kept.push_back(live[i]);
+    live = kept;
+    for (size_t i = 0; i < live.size(); i += 3) {
+      std::string grown(live[i].first->valueSize + 100, live[i].second);
+      ASSERT_EQ(SetNodeValue(live[i].first, grown.data(), static_cast<uint32_t>(grown.size())), kOk);
+    }
+  }
+  size_t expected = (40 + 6) + (40 + 6);  // the two roots
+  for (const auto& [node, c] : live) {
+    ASSERT_EQ(std::string(node->value(), node->valueSize), std::string(node->valueSize, c));
+    expected += 40 + 2 + node->valueCapacity;
+  }
+  EXPECT_EQ(DocumentHeapBytesInUse(), expected);
+  RemoveDocument(root);
+  RemoveDocument(other);
+  EXPECT_EQ(DocumentHeapBytesInUse(), 0u);
 }
 
 TEST_F(DomTreeTest, VeryDeepTreesAreSearchedAndFreedWithoutRecursion) {
