@@ -8,7 +8,7 @@
 #define TOVREL_HOST_TABLES(X) \
   X(PreferenceObjectTable)    \
   X(SysObjectTable)           \
-  /* rpc */                   \
+  X(RpcObjectTable)           \
   X(HttpObjectTable)          \
   /* ser, symbol, tvrfile */  \
   X(AppClassTable)            \

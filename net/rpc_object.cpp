@@ -1,0 +1,72 @@
+#include "net/rpc_object.h"
+
+#include <optional>
+#include <string>
+
+#include "forms/frame.h"
+#include "net/http_client.h"
+#include "net/request_params.h"
+#include "net/socket_transport.h"
+#include "runtime/host_instructions.h"
+#include "script/error_report.h"
+
+namespace tovrel {
+namespace {
+
+// Strings, numbers and booleans have a text; undefined, null and objects do not.
+std::optional<std::string> TextOf(const HostCall& call, int index) {
+  switch (call.ArgType(index)) {
+    case ScriptType::kString:
+    case ScriptType::kNumber:
+    case ScriptType::kBoolean:
+      return call.ArgText(index);
+    default:
+      return std::nullopt;
+  }
+}
+
+void RpcSetURL(HostCall& call) {
+  if (call.ArgIsText(0)) SetRequestUrl(call.ArgText(0));
+}
+
+// The third argument is accepted and ignored.
+void RpcAddNameValuePair(HostCall& call) {
+  const std::optional<std::string> name = TextOf(call, 0);
+  const std::optional<std::string> value = TextOf(call, 1);
+  if (name && value) AddRequestParam(*name, *value);
+}
+
+void RpcExecute(HostCall&) {
+  HttpClientState& client = GetHttpClientState();
+  const std::string url = client.url;
+  const std::string params = GetRequestParams().text;
+  // The reply lands in the plain record: it is the current response now,
+  // also for http.GetResponseData after an earlier secure request.
+  client.secureCurrent = false;
+  client.success = FetchUrl(FetchKind::kRpc, url, params) == 0;
+  if (!client.success) return ReportError(kErrorRpcRequestFailed, "HTTP request failed.");
+  const HttpResponse response = GetCurrentResponse();
+  if (response.text != nullptr) ProcessInstructions(std::string_view(response.text, response.size));
+  RefreshFrameMessage();
+}
+
+// Both are accepted and show nothing.
+void RpcDisplayURL(HostCall&) {}
+void RpcDisplayParams(HostCall&) {}
+
+constexpr HostMethod kRpcMethods[] = {
+    {"SetURL", RpcSetURL, 1, 1},
+    {"AddNameValuePair", RpcAddNameValuePair, 2, 3},
+    {"Execute", RpcExecute, 0, 0},
+    {"DisplayURL", RpcDisplayURL, 0, 0},
+    {"DisplayParams", RpcDisplayParams, 0, 0},
+};
+
+}  // namespace
+
+const HostTable& RpcObjectTable() {
+  static constexpr HostTable table{"rpc", HostObjectKind::kSingleton, kRpcMethods};
+  return table;
+}
+
+}  // namespace tovrel
