@@ -1,8 +1,9 @@
-// Whole-process start-up: the reader from launch until it has shown the start
-// application and ended again (a headless run whose only action is "quit"),
-// warm from its store file and cold without one, beside a minimal Qt program
-// that shows a window with ten child widgets and ends. All runs use the
-// offscreen platform. Counters: peak resident memory (MiB).
+// Whole-process start-up: from launch until the first shown frame of the
+// start application (the first line a headless run prints for its "dump"
+// action, which runs once the frame is shown), warm from its store file and
+// cold without one, beside a minimal Qt program that prints a line once it has
+// painted a window with ten child widgets. All runs use the offscreen platform.
+// Counters: peak resident memory of the whole run (MiB).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -26,25 +27,38 @@ struct Outcome {
   int status = -1;
 };
 
-// Runs the program with its arguments, silenced, and waits for it.
+// Runs the program with its arguments; the time is taken at the first byte it
+// writes to its standard output, the memory once it has ended.
 Outcome RunProcess(const std::vector<std::string>& words) {
   std::vector<char*> argv;
   for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
+  int shown[2];
+  if (pipe(shown) != 0) return {};
   auto start = std::chrono::steady_clock::now();
   pid_t child = fork();
   if (child == 0) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    freopen("/dev/null", "w", stdout);
-    freopen("/dev/null", "w", stderr);
+    dup2(shown[1], STDOUT_FILENO);
+    close(shown[0]);
+    close(shown[1]);
+    if (!std::freopen("/dev/null", "w", stderr)) _exit(126);
     execv(argv[0], argv.data());
     _exit(127);
   }
+  close(shown[1]);
   Outcome outcome;
+  char first = 0;
+  if (read(shown[0], &first, 1) == 1) {
+    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  char rest[4096];
+  while (read(shown[0], rest, sizeof rest) > 0) {
+  }
+  close(shown[0]);
   int status = 0;
   rusage usage{};
   if (child > 0 && wait4(child, &status, 0, &usage) == child) {
-    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     outcome.peakMiB = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -57,11 +71,11 @@ fs::path Scratch(const std::string& name) {
   return path;
 }
 
-// The actions file of a run that ends as soon as the start application shows.
+// The actions file of a run that reports the shown frame and ends.
 fs::path QuitActions(const fs::path& dir) {
-  fs::path path = dir / "quit.txt";
+  fs::path path = dir / "shown.txt";
   if (FILE* file = std::fopen(path.c_str(), "w")) {
-    std::fputs("quit\n", file);
+    std::fputs("dump\nquit\n", file);
     std::fclose(file);
   }
   return path;

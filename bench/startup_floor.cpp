@@ -1,10 +1,13 @@
 // The floor of the start-up benchmark: a minimal Qt program that shows a
-// 352 x 496 window with ten child widgets, paints it once and exits.
+// 352 x 496 window with ten child widgets, paints it, says so on its standard
+// output and exits.
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
+
+#include <cstdio>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -22,5 +25,7 @@ int main(int argc, char** argv) {
   window.show();
   QCoreApplication::processEvents();
   window.repaint();
+  std::puts("shown");
+  std::fflush(stdout);
   return 0;
 }

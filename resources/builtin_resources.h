@@ -11,4 +11,7 @@ std::string_view ApplicationMenuResource();
 
 inline constexpr std::string_view kStartUrlPlaceholder = "@START_URL@";
 
+// The device skin as a PNG file, drawn at build time (library tovrel_device_art).
+std::string_view DeviceSkinResource();
+
 }  // namespace tovrel

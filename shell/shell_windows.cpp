@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -74,9 +75,17 @@ DeviceWindow::DeviceWindow(QImage skin, RunMode mode)
 
 DeviceWindow::~DeviceWindow() { qApp->removeEventFilter(this); }
 
-void DeviceWindow::paintEvent(QPaintEvent*) {
+void DeviceWindow::paintEvent(QPaintEvent* event) {
+  // The raster engine hands a blit of more than about 96 rows to a pool of
+  // threads; starting that pool costs more at start-up than the blit itself,
+  // so the skin is copied in bands below that height.
+  constexpr int kBandRows = 64;
   QPainter painter(this);
-  painter.drawImage(0, 0, skin_);
+  const QRect area = event->rect() & skin_.rect();
+  for (int top = area.top(); top <= area.bottom(); top += kBandRows) {
+    QRect band(area.left(), top, area.width(), std::min(kBandRows, area.bottom() + 1 - top));
+    painter.drawImage(band.topLeft(), skin_, band);
+  }
 }
 
 void DeviceWindow::mousePressEvent(QMouseEvent* event) {
@@ -162,7 +171,7 @@ bool CreateShellWindows(RunMode mode, RuntimeHooks hooks) {
   SetTitleStrip(nullptr);
   StartToolkit();
 
-  QImage skin = DrawDeviceSkin();
+  QImage skin = LoadDeviceSkin();
   if (skin.isNull()) return false;
   auto* mainWindow = new DeviceWindow(skin, mode);
   shell.mainWindow = mainWindow;

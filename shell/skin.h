@@ -17,6 +17,10 @@ constexpr int kRegionBatchRects = 2000;
 // The 352 x 496 device with an exactly magenta outside; the screen area
 // (55, 60)-(295, 380) is left for the strips and the content window.
 QImage DrawDeviceSkin();
+// The skin drawn at build time and compiled into the program; the drawing
+// itself when that picture cannot be read. (In the device window's library,
+// since the build-time drawing links the rest of this file.)
+QImage LoadDeviceSkin();
 // The program's icon at size x size pixels (transparent outside).
 QImage DrawDeviceIcon(int size);
 

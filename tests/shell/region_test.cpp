@@ -89,15 +89,17 @@ TEST(RegionFromBitmapTest, MoreRunsThanOneBatchStillMakeTheWholeShape) {
 
 TEST(DeviceSkinTest, SkinHasAMagentaOutsideAndAnOpenScreen) {
   testing::TestApp();
-  QImage skin = DrawDeviceSkin();
-  ASSERT_EQ(skin.size(), QSize(kSkinWidth, kSkinHeight));
-  std::optional<QRegion> region = RegionFromBitmap(skin, kSkinKeyColour, 0);
-  ASSERT_TRUE(region);
-  for (QPoint corner : {QPoint(0, 0), QPoint(351, 0), QPoint(0, 495), QPoint(351, 495)}) {
-    EXPECT_FALSE(region->contains(corner)) << corner.x() << "," << corner.y();
+  // The picture compiled into the program and the drawing it was made from.
+  for (const QImage& skin : {LoadDeviceSkin(), DrawDeviceSkin()}) {
+    ASSERT_EQ(skin.size(), QSize(kSkinWidth, kSkinHeight));
+    std::optional<QRegion> region = RegionFromBitmap(skin, kSkinKeyColour, 0);
+    ASSERT_TRUE(region);
+    for (QPoint corner : {QPoint(0, 0), QPoint(351, 0), QPoint(0, 495), QPoint(351, 495)}) {
+      EXPECT_FALSE(region->contains(corner)) << corner.x() << "," << corner.y();
+    }
+    // The whole screen, where the four child windows lie, is inside the device.
+    EXPECT_TRUE(region->contains(QRect(55, 60, 240, 320)));
   }
-  // The whole screen, where the four child windows lie, is inside the device.
-  EXPECT_TRUE(region->contains(QRect(55, 60, 240, 320)));
 }
 
 TEST(DeviceSkinTest, IconsHaveTheirSizes) {
