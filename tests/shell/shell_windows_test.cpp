@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QTest>
 
@@ -185,6 +186,25 @@ TEST_F(ShellWindowsTest, AppItemsRunOnlyFromTheMenuStrip) {
   RemoveAppMenus();
   SetMenuEventDispatcher({});
   CloseDocumentHeap();
+}
+
+TEST_F(ShellWindowsTest, DraggingTheSkinMovesTheDevice) {
+  DeviceWindow* device = GetDeviceWindow();
+  device->move(100, 100);
+  const QPoint grip(20, 250);  // on the casing, beside the screen
+  ASSERT_EQ(device->childAt(grip), nullptr);
+  auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(local), QPointF(device->mapToGlobal(local)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(device, &event);
+  };
+  const QPoint start = device->pos();
+  send(QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, grip + QPoint(30, 15), Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, grip + QPoint(30, 15), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(device->pos(), start + QPoint(30, 15));
+  // Without the button held nothing moves.
+  send(QEvent::MouseMove, grip + QPoint(60, 60), Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(device->pos(), start + QPoint(30, 15));
 }
 
 TEST_F(ShellWindowsTest, ScreenshotIsTheDeviceWithATransparentOutside) {
