@@ -19,6 +19,7 @@
 #include "script/engine.h"
 #include "script/error_report.h"
 #include "script/host_registry.h"
+#include "widgets/toolkit.h"
 
 namespace tovrel {
 namespace {
@@ -121,7 +122,7 @@ void ShutdownRuntime() {
   state.currentApp = nullptr;
   CloseNetwork();
   // FIXME: ResetTables once the table subsystem exists.
-  // FIXME: release the toolkit's fonts and window classes (StopToolkit) once widgets/ offers it.
+  StopToolkit();
   StopScriptEngine();
   platform::WindowEvents& events = platform::Events();
   events.onCommand = nullptr;
