@@ -7,6 +7,8 @@
 // values. The map gives each value its parameter number: the digit at
 // position i is the number of value i. Nothing in a reply is ever reported;
 // whatever cannot be carried out is skipped and the next line is read.
+// Only the last of the 14 fields can hold a "|"; elsewhere a server sends
+// byte 0x1D, which the text controls show as "|".
 #pragma once
 
 #include <array>
