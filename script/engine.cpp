@@ -198,6 +198,61 @@ void ReportScriptFailure(duk_context* ctx) {
   ReportError(kErrorScript, "Script error");
 }
 
+// Application documents are 8-bit texts, most of them ISO-8859-1, while the
+// engine reads its source as UTF-8 and refuses anything else. A source that is
+// not well-formed UTF-8 is therefore taken as ISO-8859-1 and widened, so that
+// "caf\xE9" in a string literal compiles to the character the author wrote.
+bool IsWellFormedUtf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    size_t extra = 0;
+    uint32_t lowest = 0;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if ((lead & 0xE0) == 0xC0) {
+      extra = 1;
+      lowest = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      extra = 2;
+      lowest = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      extra = 3;
+      lowest = 0x10000;
+    } else {
+      return false;
+    }
+    if (text.size() - i <= extra) return false;
+    uint32_t code = lead & (0x3F >> extra);
+    for (size_t k = 1; k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (code < lowest || code > 0x10FFFF) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+// The source as the engine can read it (see IsWellFormedUtf8).
+std::string EngineSource(std::string_view text) {
+  if (IsWellFormedUtf8(text)) return std::string(text);
+  std::string widened;
+  widened.reserve(text.size() + text.size() / 4);
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      widened.push_back(ch);
+    } else {
+      widened.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      widened.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return widened;
+}
+
 // --- Host calls --------------------------------------------------------------------
 
 enum class ResultKind { kNone, kText, kNumber, kBoolean, kBuffer };
@@ -772,8 +827,9 @@ int CompileProgram(std::string_view text, std::vector<char>* byteCode) {
   byteCode->clear();
   if (engine.heap == nullptr) return 1;
   duk_context* ctx = Active();
+  const std::string source = EngineSource(text);
   auto body = [&](duk_context* c) -> duk_ret_t {
-    duk_push_lstring(c, text.data(), text.size());
+    duk_push_lstring(c, source.data(), source.size());
     duk_push_string(c, "script");
     duk_compile(c, 0);
     duk_dump_function(c);
@@ -874,8 +930,9 @@ bool EvaluateText(std::string_view appName, std::string_view text, std::string* 
     }
   }
   std::string value;
+  const std::string source = EngineSource(text);
   auto body = [&](duk_context* c) -> duk_ret_t {
-    duk_push_lstring(c, text.data(), text.size());
+    duk_push_lstring(c, source.data(), source.size());
     duk_push_string(c, "eval");
     duk_compile(c, DUK_COMPILE_EVAL);
     duk_call(c, 0);

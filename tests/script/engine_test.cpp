@@ -192,6 +192,36 @@ TEST_F(EngineTest, CompileErrorsAreReportedAndGiveNoCode) {
   EXPECT_EQ(boxes[1], "Error #5637: Script error");
 }
 
+// Documents are 8-bit texts: an ISO-8859-1 source compiles as well as a UTF-8 one.
+TEST_F(EngineTest, EightBitAndUtf8SourcesCompileToTheSameCharacters) {
+  StartEngine();
+  struct Case {
+    const char* name;
+    const char* literal;  // the bytes between the quotes of the script
+    const char* expected;  // length and character codes
+  };
+  const Case cases[] = {
+      {"latin1", "caf\xE9", "4:99,97,102,233"},
+      {"utf8", "caf\xC3\xA9", "4:99,97,102,233"},
+      {"latin1PairThatLooksLikeALead", "\xC3(", "2:195,40"},
+      {"latin1Symbols", "\xA3\xFF", "2:163,255"},
+  };
+  for (const Case& c : cases) {
+    platform::ClearRecordedMessages();
+    std::string source = std::string("var s = \"") + c.literal +
+                         "\"; function codes() { var out = []; for (var i = 0; i < s.length; i++) "
+                         "out.push(s.charCodeAt(i)); return s.length + ':' + out.join(','); }";
+    std::vector<char> code;
+    ASSERT_EQ(CompileProgram(source, &code), 0) << c.name;
+    DomNode* root = ParseFixture(c.name, "<app/>");
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(CreateAppObject(c.name, FindChild(root, "app")), 0);
+    ASSERT_EQ(RunProgram(code, c.name), 0) << c.name;
+    EXPECT_EQ(Eval(c.name, "codes()"), c.expected) << c.name;
+    EXPECT_TRUE(Boxes().empty()) << c.name;
+  }
+}
+
 // Endless scripts: each is stopped by the time limit, reported as a script
 // error, and the application answers the next call.
 TEST_F(EngineTest, EndlessScriptsAreStoppedAndTheApplicationStaysUsable) {
