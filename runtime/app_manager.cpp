@@ -135,7 +135,7 @@ int InvokePendingApplication() {
   DomNode* document = FindDocument(name);
   if (document == nullptr && LoadDocument(name, &document) != 0) {
     // A damaged store file leaves a partial tree; it must not run.
-    if (document != nullptr) RemoveDocument(document);
+    if (document != nullptr) DropDocument(document);
     document = nullptr;
   }
   if (document == nullptr) {
@@ -175,7 +175,7 @@ void DeleteApp(std::string_view name) {
   if (IsRunningApplication(document)) return;
   if (document != nullptr) {
     ShowProgress("Deleting from document cache...");
-    RemoveDocument(document);
+    DropDocument(document);
   }
   DeleteDocumentFile(name);
   DeleteAppObject(name);

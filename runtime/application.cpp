@@ -87,8 +87,9 @@ int InvokeApplication(DomNode* document, std::string_view appName) {
     ReportError(kErrorAppElementMissing, "App element missing");
     return kNotFound;
   }
-  // A script object bound to an older copy of this document (the document was
-  // dropped and loaded again) would reach freed nodes: make a new one.
+  // A script object bound to an older copy of this document would reach freed
+  // nodes: make a new one. DropDocument is the sure way; this catches a copy
+  // that came back at another address.
   if (HasAppObject(appName) && GetAppObjectRecord(appName) != appElement) DeleteAppObject(appName);
 
   if (!HasAppObject(appName)) {
@@ -142,6 +143,12 @@ int CloseApplication(std::string_view appName) {
   if (state.cacheEnabled && state.currentDocument != nullptr) SaveDocument(state.currentDocument);
   state.currentDocument = nullptr;
   return kOk;
+}
+
+int DropDocument(DomNode* root) {
+  if (root == nullptr) return kFailed;
+  DeleteAppObject(std::string(root->nameView()));
+  return RemoveDocument(root);
 }
 
 EventResult DispatchEvent(DomNode* element, std::string_view eventName) {

@@ -50,6 +50,11 @@ int InvokeApplication(DomNode* document, std::string_view appName);
 // document. 1 when appName is not the current application.
 int CloseApplication(std::string_view appName);
 
+// Removes a loaded document together with the script object of the
+// application of that name, so that no script object outlives the nodes it is
+// bound to (a document read again may even come back at the same address).
+int DropDocument(DomNode* root);
+
 enum class EventResult { kNotHandled, kHandled };
 
 // Calls the function named by the taskNames of element's child eventName.

@@ -250,7 +250,7 @@ TEST_F(ApplicationTest, AReloadedDocumentGetsAFreshScriptObject) {
   ASSERT_EQ(CloseApplication("Counter"), 0);
   // The document is dropped and read again from the store: the old object's
   // elements would point into freed nodes.
-  ASSERT_EQ(RemoveDocument(document), kOk);
+  ASSERT_EQ(DropDocument(document), kOk);
   ASSERT_EQ(LoadDocument("Counter", &document), kOk);
   EXPECT_EQ(InvokeApplication(document, "Counter"), 0);
   EXPECT_EQ(Notes(), (std::vector<std::string>{"top", "init", "top", "init"}));
