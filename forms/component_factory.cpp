@@ -73,8 +73,11 @@ platform::Rect ToRect(const ComponentBounds& bounds) {
 }
 
 uint32_t VisibilityStyle(const DomNode* node) {
-  bool visible = FindAttribute(node, "isVisible") == nullptr || GetBoolAttribute(node, "isVisible");
-  return visible ? platform::kStyleVisible : 0u;
+  // A value too long for the boolean buffer counts as missing, so the
+  // default (visible) holds.
+  char value[kNumberValueCapacity];
+  if (GetAttribute(node, "isVisible", value, sizeof value) != kOk) return platform::kStyleVisible;
+  return GetBoolAttribute(node, "isVisible") ? platform::kStyleVisible : 0u;
 }
 
 int MoveComponentWindow(platform::WindowHandle, platform::WindowHandle window, DomNode*,

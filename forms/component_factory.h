@@ -47,7 +47,8 @@ int PlaceComponent(platform::WindowHandle parent, DomNode* node, const Component
                    Container* container);
 
 // The style bits every created window starts from: visible unless the
-// node's `isVisible` says otherwise.
+// node's `isVisible` is other than "true" (ignoring case); a value of 20
+// characters or more counts as missing.
 uint32_t VisibilityStyle(const DomNode* node);
 // Moves window to bounds with repaint (the placement of most kinds).
 int MoveComponentWindow(platform::WindowHandle parent, platform::WindowHandle window, DomNode* node,

@@ -301,6 +301,34 @@ TEST(Frame, HostInstructionsShowHideAndInvoke) {
   EXPECT_EQ(HandleFrameInstruction(second, "", ParamList({})), kFailed);
 }
 
+TEST(Frame, IsVisibleIsReadAsABooleanWithTooLongValuesCountingAsMissing) {
+  struct Case {
+    const char* attribute;  // the isVisible attribute as written, or ""
+    bool visible;
+  };
+  const Case cases[] = {
+      {"", true},
+      {R"(isVisible="TRUE")", true},
+      {R"(isVisible="false")", false},
+      {R"(isVisible="no")", false},
+      {R"(isVisible="")", false},
+      {R"(isVisible="falsefalsefalsefals")", false},   // 19 characters: read
+      {R"(isVisible="falsefalsefalsefalse")", true},   // 20 characters: missing
+  };
+  for (const Case& c : cases) {
+    FormsFixture f;
+    std::string xml = std::string(R"(<app><frame name="f"><label name="x" text="t" )") + c.attribute +
+                      R"(><gbc/></label><panel name="p" )" + c.attribute + R"(><gbc gridY="1"/></panel></frame></app>)";
+    DomNode* root = f.Parse(xml.c_str());
+    SetFrameVisible(FindElementByName(root, "f"), Visibility::kShown);
+    for (const char* name : {"x", "p"}) {
+      FakeWindow* window = f.WindowOf(root, name);
+      ASSERT_NE(window, nullptr) << c.attribute;
+      EXPECT_EQ(window->visible, c.visible) << name << " " << c.attribute;
+    }
+  }
+}
+
 TEST(Frame, FocusComponentNameComesFromTheTable) {
   FormsFixture f;
   DomNode* root = f.Parse(kTwoFrames);
