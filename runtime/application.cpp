@@ -135,7 +135,9 @@ int InvokeApplication(DomNode* document, std::string_view appName) {
 
 int CloseApplication(std::string_view appName) {
   RuntimeState& state = GetRuntimeState();
-  if (appName.empty() || appName != state.currentAppName) return kFailed;
+  // Callers pass currentAppName itself, so closing also runs while no
+  // application has been recorded (both names empty).
+  if (appName != state.currentAppName) return kFailed;
   SetCurrentFrame(nullptr);
   SaveFrameState();
   DestroyFrameWindows();

@@ -47,7 +47,8 @@ int RunByteCode(std::string_view appName, std::span<const char> block);
 int InvokeApplication(DomNode* document, std::string_view appName);
 
 // Saves the shown frame's values, destroys its windows and stores the
-// document. 1 when appName is not the current application.
+// document. 1 when appName is not the current application (an empty name is
+// the current one while no application has been recorded).
 int CloseApplication(std::string_view appName);
 
 // Removes a loaded document together with the script object of the

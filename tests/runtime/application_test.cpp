@@ -243,6 +243,21 @@ TEST_F(ApplicationTest, ClosingStoresTheDocumentAndOnlyForTheCurrentApplication)
   EXPECT_EQ(GetCurrentAppName(), "Counter");  // the script object and the name stay
 }
 
+// The callers pass currentAppName itself: with no application recorded yet
+// (a start application without initTasklist) closing still runs and stores.
+TEST_F(ApplicationTest, ClosingWithNoApplicationRecordedStillStoresTheDocument) {
+  StartEngine();
+  SetDocumentCacheEnabled(false);
+  DomNode* quiet = Parse("Quiet", R"(<app><script><![CDATA[marker.Note("quiet top");]]></script></app>)");
+  ASSERT_NE(quiet, nullptr);
+  EXPECT_NE(InvokeApplication(quiet, "Quiet"), 0);
+  ASSERT_EQ(GetCurrentAppName(), "");
+  SetDocumentCacheEnabled(true);
+  EXPECT_EQ(CloseApplication(GetCurrentAppName()), 0);
+  EXPECT_TRUE(std::filesystem::exists(StoreFilePath("Quiet")));
+  EXPECT_EQ(GetRuntimeState().currentDocument, nullptr);
+}
+
 TEST_F(ApplicationTest, AReloadedDocumentGetsAFreshScriptObject) {
   StartEngine();
   DomNode* document = Parse("Counter", kCounter);
