@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "documents/dom_tree.h"
 #include "forms/component_table.h"
@@ -33,6 +34,27 @@ int MeasureHyperlink(DomNode* node, int* width, int* height) {
   return kOk;
 }
 
+// The picture window belongs to the media code; the size the layout uses is
+// the element's own, and a missing or unusable one becomes 25 by 25 for good.
+constexpr int kDefaultImageSide = 25;
+
+int MeasureImage(DomNode* node, int* width, int* height) {
+  bool hasWidth = false;
+  bool hasHeight = false;
+  int imageWidth = GetIntAttribute(node, "width", &hasWidth);
+  int imageHeight = GetIntAttribute(node, "height", &hasHeight);
+  if (!hasWidth || !hasHeight || imageWidth <= 0 || imageHeight <= 0) {
+    imageWidth = kDefaultImageSide;
+    imageHeight = kDefaultImageSide;
+    std::string side = std::to_string(kDefaultImageSide);
+    SetAttribute(node, "width", side.c_str());
+    SetAttribute(node, "height", side.c_str());
+  }
+  *width = imageWidth;
+  *height = imageHeight;
+  return kOk;
+}
+
 std::array<KindRoutines, kKindCount> MakeBuiltInRoutines() {
   std::array<KindRoutines, kKindCount> table{};
   auto set = [&table](ElementKind kind, KindRoutines routines) {
@@ -48,6 +70,7 @@ std::array<KindRoutines, kKindCount> MakeBuiltInRoutines() {
   set(ElementKind::kComboBox, {MeasureComboBox, CreateComboBox, PlaceComboBox});
   set(ElementKind::kPanel, {MeasurePanel, CreatePanel, PlacePanel});
   set(ElementKind::kHyperlink, {MeasureHyperlink, nullptr, nullptr});
+  set(ElementKind::kImage, {MeasureImage, nullptr, nullptr});
   return table;
 }
 
@@ -61,7 +84,8 @@ const KindRoutines& RoutinesOf(ElementKind kind) { return Routines()[static_cast
 }  // namespace
 
 void SetKindRoutines(ElementKind kind, KindRoutines routines) {
-  // A routine left out keeps the factory's own (the hyperlink's size rule).
+  // A routine left out keeps the factory's own (the hyperlink's and the
+  // image's size rules).
   KindRoutines& slot = Routines()[static_cast<size_t>(kind)];
   if (routines.measure != nullptr) slot.measure = routines.measure;
   if (routines.create != nullptr) slot.create = routines.create;

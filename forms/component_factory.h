@@ -3,7 +3,8 @@
 //
 // Kinds owned by other subsystems (table, hyperlink, image) register their
 // routines here at start-up; until they do, such an element behaves like an
-// unlisted kind (measured 50 by 20, a table entry, no window).
+// unlisted kind (a table entry, no window), measured 50 by 20 unless the
+// factory knows its size rule (hyperlink, image).
 #pragma once
 
 #include "forms/element_kind.h"
@@ -30,7 +31,8 @@ struct KindRoutines {
 };
 
 // Installs the routines of a kind that lives in another subsystem; a null
-// routine keeps what the factory has (only the hyperlink has a size rule).
+// routine keeps what the factory has (only the hyperlink and the image have
+// a size rule).
 void SetKindRoutines(ElementKind kind, KindRoutines routines);
 
 enum class Container { kNo, kYes };

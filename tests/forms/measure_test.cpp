@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "fake_windows.h"
 #include "forms/container_layout.h"
 #include "forms/layout_records.h"
@@ -49,6 +51,10 @@ const MeasureCase kCases[] = {
     {"non-numeric columns read as 0", R"(<textfield name="x" columns="wide"/>)", 0, Ch + 6},
     {"hyperlink columns wider than text", R"(<hyperlink name="x" text="ab"/>)", 10 * Cw, Ch + 6},
     {"hyperlink text wider than columns", R"(<hyperlink name="x" columns="1" text="abc"/>)", 3 * Cw + 2, Ch + 6},
+    {"image of its declared size", R"(<image name="x" width="64" height="30"/>)", 64, 30},
+    {"image without a size", R"(<image name="x"/>)", 25, 25},
+    {"image with one side missing", R"(<image name="x" width="64"/>)", 25, 25},
+    {"image with a side not above 0", R"(<image name="x" width="64" height="0"/>)", 25, 25},
     {"menu bar", R"(<menubar name="x"/>)", 0, 0},
     {"unlisted kind", R"(<gadget name="x"/>)", 50, 20},
     {"empty panel", R"(<panel name="x"/>)", 0, 0},
@@ -65,6 +71,26 @@ TEST(MeasureComponent, EveryKindFromItsAttributes) {
     EXPECT_EQ(width, c.width) << c.what;
     EXPECT_EQ(height, c.height) << c.what;
   }
+}
+
+TEST(MeasureComponent, ImageWithoutAUsableSizeKeepsTwentyFiveByTwentyFive) {
+  FormsFixture fixture;
+  DomNode* root = fixture.Parse(
+      R"(<app><image name="bad" width="-4" height="30"/><image name="good" width="64" height="30"/></app>)");
+  for (const char* name : {"bad", "good"}) {
+    int width = 0;
+    int height = 0;
+    MeasureComponent(FindElementByName(root, name), &width, &height);
+  }
+  auto read = [root](const char* element, const char* attribute) {
+    std::string value;
+    GetAttribute(FindElementByName(root, element), attribute, value, 20);
+    return value;
+  };
+  EXPECT_EQ(read("bad", "width"), "25");
+  EXPECT_EQ(read("bad", "height"), "25");
+  EXPECT_EQ(read("good", "width"), "64");  // a usable size is left as written
+  EXPECT_EQ(read("good", "height"), "30");
 }
 
 TEST(MeasureComponent, BoldLabelsMeasureLabelsAndCheckBoxesInTheBoldFont) {
