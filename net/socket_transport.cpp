@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 #include "net/http_client.h"
 #include "net/reply_parser.h"
@@ -264,6 +266,10 @@ int ReadLocalFile(std::string_view path, ImageForce force) {
   reply.success = false;
   client.secureCurrent = false;
   const std::string name(path.substr(0, path.find('\0')));
+  // Only a file opens for reading: a directory (which the C library would
+  // open and report as enormous) fails as silently as a missing file.
+  std::error_code error;
+  if (name.empty() || !std::filesystem::is_regular_file(name, error)) return 1;
   std::FILE* file = std::fopen(name.c_str(), "rb");
   if (file == nullptr) return 1;
   // The size comes from seeking; reading then takes no more than that.

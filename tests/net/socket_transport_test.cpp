@@ -257,6 +257,9 @@ TEST_F(LocalFileTest, FilesAreReadInFullAndNamedPicturesAreImages) {
 
 TEST_F(LocalFileTest, MissingFileFailsSilentlyAndOversizedFileReports) {
   EXPECT_EQ(ReadLocalFile(::testing::TempDir() + "does-not-exist.xml", ImageForce::kByName), 1);
+  // A directory is not a file that can be read: as silent as a missing one.
+  EXPECT_EQ(ReadLocalFile(::testing::TempDir(), ImageForce::kByName), 1);
+  EXPECT_EQ(ReadLocalFile(".", ImageForce::kByName), 1);
   EXPECT_TRUE(ErrorNumbers().empty());
   SetReplyCapacityLimit(100);
   EXPECT_EQ(ReadLocalFile(Write("big.txt", std::string(100, 'b')), ImageForce::kByName), 1);
