@@ -9,19 +9,12 @@
 // sanitizer sees each node's bounds.
 #include "documents/document_heap.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "platform/message_box.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TOVREL_HEAP_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TOVREL_HEAP_ASAN 1
-#endif
-#endif
 
 #ifdef TOVREL_HEAP_ASAN
 #include <sanitizer/asan_interface.h>
@@ -35,64 +28,31 @@
 namespace tovrel {
 namespace {
 
-constexpr size_t kDeviceFixedBytes = 40;
-constexpr size_t kChunkBytes = 64 * 1024;
+using namespace heap_detail;
+
 constexpr size_t kChunkHeaderBytes = 64;
-constexpr size_t kAlignment = alignof(DomNode);
-#ifdef TOVREL_HEAP_ASAN
-constexpr size_t kRedZoneBytes = 16;
-#else
-constexpr size_t kRedZoneBytes = 0;
-#endif
-// Size classes: 8-byte steps up to 1 KB, then eight steps per power of two
-// up to 16 KB; bigger blocks get a region of their own.
-constexpr size_t kFineClassLimit = 1024;
-constexpr size_t kFineClassCount = kFineClassLimit / kAlignment + 1;
-constexpr size_t kCoarseClassesPerDoubling = 8;
 constexpr size_t kLargestChunkBlock = 16 * 1024;
-constexpr size_t kClassCount = kFineClassCount + 4 * kCoarseClassesPerDoubling;
 constexpr size_t kSpareChunksMax = 128;
 
+}  // namespace
+
+namespace heap_detail {
+
 struct ChunkHeader {
-  NodeArena* arena;
+  NodeArena* arena;  // first, where ArenaOf reads it
   ChunkHeader* next;
   ChunkHeader* previous;  // used by large regions only
   size_t bytes;
 };
-static_assert(sizeof(ChunkHeader) <= kChunkHeaderBytes);
+static_assert(sizeof(ChunkHeader) <= kChunkHeaderBytes && offsetof(ChunkHeader, arena) == 0);
 
-struct FreeBlock {
-  FreeBlock* next;
-};
+}  // namespace heap_detail
 
-}  // namespace
-
-struct NodeArena {
-  ChunkHeader* chunks = nullptr;
-  ChunkHeader* regions = nullptr;
-  char* cursor = nullptr;
-  char* limit = nullptr;
-  FreeBlock* freeLists[kClassCount] = {};
-  size_t deviceBytes = 0;
-  NodeArena* next = nullptr;
-  NodeArena* previous = nullptr;
-};
+constinit DocumentHeapState gDocumentHeap;
 
 namespace {
 
-struct HeapState {
-  size_t bytesInUse = 0;
-  size_t ceiling = kDocumentHeapCeilingBytes;
-  NodeArena* arenas = nullptr;
-  NodeArena* detached = nullptr;
-  ChunkHeader* spareChunks = nullptr;
-  size_t spareCount = 0;
-};
-
-HeapState& Heap() {
-  static HeapState heap;
-  return heap;
-}
+DocumentHeapState& Heap() { return gDocumentHeap; }
 
 struct SizeClass {
   size_t index;
@@ -130,7 +90,7 @@ void* AlignedAllocate(size_t bytes) { return std::aligned_alloc(kChunkBytes, byt
 void ReportOutOfMemory() { platform::ShowMessage("Out of memory", "", platform::MessageIcon::kInformation); }
 
 char* NewChunk(NodeArena* arena) {
-  HeapState& heap = Heap();
+  DocumentHeapState& heap = Heap();
   ChunkHeader* chunk = heap.spareChunks;
   if (chunk != nullptr) {
     heap.spareChunks = chunk->next;
@@ -181,7 +141,7 @@ void* TakeRegion(NodeArena* arena, size_t blockBytes) {
 }
 
 void FreeChunk(ChunkHeader* chunk) {
-  HeapState& heap = Heap();
+  DocumentHeapState& heap = Heap();
   TOVREL_POISON(reinterpret_cast<char*>(chunk) + kChunkHeaderBytes, kChunkBytes - kChunkHeaderBytes);
   if (heap.spareCount < kSpareChunksMax) {
     chunk->next = heap.spareChunks;
@@ -201,13 +161,13 @@ void FreeRegion(ChunkHeader* region) {
 }  // namespace
 
 size_t DeviceNodeBytes(uint32_t nameLength, ValueType valueType, uint32_t valueCapacity) {
-  return kDeviceFixedBytes + size_t{nameLength} + size_t{valueCapacity} + (valueType == ValueType::kText ? 1 : 0);
+  return heap_detail::kDeviceFixedBytes + size_t{nameLength} + size_t{valueCapacity} + (valueType == ValueType::kText ? 1 : 0);
 }
 
 NodeArena* CreateNodeArena() {
   auto* arena = new (std::nothrow) NodeArena;
   if (arena == nullptr) return nullptr;
-  HeapState& heap = Heap();
+  DocumentHeapState& heap = Heap();
   arena->next = heap.arenas;
   if (heap.arenas != nullptr) heap.arenas->previous = arena;
   heap.arenas = arena;
@@ -215,16 +175,14 @@ NodeArena* CreateNodeArena() {
 }
 
 NodeArena* DetachedNodeArena() {
-  HeapState& heap = Heap();
+  DocumentHeapState& heap = Heap();
   if (heap.detached == nullptr) heap.detached = CreateNodeArena();
   return heap.detached;
 }
 
-NodeArena* ArenaOf(const DomNode* node) { return node ? HeaderOf(node)->arena : nullptr; }
-
 void ReleaseNodeArena(NodeArena* arena) {
   if (arena == nullptr) return;
-  HeapState& heap = Heap();
+  DocumentHeapState& heap = Heap();
   heap.bytesInUse -= arena->deviceBytes;
   for (ChunkHeader* chunk = arena->chunks; chunk != nullptr;) {
     ChunkHeader* next = chunk->next;
@@ -248,7 +206,7 @@ void ReleaseNodeArena(NodeArena* arena) {
 
 DomNode* AllocateNodeBlock(NodeArena* arena, uint32_t nameLength, ValueType valueType, uint32_t valueCapacity,
                            ZeroFill zeroFill) {
-  HeapState& heap = Heap();
+  DocumentHeapState& heap = Heap();
   size_t deviceBytes = DeviceNodeBytes(nameLength, valueType, valueCapacity);
   if (arena == nullptr || deviceBytes > heap.ceiling || heap.bytesInUse > heap.ceiling - deviceBytes) {
     ReportOutOfMemory();
@@ -280,7 +238,7 @@ DomNode* AllocateNodeBlock(NodeArena* arena, uint32_t nameLength, ValueType valu
 
 void ReleaseNodeBlock(DomNode* node) {
   if (node == nullptr) return;
-  HeapState& heap = Heap();
+  DocumentHeapState& heap = Heap();
   ChunkHeader* header = HeaderOf(node);
   NodeArena* arena = header->arena;
   size_t deviceBytes = DeviceNodeBytes(node->nameLength, node->valueType, node->valueCapacity);
@@ -305,7 +263,7 @@ void ReleaseNodeBlock(DomNode* node) {
 }
 
 void ReleaseAllNodeBlocks() {
-  HeapState& heap = Heap();
+  DocumentHeapState& heap = Heap();
   while (heap.arenas != nullptr) ReleaseNodeArena(heap.arenas);
   heap.bytesInUse = 0;
 }

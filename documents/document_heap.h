@@ -13,9 +13,62 @@
 
 namespace tovrel {
 
-struct NodeArena;
-
 enum class ZeroFill { kWhole, kFixedPart };
+
+namespace heap_detail {
+
+constexpr size_t kDeviceFixedBytes = 40;
+constexpr size_t kAlignment = alignof(DomNode);
+// Chunks are aligned to their size; the first word of a chunk is its arena.
+constexpr size_t kChunkBytes = 64 * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+#define TOVREL_HEAP_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TOVREL_HEAP_ASAN 1
+#endif
+#endif
+#ifdef TOVREL_HEAP_ASAN
+constexpr size_t kRedZoneBytes = 16;
+#else
+constexpr size_t kRedZoneBytes = 0;
+#endif
+// Size classes: 8-byte steps up to 1 KB, then eight steps per power of two
+// up to 16 KB; bigger blocks get a region of their own.
+constexpr size_t kFineClassLimit = 1024;
+constexpr size_t kFineClassCount = kFineClassLimit / kAlignment + 1;
+constexpr size_t kCoarseClassesPerDoubling = 8;
+constexpr size_t kClassCount = kFineClassCount + 4 * kCoarseClassesPerDoubling;
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+struct ChunkHeader;
+
+}  // namespace heap_detail
+
+// The blocks of one document.
+struct NodeArena {
+  heap_detail::ChunkHeader* chunks = nullptr;
+  heap_detail::ChunkHeader* regions = nullptr;
+  char* cursor = nullptr;
+  char* limit = nullptr;
+  heap_detail::FreeBlock* freeLists[heap_detail::kClassCount] = {};
+  size_t deviceBytes = 0;
+  NodeArena* next = nullptr;
+  NodeArena* previous = nullptr;
+};
+
+// The accounting of all arenas.
+struct DocumentHeapState {
+  size_t bytesInUse = 0;
+  size_t ceiling = kDocumentHeapCeilingBytes;
+  NodeArena* arenas = nullptr;
+  NodeArena* detached = nullptr;
+  heap_detail::ChunkHeader* spareChunks = nullptr;
+  size_t spareCount = 0;
+};
+extern constinit DocumentHeapState gDocumentHeap;
 
 // The bytes a node counts against the ceiling: the device's 40-byte fixed
 // part, the name, the value capacity and one spare byte after a text value.
@@ -25,8 +78,13 @@ size_t DeviceNodeBytes(uint32_t nameLength, ValueType valueType, uint32_t valueC
 NodeArena* CreateNodeArena();
 // The arena of nodes that belong to no document.
 NodeArena* DetachedNodeArena();
-// The arena a block was carved from.
-NodeArena* ArenaOf(const DomNode* node);
+// The arena a block was carved from: its chunk, found by masking the
+// block's address, names it.
+inline NodeArena* ArenaOf(const DomNode* node) {
+  if (node == nullptr) return nullptr;
+  auto chunk = reinterpret_cast<uintptr_t>(node) & ~(uintptr_t{heap_detail::kChunkBytes} - 1);
+  return *reinterpret_cast<NodeArena* const*>(chunk);
+}
 // Gives back every block of the arena and the arena itself.
 void ReleaseNodeArena(NodeArena* arena);
 
@@ -37,6 +95,43 @@ void ReleaseNodeArena(NodeArena* arena);
 // returns null.
 DomNode* AllocateNodeBlock(NodeArena* arena, uint32_t nameLength, ValueType valueType, uint32_t valueCapacity,
                            ZeroFill zeroFill);
+
+// The same for the common case: a small block, taken without a call when it
+// can be.
+inline DomNode* AllocateSmallNodeBlock(NodeArena* arena, uint32_t nameLength, ValueType valueType,
+                                       uint32_t valueCapacity) {
+  using namespace heap_detail;
+#ifndef TOVREL_HEAP_ASAN
+  size_t spare = valueType == ValueType::kText ? 1 : 0;
+  size_t usable = sizeof(DomNode) + size_t{nameLength} + size_t{valueCapacity} + spare;
+  size_t deviceBytes = kDeviceFixedBytes + size_t{nameLength} + size_t{valueCapacity} + spare;
+  DocumentHeapState& heap = gDocumentHeap;
+  if (arena != nullptr && usable <= kFineClassLimit && heap.bytesInUse + deviceBytes <= heap.ceiling) {
+    size_t rounded = (usable + kAlignment - 1) & ~(kAlignment - 1);
+    FreeBlock*& list = arena->freeLists[rounded / kAlignment];
+    char* block = nullptr;
+    if (list != nullptr) {
+      block = reinterpret_cast<char*>(list);
+      list = list->next;
+    } else if (static_cast<size_t>(arena->limit - arena->cursor) >= rounded) {
+      block = arena->cursor;
+      arena->cursor += rounded;
+    }
+    if (block != nullptr) {
+      auto* node = reinterpret_cast<DomNode*>(block);
+      *node = DomNode{};
+      if (spare) block[usable - 1] = 0;
+      node->nameLength = nameLength;
+      node->valueType = valueType;
+      node->valueCapacity = valueCapacity;
+      heap.bytesInUse += deviceBytes;
+      arena->deviceBytes += deviceBytes;
+      return node;
+    }
+  }
+#endif
+  return AllocateNodeBlock(arena, nameLength, valueType, valueCapacity, ZeroFill::kFixedPart);
+}
 
 // Gives one block back to its arena; its links are not looked at.
 void ReleaseNodeBlock(DomNode* node);

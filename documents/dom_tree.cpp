@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "documents/document_heap.h"
@@ -46,6 +47,30 @@ std::string_view ValueText(const DomNode* node) {
   const void* nul = std::memchr(value, 0, node->valueSize);
   size_t length = nul ? static_cast<size_t>(static_cast<const char*>(nul) - value) : node->valueSize;
   return {value, length};
+}
+
+// memcpy for the short names and values that make up most nodes, without a
+// library call; reads and writes only the n bytes.
+inline void CopyBytes(char* to, const char* from, size_t n) {
+  if (n >= 8 && n <= 16) {
+    uint64_t head;
+    uint64_t tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4 && n < 8) {
+    uint32_t head;
+    uint32_t tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else if (n < 4) {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  } else {
+    std::memcpy(to, from, n);
+  }
 }
 
 bool IsListedDocument(const DomNode* root) {
@@ -183,16 +208,16 @@ DomNode* InsertChild(DomNode* parent, int position, NodeKind kind, std::string_v
     if (after == nullptr) return nullptr;
   }
   auto nameLength = static_cast<uint32_t>(name.size() + 1);
-  DomNode* node = AllocateNodeBlock(ArenaOf(parent), nameLength, valueType, size, ZeroFill::kFixedPart);
+  DomNode* node = AllocateSmallNodeBlock(ArenaOf(parent), nameLength, valueType, size);
   if (node == nullptr) return nullptr;
   node->kind = kind;
   node->valueSize = size;
   char* nameBytes = node->value() - nameLength;
-  std::memcpy(nameBytes, name.data(), name.size());
+  CopyBytes(nameBytes, name.data(), name.size());
   nameBytes[name.size()] = 0;
   if (size > 0) {
     if (value != nullptr) {
-      std::memcpy(node->value(), value, size);
+      CopyBytes(node->value(), static_cast<const char*>(value), size);
     } else {
       std::memset(node->value(), 0, size);
     }

@@ -28,7 +28,8 @@ struct Entity {
 constexpr Entity kEntities[] = {{"amp", '&'}, {"gt", '>'}, {"lt", '<'}, {"quot", '"'}, {"apos", '\''}};
 
 // Decodes the five named entities of an attribute value into out (which has
-// room for the value and a NUL); returns the decoded length.
+// room for the value and a NUL, and may be where the value is: the output
+// never overtakes the input); returns the decoded length.
 size_t DecodeEntities(std::string_view value, char* out) {
   size_t length = 0;
   size_t i = 0;
@@ -68,180 +69,29 @@ size_t DecodeEntities(std::string_view value, char* out) {
 }
 
 // One parse. Each state consumes the longest run of characters that keeps it
-// in the same state in one go (memchr and tight loops), then takes the
-// transition the state table gives for the character that ends the run.
+// in the same state in one go, then takes the transition the state table
+// gives for the character that ends the run; transitions jump straight to
+// the next state's code.
 class Reader {
  public:
-  Reader(char* text, size_t length, DomNode* root) : p_(text), end_(text + length) { Push(root); }
+  Reader(char* text, size_t length, DomNode* root) : begin_(text), end_(text + length) { Push(root); }
 
-  int Run() {
-    while (p_ < end_ && error_ == kParseOk) Step();
-    if (error_ != kParseOk) return error_;
-    return state_ == State::kOutside ? kParseOk : kParseUnterminated;
-  }
+  int Run();
   int line() const { return line_; }
 
  private:
-  void Step() {
-    switch (state_) {
-      case State::kOutside: {
-        p_ = scan::FindLessCountingLines(p_, end_, &line_);
-        if (p_ == end_) return;
-        nameStart_ = nullptr;
-        textStart_ = nullptr;
-        state_ = State::kTagOpen;
-        ++p_;
-        return;
-      }
-      case State::kTagOpen: {
-        char c = *p_;
-        if (c == '!' || c == '?') {
-          // Declarations, comments and processing instructions end at the next "<".
-          p_ = scan::FindLess(p_, end_);
-          state_ = State::kOutside;
-          return;
-        }
-        if (IsLetter(c)) {
-          nameStart_ = p_;
-          state_ = State::kTagName;
-        } else if (c == '/') {
-          CloseElement();
-          nameStart_ = nullptr;
-          state_ = State::kOutside;
-        }
-        ++p_;
-        return;
-      }
-      case State::kTagName: {
-        p_ = scan::FindNameEnd(p_, end_);
-        if (p_ == end_) return;
-        char c = *p_;
-        *p_ = 0;
-        if (c == ' ') {
-          OpenElement();
-          attrNameStart_ = nullptr;
-          textStart_ = nullptr;
-          state_ = State::kInTag;
-        } else if (c == '>') {
-          OpenElement();
-          attrNameStart_ = nullptr;
-          textStart_ = p_ + 1;
-          state_ = State::kContent;
-        } else {
-          textStart_ = nullptr;
-          if (OpenElement()) CloseElement();
-          nameStart_ = nullptr;
-          state_ = State::kOutside;
-        }
-        ++p_;
-        return;
-      }
-      case State::kInTag: {
-        p_ = scan::SkipSpaces(p_, end_);
-        if (p_ == end_) return;
-        char c = *p_;
-        if (c == '/') {
-          *p_ = 0;
-          CloseElement();
-          state_ = State::kOutside;
-        } else if (IsAlnum(c)) {
-          attrNameStart_ = p_;
-          state_ = State::kAttrName;
-        } else if (c == '>') {
-          textStart_ = p_ + 1;
-          state_ = State::kContent;
-        } else {
-          Fail(kParseBadInTag);
-          return;
-        }
-        ++p_;
-        return;
-      }
-      case State::kAttrName: {
-        p_ = scan::SkipAlnum(p_, end_);
-        if (p_ == end_) return;
-        if (*p_ != '=') {
-          Fail(kParseBadAttributeName);
-          return;
-        }
-        *p_ = 0;
-        attrNameEnd_ = p_;
-        valueStart_ = nullptr;
-        textStart_ = nullptr;
-        state_ = State::kAfterEquals;
-        ++p_;
-        return;
-      }
-      case State::kAfterEquals: {
-        if (*p_ != '"') {
-          Fail(kParseBadAttributeValue);
-          return;
-        }
-        valueStart_ = p_ + 1;
-        state_ = State::kAttrValue;
-        ++p_;
-        return;
-      }
-      case State::kAttrValue: {
-        while ((p_ = scan::FindValueStop(p_, end_)) < end_ && *p_ == '&') {
-          ampersandSeen_ = true;
-          ++p_;
-        }
-        if (p_ == end_) return;
-        *p_ = 0;
-        AddAttribute();
-        ampersandSeen_ = false;
-        attrNameStart_ = nullptr;
-        valueStart_ = nullptr;
-        textStart_ = nullptr;
-        state_ = State::kInTag;
-        ++p_;
-        return;
-      }
-      case State::kContent:
-        if (inScript_) {
-          ScriptContent();
-        } else {
-          PlainContent();
-        }
-        return;
-    }
-  }
-
-  void PlainContent() {
-    char* lt = scan::FindLess(p_, end_);
-    if (lt == end_) {
-      p_ = end_;
-      return;
-    }
-    *lt = 0;
-    textEnd_ = lt;
-    nameStart_ = nullptr;
-    state_ = State::kTagOpen;
-    p_ = lt + 1;
-  }
-
-  // A script may hold "<" but not "</"; its text ends with its last "}".
-  void ScriptContent() {
-    char* q = p_;
+  // A script may hold "<" but not "</": the first "</" ends it.
+  char* FindScriptEnd(char* p) {
     while (true) {
-      char* lt = scan::FindLess(q, end_);
-      if (lt + 1 >= end_) {
-        p_ = end_;
-        return;
-      }
-      if (lt[1] == '/') {
-        CutScript(lt);
-        nameStart_ = nullptr;
-        inScript_ = false;
-        state_ = State::kTagOpen;
-        p_ = lt + 1;
-        return;
-      }
-      q = lt + 1;
+      char* lt = scan::FindLess(p, end_);
+      if (lt + 1 >= end_) return end_;
+      if (lt[1] == '/') return lt;
+      p = lt + 1;
     }
   }
 
+  // The script text ends with its last "}", searching back no further than
+  // its start.
   void CutScript(char* lt) {
     char* brace = nullptr;
     for (char* q = lt - 1; textStart_ != nullptr && q >= textStart_; --q) {
@@ -263,23 +113,18 @@ class Reader {
     textEnd_ = end;
   }
 
-  bool OpenElement() {
-    std::string_view name(nameStart_, p_ - nameStart_);
+  // The tag name runs from nameStart_ to nameEnd.
+  bool OpenElement(char* nameEnd) {
+    std::string_view name(nameStart_, static_cast<size_t>(nameEnd - nameStart_));
     inScript_ = (name == "script");
-    if (depth_ == 0 || depth_ == kParseStackDepth) {
-      Fail(kParseStructure);
-      return false;
-    }
+    if (depth_ == 0 || depth_ == kParseStackDepth) return Fail(kParseStructure);
     DomNode* element = InsertChild(stack_[depth_ - 1], -1, NodeKind::kElement, name, ValueType::kContainer, 0, nullptr);
-    if (element == nullptr) {
-      Fail(kParseNoNode);
-      return false;
-    }
+    if (element == nullptr) return Fail(kParseNoNode);
     Push(element);
     return true;
   }
 
-  void CloseElement() {
+  bool CloseElement() {
     if (textStart_ != nullptr && textEnd_ > textStart_) {
       char* text = textStart_;
       while (text < textEnd_ && (*text == '\n' || *text == '\r' || *text == ' ')) ++text;
@@ -291,46 +136,41 @@ class Reader {
       if (text < textEnd_ && depth_ > 0) {
         auto size = static_cast<uint32_t>(textEnd_ - text + 1);
         if (InsertChild(stack_[depth_ - 1], -1, NodeKind::kText, "content", ValueType::kText, size, text) == nullptr) {
-          Fail(kParseNoNode);
-          return;
+          return Fail(kParseNoNode);
         }
         textStart_ = nullptr;
       }
     }
     if (depth_ > 0) --depth_;
+    return true;
   }
 
-  void AddAttribute() {
-    if (depth_ == 0) {
-      Fail(kParseStructure);
-      return;
-    }
-    std::string_view name(attrNameStart_, attrNameEnd_ - attrNameStart_);
-    std::string_view value(valueStart_, p_ - valueStart_);
+  // The value runs from valueStart_ to valueEnd.
+  bool AddAttribute(char* valueEnd) {
+    if (depth_ == 0) return Fail(kParseStructure);
+    std::string_view name(attrNameStart_, static_cast<size_t>(attrNameEnd_ - attrNameStart_));
+    std::string_view value(valueStart_, static_cast<size_t>(valueEnd - valueStart_));
     DomNode* parent = stack_[depth_ - 1];
-    DomNode* attribute = nullptr;
-    if (!ampersandSeen_) {
-      attribute = InsertChild(parent, -1, NodeKind::kAttribute, name, ValueType::kText,
-                              static_cast<uint32_t>(value.size() + 1), value.data());
-    } else {
-      std::string decoded(value.size() + 1, '\0');
-      size_t length = DecodeEntities(value, decoded.data());
-      attribute = InsertChild(parent, -1, NodeKind::kAttribute, name, ValueType::kText,
-                              static_cast<uint32_t>(length + 1), decoded.data());
+    if (ampersandSeen_) {
+      // Decoding never lengthens a value, so it is done in the text itself.
+      size_t length = DecodeEntities(value, valueStart_);
+      value = std::string_view(valueStart_, length);
     }
-    if (attribute == nullptr) Fail(kParseNoNode);
+    DomNode* attribute = InsertChild(parent, -1, NodeKind::kAttribute, name, ValueType::kText,
+                                     static_cast<uint32_t>(value.size() + 1), value.data());
+    return attribute != nullptr || Fail(kParseNoNode);
   }
 
   void Push(DomNode* node) { stack_[depth_++] = node; }
 
-  void Fail(int code) {
+  bool Fail(int code) {
     error_ = code;
     ReportError(7521, "Can't parse document");
+    return false;
   }
 
-  char* p_;
+  char* begin_;
   char* end_;
-  State state_ = State::kOutside;
   int line_ = 0;
   int error_ = kParseOk;
   char* nameStart_ = nullptr;
@@ -344,6 +184,167 @@ class Reader {
   DomNode* stack_[kParseStackDepth] = {};
   int depth_ = 0;
 };
+
+int Reader::Run() {
+  char* p = begin_;
+  char* const end = end_;
+  State state = State::kOutside;  // where the text ended
+
+outside:
+  p = scan::FindLessCountingLines(p, end, &line_);
+  if (p == end) {
+    state = State::kOutside;
+    goto finished;
+  }
+  nameStart_ = nullptr;
+  textStart_ = nullptr;
+  ++p;
+
+tag_open:
+  if (p == end) {
+    state = State::kTagOpen;
+    goto finished;
+  }
+  if (*p == '!' || *p == '?') {
+    // Declarations, comments and processing instructions end at the next "<".
+    p = scan::FindLess(p, end);
+    goto outside;
+  }
+  if (IsLetter(*p)) {
+    nameStart_ = p++;
+    goto tag_name;
+  }
+  if (*p == '/') {
+    if (!CloseElement()) return error_;
+    nameStart_ = nullptr;
+    ++p;
+    goto outside;
+  }
+  ++p;
+  goto tag_open;
+
+tag_name:
+  p = scan::FindNameEnd(p, end);
+  if (p == end) {
+    state = State::kTagName;
+    goto finished;
+  }
+  if (*p == ' ') {
+    *p = 0;
+    if (!OpenElement(p)) return error_;
+    attrNameStart_ = nullptr;
+    textStart_ = nullptr;
+    ++p;
+    goto in_tag;
+  }
+  if (*p == '>') {
+    *p = 0;
+    if (!OpenElement(p)) return error_;
+    attrNameStart_ = nullptr;
+    textStart_ = ++p;
+    goto content;
+  }
+  textStart_ = nullptr;  // "/": an empty element
+  *p = 0;
+  if (!OpenElement(p) || !CloseElement()) return error_;
+  nameStart_ = nullptr;
+  ++p;
+  goto outside;
+
+in_tag:
+  p = scan::SkipSpaces(p, end);
+  if (p == end) {
+    state = State::kInTag;
+    goto finished;
+  }
+  if (*p == '/') {
+    *p = 0;
+    if (!CloseElement()) return error_;
+    ++p;
+    goto outside;
+  }
+  if (IsAlnum(*p)) {
+    attrNameStart_ = p++;
+    goto attr_name;
+  }
+  if (*p == '>') {
+    textStart_ = ++p;
+    goto content;
+  }
+  Fail(kParseBadInTag);
+  return error_;
+
+attr_name:
+  p = scan::SkipAlnum(p, end);
+  if (p == end) {
+    state = State::kAttrName;
+    goto finished;
+  }
+  if (*p != '=') {
+    Fail(kParseBadAttributeName);
+    return error_;
+  }
+  *p = 0;
+  attrNameEnd_ = p;
+  valueStart_ = nullptr;
+  textStart_ = nullptr;
+  ++p;
+  // After "=".
+  if (p == end) {
+    state = State::kAfterEquals;
+    goto finished;
+  }
+  if (*p != '"') {
+    Fail(kParseBadAttributeValue);
+    return error_;
+  }
+  valueStart_ = ++p;
+  // In the value.
+  while ((p = scan::FindValueStop(p, end)) < end && *p == '&') {
+    ampersandSeen_ = true;
+    ++p;
+  }
+  if (p == end) {
+    state = State::kAttrValue;
+    goto finished;
+  }
+  *p = 0;
+  if (!AddAttribute(p)) return error_;
+  ampersandSeen_ = false;
+  attrNameStart_ = nullptr;
+  valueStart_ = nullptr;
+  textStart_ = nullptr;
+  ++p;
+  goto in_tag;
+
+content:
+  if (inScript_) {
+    char* lt = FindScriptEnd(p);
+    if (lt == end) {
+      state = State::kContent;
+      goto finished;
+    }
+    CutScript(lt);
+    nameStart_ = nullptr;
+    inScript_ = false;
+    p = lt + 1;
+    goto tag_open;
+  } else {
+    char* lt = scan::FindLess(p, end);
+    if (lt == end) {
+      state = State::kContent;
+      goto finished;
+    }
+    *lt = 0;  // ends the text
+    textEnd_ = lt;
+    nameStart_ = nullptr;
+    p = lt + 1;
+    goto tag_open;
+  }
+
+finished:
+  return state == State::kOutside ? kParseOk : kParseUnterminated;
+}
 
 }  // namespace
 
