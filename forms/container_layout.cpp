@@ -1,6 +1,5 @@
 #include "forms/container_layout.h"
 
-#include <climits>
 #include <string>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "forms/component_table.h"
 #include "forms/element_kind.h"
 #include "forms/forms_environment.h"
+#include "forms/instruction_params.h"
 #include "forms/panel.h"
 #include "script/error_report.h"
 
@@ -23,20 +23,6 @@ struct DepthGuard {
   ~DepthGuard() { --gDepth; }
   bool TooDeep() const { return gDepth > kMaxContainerDepth; }
 };
-
-// Leading blanks, a sign and decimal digits; saturates instead of overflowing.
-int32_t ParseLeadingInt(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  bool negative = i < text.size() && text[i] == '-';
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-  long long magnitude = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    magnitude = std::min<long long>(magnitude * 10 + (text[i] - '0'), static_cast<long long>(INT_MAX) + 1);
-  }
-  long long value = negative ? -magnitude : std::min<long long>(magnitude, INT_MAX);
-  return static_cast<int32_t>(value);
-}
 
 void ReadConstraint(const DomNode* gbc, const char* name, int32_t* field) {
   std::string text;

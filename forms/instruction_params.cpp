@@ -18,10 +18,7 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-int ParamInt(const InstructionParams& params, int k, int fallback) {
-  std::optional<std::string_view> value = params.Param(k);
-  if (!value) return fallback;
-  std::string_view text = *value;
+int ParseLeadingInt(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
   bool negative = i < text.size() && text[i] == '-';
@@ -34,6 +31,11 @@ int ParamInt(const InstructionParams& params, int k, int fallback) {
   long long result = negative ? -magnitude : magnitude;
   if (result > INT_MAX) result = INT_MAX;
   return static_cast<int>(result);
+}
+
+int ParamInt(const InstructionParams& params, int k, int fallback) {
+  std::optional<std::string_view> value = params.Param(k);
+  return value ? ParseLeadingInt(*value) : fallback;
 }
 
 bool ParamBool(const InstructionParams& params, int k, bool fallback) {

@@ -14,6 +14,9 @@ class InstructionParams {
   virtual std::optional<std::string_view> Param(int k) const = 0;
 };
 
+// The leading decimal integer of text (blanks, a sign, digits), saturated to
+// the int range; 0 when no digit follows.
+int ParseLeadingInt(std::string_view text);
 // The value's leading decimal integer; fallback when absent.
 int ParamInt(const InstructionParams& params, int k, int fallback);
 // True for "TRUE", "YES" or "Y" ignoring case; fallback when absent.

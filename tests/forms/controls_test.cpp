@@ -18,18 +18,7 @@ namespace {
 
 using testing::FakeWindow;
 using testing::FormsFixture;
-
-class ParamList : public InstructionParams {
- public:
-  explicit ParamList(std::vector<const char*> values) : values_(std::move(values)) {}
-  std::optional<std::string_view> Param(int k) const override {
-    if (k < 0 || k >= static_cast<int>(values_.size()) || values_[k] == nullptr) return std::nullopt;
-    return values_[k];
-  }
-
- private:
-  std::vector<const char*> values_;
-};
+using testing::ParamList;
 
 constexpr const char* kApp = R"(<app name="t">
   <frame name="main">

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "forms/component_table.h"
 #include "forms/forms_environment.h"
 #include "forms/frame.h"
+#include "forms/instruction_params.h"
 #include "platform/message_box.h"
 #include "platform/window_system.h"
 #include "widgets/toolkit.h"
@@ -177,6 +179,19 @@ class FakeWindows : public platform::WindowSystem {
     return true;
   }
   int GetVScrollWidth() override { return kScrollWidth; }
+};
+
+// Host instruction parameters from a list; a null entry is an absent one.
+class ParamList : public InstructionParams {
+ public:
+  explicit ParamList(std::vector<const char*> values) : values_(std::move(values)) {}
+  std::optional<std::string_view> Param(int k) const override {
+    if (k < 0 || k >= static_cast<int>(values_.size()) || values_[k] == nullptr) return std::nullopt;
+    return values_[k];
+  }
+
+ private:
+  std::vector<const char*> values_;
 };
 
 // Installs a FakeWindows, a content window and a 240 x 260 content area for

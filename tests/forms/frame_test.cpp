@@ -20,6 +20,7 @@ namespace {
 using testing::FakeWindow;
 using testing::FakeWindows;
 using testing::FormsFixture;
+using testing::ParamList;
 
 constexpr int Cw = FakeWindows::kCellWidth;
 constexpr int Ch = FakeWindows::kCellHeight;
@@ -31,18 +32,6 @@ ComponentBounds StoredBounds(DomNode* root, const char* name) {
 }
 
 platform::Rect ToRect(const ComponentBounds& b) { return {b.x, b.y, b.width, b.height}; }
-
-class ParamList : public InstructionParams {
- public:
-  explicit ParamList(std::vector<const char*> values) : values_(std::move(values)) {}
-  std::optional<std::string_view> Param(int k) const override {
-    if (k < 0 || k >= static_cast<int>(values_.size()) || values_[k] == nullptr) return std::nullopt;
-    return values_[k];
-  }
-
- private:
-  std::vector<const char*> values_;
-};
 
 constexpr const char* kTwoFrames = R"(<app name="a">
   <frame name="first" title="First">
