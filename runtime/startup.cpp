@@ -99,7 +99,12 @@ void LoadDefaultApplication() {
   RuntimeState& state = GetRuntimeState();
   std::string name(kStartAppName);
   DomNode* document = FindDocument(name);
-  if (document == nullptr && state.cacheEnabled && LoadDocument(name, &document) != kOk) document = nullptr;
+  if (document == nullptr && state.cacheEnabled && LoadDocument(name, &document) != kOk) {
+    // A damaged store file leaves what it could read loaded under the same
+    // name; found first by the next return to the menu, it would never run.
+    if (document != nullptr) DropDocument(document);
+    document = nullptr;
+  }
   if (document == nullptr) {
     std::string text;
     if (state.overridePath.empty() || !ReadWholeFile(state.overridePath, &text)) text = BuiltInApplicationMenu();

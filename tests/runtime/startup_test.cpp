@@ -133,6 +133,39 @@ TEST_F(StartupTest, TheStartApplicationComesFromLoadedThenStoredThenOverrideText
   EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_F(StartupTest, ADamagedStoreFileIsReplacedByTheParsedText) {
+  StartEngine();
+  WriteOverride(MarkerMenu("override"));
+  LoadDefaultApplication();
+  ASSERT_EQ(CloseApplication("ApplicationMenu"), 0);
+  {
+    // The record of the `app` element is damaged (a name length of 0), so the
+    // file is read only up to it and its load fails.
+    const std::string path = StoreFilePath("ApplicationMenu");
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t name = bytes.find(std::string("app", 4));
+    ASSERT_NE(name, std::string::npos);
+    ASSERT_GE(name, kStoreRecordBytes);
+    bytes.replace(name - kStoreRecordBytes + 8, 4, std::string(4, '\0'));
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  // The next run of the program.
+  StopScriptEngine();
+  CloseDocumentHeap();
+  OpenDocumentHeap();
+  StartEngine();
+  ClearBoxes();
+
+  // The part of the file that could be read is no second "ApplicationMenu".
+  LoadDefaultApplication();
+  EXPECT_EQ(GetDocumentCount(), 1);
+  LoadDefaultApplication();
+  EXPECT_EQ(GetDocumentCount(), 1);
+  EXPECT_EQ(Notes(), (std::vector<std::string>{"override", "init", "override", "init", "init"}));
+  EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(StartupTest, WithTheStoreOffTheOverrideOrTheBuiltInTextIsParsed) {
   StartEngine();
   SetDocumentCacheEnabled(false);
