@@ -17,11 +17,13 @@
 #include "runtime/runtime_state.h"
 #include "script/engine.h"
 #include "tests/net/loopback_server.h"
+#include "tests/script/recorded_boxes.h"
 
 namespace tovrel {
 namespace {
 
 using testing::LoopbackServer;
+using testing::Boxes;
 
 constexpr char kShopApp[] = R"(<?xml version="1.0"?>
 <app name="Shop">
@@ -98,12 +100,6 @@ class HttpObjectTest : public ::testing::Test {
       messages.push_back(message);
     }
     return messages;
-  }
-
-  static std::vector<std::string> Boxes() {
-    std::vector<std::string> boxes;
-    for (const auto& box : platform::RecordedMessages()) boxes.push_back(platform::FormatMessageRecord(box));
-    return boxes;
   }
 
   std::string WriteFile(const std::string& name, const std::string& contents) {

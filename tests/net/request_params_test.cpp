@@ -5,9 +5,12 @@
 #include <string>
 
 #include "platform/message_box.h"
+#include "tests/script/recorded_boxes.h"
 
 namespace tovrel {
 namespace {
+
+using testing::ErrorNumbers;
 
 class RequestParamsTest : public ::testing::Test {
  protected:
@@ -16,11 +19,6 @@ class RequestParamsTest : public ::testing::Test {
     platform::ClearRecordedMessages();
   }
   static const std::string& Text() { return GetRequestParams().text; }
-  static std::vector<int> ErrorNumbers() {
-    std::vector<int> numbers;
-    for (const auto& box : platform::RecordedMessages()) numbers.push_back(box.errorNumber);
-    return numbers;
-  }
 };
 
 struct EncodeCase {

@@ -10,12 +10,14 @@
 #include "platform/message_box.h"
 #include "runtime/settings.h"
 #include "tests/net/loopback_server.h"
+#include "tests/script/recorded_boxes.h"
 
 namespace tovrel {
 namespace {
 
 using testing::LoopbackServer;
 using testing::ServerMode;
+using testing::ErrorNumbers;
 
 class SocketTransportTest : public ::testing::Test {
  protected:
@@ -32,11 +34,6 @@ class SocketTransportTest : public ::testing::Test {
   static std::string Body() {
     const PlainReply& reply = GetPlainReply();
     return std::string(reply.Body(), reply.size);
-  }
-  static std::vector<int> ErrorNumbers() {
-    std::vector<int> numbers;
-    for (const auto& box : platform::RecordedMessages()) numbers.push_back(box.errorNumber);
-    return numbers;
   }
   Settings savedSettings_;
 };

@@ -23,6 +23,7 @@
 #include "runtime/runtime_state.h"
 #include "script/host_registry.h"
 #include "runtime/startup.h"
+#include "tests/script/recorded_boxes.h"
 #include "tools/demo_server/demo_server.h"
 
 namespace tovrel::testing {
@@ -97,12 +98,8 @@ class RunningReaderTest : public ::testing::Test {
     EXPECT_TRUE(windows_.queue.empty()) << "messages keep being posted";
   }
 
-  // Every box shown so far as "Error #N: text" or "Box: text".
-  static std::vector<std::string> Boxes() {
-    std::vector<std::string> boxes;
-    for (const auto& record : platform::RecordedMessages()) boxes.push_back(platform::FormatMessageRecord(record));
-    return boxes;
-  }
+  static std::vector<std::string> Boxes() { return testing::Boxes(); }
+  // The numbered boxes only: scripts' own message boxes are left out.
   static std::vector<int> ErrorNumbers() {
     std::vector<int> numbers;
     for (const auto& record : platform::RecordedMessages()) {

@@ -10,9 +10,12 @@
 #include "documents/document_store.h"
 #include "documents/dom_tree.h"
 #include "platform/message_box.h"
+#include "tests/script/recorded_boxes.h"
 
 namespace tovrel {
 namespace {
+
+using testing::ErrorNumbers;
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
@@ -100,11 +103,6 @@ class LoadAppConfigTest : public ::testing::Test {
     std::filesystem::remove_all(directory_);
   }
 
-  std::vector<int> ErrorNumbers() const {
-    std::vector<int> numbers;
-    for (const auto& record : platform::RecordedMessages()) numbers.push_back(record.errorNumber);
-    return numbers;
-  }
   std::vector<std::string> StoreFiles() const {
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(directory_)) {

@@ -26,14 +26,6 @@ constexpr HostTable kButtonTable{"button", HostObjectKind::kClass, kNoMethods};
 
 }  // namespace
 
-std::vector<std::string> Boxes() {
-  std::vector<std::string> out;
-  for (const platform::MessageRecord& record : platform::RecordedMessages()) {
-    out.push_back(platform::FormatMessageRecord(record));
-  }
-  return out;
-}
-
 void ClearBoxes() { platform::ClearRecordedMessages(); }
 
 const std::vector<std::string>& Notes() { return notes; }

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "documents/dom_tree.h"
+#include "tests/script/recorded_boxes.h"
 
 namespace tovrel::testing {
 
-// The boxes shown so far, as "Error #N: text" or "Box: text".
-std::vector<std::string> Boxes();
+// Forgets the boxes recorded so far.
 void ClearBoxes();
 
 // The names passed to marker.Note(name) since the fixture started, in order.

@@ -43,14 +43,6 @@ constexpr HostTable kFrameTable{"frame", HostObjectKind::kClass, kElementMethods
 
 }  // namespace
 
-std::vector<std::string> Boxes() {
-  std::vector<std::string> out;
-  for (const platform::MessageRecord& record : platform::RecordedMessages()) {
-    out.push_back(platform::FormatMessageRecord(record));
-  }
-  return out;
-}
-
 DomNode* ParseFixture(const std::string& name, const std::string& text) {
   std::vector<char> buffer(text.begin(), text.end());
   buffer.push_back('\0');

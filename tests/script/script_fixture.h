@@ -9,12 +9,9 @@
 #include "documents/dom_tree.h"
 #include "platform/message_box.h"
 #include "script/engine.h"
+#include "tests/script/recorded_boxes.h"
 
 namespace tovrel::testing {
-
-// The texts of the boxes shown since the fixture started, as "Error #N: text"
-// or "Box: text".
-std::vector<std::string> Boxes();
 
 // Parses document text as the document name; null (after a failed assertion) on error.
 DomNode* ParseFixture(const std::string& name, const std::string& text);
