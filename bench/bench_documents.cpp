@@ -156,6 +156,20 @@ void BM_StoreLoad(benchmark::State& state) {
   Label(state);
 }
 
+// The same load from bytes already in memory: the part that is not file I/O.
+void BM_StoreLoadFromMemory(benchmark::State& state) {
+  int which = static_cast<int>(state.range(0));
+  std::string bytes;
+  SaveDocumentToBytes(ParsedDocument(which), bytes);
+  for (auto _ : state) {
+    DomNode* loaded = nullptr;
+    if (LoadDocumentFromBytes(bytes, &loaded) != 0) state.SkipWithError("load failed");
+    RemoveDocument(loaded);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+  Label(state);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ParseTovrel)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -163,5 +177,6 @@ BENCHMARK(BM_ParsePugixml)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseRapidxml)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoreSave)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoreLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreLoadFromMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -276,7 +276,9 @@ class StoreReader {
     record->parentId = GetU32(fields);
     record->kind = static_cast<NodeKind>(kind);
     record->valueType = static_cast<ValueType>(valueType);
-    record->name = std::string_view(name, strnlen(name, nameLength - 1));
+    // The name's NUL is counted in nameLength; a file that holds no NUL there
+    // still gives a name of nameLength - 1 bytes.
+    record->name = std::string_view(name, nameLength - 1);
     record->value = name + nameLength;
     record->valueSize = valueSize;
     position_ += kStoreRecordBytes + nameLength + valueSize;

@@ -101,6 +101,15 @@ TEST_F(XmlReaderTest, Documents) {
       {"nine levels below the root", "<a1><a2><a3><a4><a5><a6><a7><a8><a9/></a8></a7></a6></a5></a4></a3></a2></a1>",
        5, 0, "D doc(E a1(E a2(E a3(E a4(E a5(E a6(E a7(E a8))))))))"},
       {"element after the root closed", "<a/></x>\n<b/>", 5, 1, "D doc(E a)"},
+      {"long runs in every state",
+       "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n<averyveryverylongelementname                    "
+       "averyverylongattributename2=\"a value that is longer than sixteen &amp; more than &lt;32&gt; bytes\"/>"
+       "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n<t>a leaf text that runs well past sixteen bytes</t>",
+       0, 36,
+       "D doc(E averyveryverylongelementname(A averyverylongattributename2=a value that is longer than sixteen & "
+       "more than <32> bytes), E t(T content=a leaf text that runs well past sixteen bytes))"},
+      {"long run ending in a bad byte", "<a                   x=\"1\"                    \t/>", 2, 0, "D doc(E a(A x=1))"},
+      {"long attribute name ending in a bad byte", "<a abcdefghijklmnopqrstuvwxyz-=\"1\"/>", 3, 0, "D doc(E a)"},
   };
   for (const DocumentCase& c : cases) {
     SCOPED_TRACE(c.label);
