@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "documents/document_store.h"
 #include "forms/forms_environment.h"
 #include "platform/qt/message_presenter.h"
 #include "platform/qt/qt_window_system.h"
@@ -91,6 +92,7 @@ int Run(int argc, char** argv) {
   ApplySettingsFromEnvironment();
   if (line.cacheDirectory) MutableSettings().cacheDirectory = *line.cacheDirectory;
   if (line.startUrl) MutableSettings().startUrl = *line.startUrl;
+  SetCacheDirectory(GetSettings().cacheDirectory);
   const RunMode mode = line.headless ? RunMode::kHeadless : RunMode::kWindowed;
 
   QApplication app(argc, argv);

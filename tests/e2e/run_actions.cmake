@@ -7,8 +7,8 @@
 #
 # Every line of the STDOUT and STDERR files must appear, as it is, in that
 # output of the run (blank lines and lines beginning with "#" excepted).
-# The document store lives in WORK/cache, so every run starts empty unless
-# KEEP_CACHE is set. PICTURE names a PNG the run must have written (relative
+# The document store lives in WORK/store, so every run starts empty unless
+# KEEP_CACHE is set; nothing may appear in the default store directory. PICTURE names a PNG the run must have written (relative
 # to WORK); it must be a 352 x 496 picture of the device.
 cmake_minimum_required(VERSION 3.20)
 foreach(required PROGRAM ACTIONS WORK)
@@ -27,7 +27,7 @@ file(MAKE_DIRECTORY ${WORK})
 string(REPLACE "|" ";" extra "${ARGS}")
 
 execute_process(
-  COMMAND ${PROGRAM} --headless --cache-dir ${WORK}/cache --actions ${ACTIONS} ${extra}
+  COMMAND ${PROGRAM} --headless --cache-dir ${WORK}/store --actions ${ACTIONS} ${extra}
   WORKING_DIRECTORY ${WORK}
   RESULT_VARIABLE result
   OUTPUT_VARIABLE out
@@ -58,6 +58,9 @@ foreach(stream STDOUT STDERR)
     endif()
   endforeach()
 endforeach()
+if(EXISTS ${WORK}/cache)
+  string(APPEND failed "the run wrote to the default store directory instead of --cache-dir\n")
+endif()
 if(DEFINED PICTURE)
   set(png ${WORK}/${PICTURE})
   if(NOT EXISTS ${png})
