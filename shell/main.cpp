@@ -29,6 +29,17 @@
 namespace tovrel {
 namespace {
 
+// Headless runs print what the user would have seen; Qt's notes about the
+// offscreen platform itself (no window masks, no runtime directory) are noise there.
+void QuietOffscreenNotes(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (text.startsWith(QLatin1String("This plugin does not support setting window masks")) ||
+      text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) {
+    return;
+  }
+  std::fputs(qFormatLogMessage(type, context, text).toLocal8Bit().constData(), stderr);
+  std::fputc('\n', stderr);
+}
+
 constexpr const char* kDefaultScreenshot = "tovrel-device.png";
 
 bool HasDisplay() {
@@ -87,7 +98,10 @@ int Run(int argc, char** argv) {
                  "writing the device picture to %s\n",
                  line.screenshotFile->c_str());
   }
-  if (line.headless) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (line.headless) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(QuietOffscreenNotes);
+  }
 
   ApplySettingsFromEnvironment();
   if (line.cacheDirectory) MutableSettings().cacheDirectory = *line.cacheDirectory;
