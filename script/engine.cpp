@@ -6,7 +6,8 @@
 // functions and variables become members of `app` while `sys`, `http` and the
 // standard library stay visible. Host methods are reached through one
 // trampoline that checks the argument bounds and hands the call to the plain
-// C++ function through HostCall.
+// C++ function through HostCall. Texts are widened on their way in and
+// narrowed on their way out (see "Eight-bit texts").
 #include "script/engine.h"
 
 #include <chrono>
@@ -118,6 +119,135 @@ void EngineFatal(void*, const char* message) {
   std::abort();
 }
 
+// --- Eight-bit texts --------------------------------------------------------------
+
+// The reader's texts hold one character per byte (ISO-8859-1): documents,
+// configuration texts, server replies, store files. The engine keeps its
+// strings as UTF-8. So every text that enters the engine is widened, byte b
+// becoming code point U+00bb, and every text that leaves it is narrowed back,
+// so that "caf\xE9" in a script, in a reply and on the wire is the same four
+// characters. Hidden keys (0xFF-led) are the engine's own and never converted.
+
+constexpr char kUnmappable = '?';  // stands for a character beyond U+00FF
+
+// True when no byte has its top bit set: such a text is the same in both forms.
+bool IsAscii(const char* chars, size_t length) {
+  constexpr uint64_t kTopBits = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + sizeof(uint64_t) <= length; i += sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, chars + i, sizeof word);
+    if ((word & kTopBits) != 0) return false;
+  }
+  for (; i < length; ++i) {
+    if ((static_cast<unsigned char>(chars[i]) & 0x80) != 0) return false;
+  }
+  return true;
+}
+
+// text in the engine's form: each byte 0x80..0xFF as its two-byte sequence.
+std::string WidenText(std::string_view text) {
+  if (IsAscii(text.data(), text.size())) return std::string(text);
+  size_t high = 0;
+  for (char ch : text) high += (static_cast<unsigned char>(ch) >> 7);
+  std::string widened;
+  widened.reserve(text.size() + high);
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      widened.push_back(ch);
+    } else {
+      widened.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      widened.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return widened;
+}
+
+// Pushes a core text as an engine string; an all-ASCII text is pushed as it is.
+void PushText(duk_context* ctx, std::string_view text) {
+  if (IsAscii(text.data(), text.size())) {
+    duk_push_lstring(ctx, text.data(), text.size());
+    return;
+  }
+  const std::string widened = WidenText(text);
+  duk_push_lstring(ctx, widened.data(), widened.size());
+}
+
+// Sets member name of the object at index to the value on top (popped).
+void PutTextProperty(duk_context* ctx, duk_idx_t object, std::string_view name) {
+  object = duk_normalize_index(ctx, object);
+  PushText(ctx, name);
+  duk_swap_top(ctx, -2);
+  duk_put_prop(ctx, object);
+}
+
+bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Length of the sequence a lead byte announces (1 for a stray byte).
+size_t SequenceLength(unsigned char lead) {
+  if (lead < 0xC0) return 1;
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  if (lead < 0xF8) return 4;
+  return lead < 0xFC ? 5 : lead < 0xFE ? 6 : 7;  // the engine's extended forms
+}
+
+// An engine string as a core text: U+0000..U+00FF become their byte, any
+// other character (a surrogate pair counting as one) becomes "?". Malformed
+// bytes, which only internal strings can hold, each become "?" as well.
+std::string NarrowText(const char* chars, size_t length) {
+  if (chars == nullptr) return {};
+  if (IsAscii(chars, length)) return std::string(chars, length);
+  std::string narrowed;
+  narrowed.reserve(length);
+  size_t i = 0;
+  // The code point of the complete sequence at i, or -1 when it is malformed.
+  auto decode = [&](size_t at, size_t* size) -> int64_t {
+    const auto lead = static_cast<unsigned char>(chars[at]);
+    *size = SequenceLength(lead);
+    if (*size == 1) return lead < 0x80 ? lead : -1;
+    if (length - at < *size) {
+      *size = 1;
+      return -1;
+    }
+    int64_t code = lead & (0x7F >> *size);
+    for (size_t k = 1; k < *size; ++k) {
+      const auto next = static_cast<unsigned char>(chars[at + k]);
+      if (!IsContinuation(next)) {
+        *size = 1;
+        return -1;
+      }
+      code = (code << 6) | (next & 0x3F);
+    }
+    return code;
+  };
+  while (i < length) {
+    size_t size = 1;
+    const int64_t code = decode(i, &size);
+    i += size;
+    if (code >= 0 && code <= 0xFF) {
+      narrowed.push_back(static_cast<char>(code));
+      continue;
+    }
+    narrowed.push_back(kUnmappable);
+    // A high surrogate followed by a low one is a single character.
+    if (code >= 0xD800 && code <= 0xDBFF && i < length) {
+      size_t lowSize = 1;
+      const int64_t low = decode(i, &lowSize);
+      if (low >= 0xDC00 && low <= 0xDFFF) i += lowSize;
+    }
+  }
+  return narrowed;
+}
+
+// The string at index as a core text (the value is not coerced).
+std::string ReadText(duk_context* ctx, duk_idx_t index) {
+  duk_size_t length = 0;
+  const char* chars = duk_get_lstring(ctx, index, &length);
+  return NarrowText(chars, length);
+}
+
 // --- Protected execution ---------------------------------------------------------
 
 // Runs body(ctx) as a protected call: any engine error inside it is caught and
@@ -177,7 +307,7 @@ std::string ErrorText(duk_context* ctx) {
   auto body = [&text](duk_context* c) -> duk_ret_t {
     duk_size_t length = 0;
     const char* chars = duk_safe_to_lstring(c, -1, &length);
-    text.assign(chars, length);
+    text = NarrowText(chars, length);
     if (duk_is_error(c, -1)) {
       duk_get_prop_string(c, -1, "lineNumber");
       if (duk_is_number(c, -1)) text += " (line " + std::to_string(duk_get_int(c, -1)) + ")";
@@ -196,61 +326,6 @@ std::string ErrorText(duk_context* ctx) {
 void ReportScriptFailure(duk_context* ctx) {
   platform::ShowMessage(ErrorText(ctx), "", platform::MessageIcon::kInformation);
   ReportError(kErrorScript, "Script error");
-}
-
-// Application documents are 8-bit texts, most of them ISO-8859-1, while the
-// engine reads its source as UTF-8 and refuses anything else. A source that is
-// not well-formed UTF-8 is therefore taken as ISO-8859-1 and widened, so that
-// "caf\xE9" in a string literal compiles to the character the author wrote.
-bool IsWellFormedUtf8(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    size_t extra = 0;
-    uint32_t lowest = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1;
-      lowest = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2;
-      lowest = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3;
-      lowest = 0x10000;
-    } else {
-      return false;
-    }
-    if (text.size() - i <= extra) return false;
-    uint32_t code = lead & (0x3F >> extra);
-    for (size_t k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (code < lowest || code > 0x10FFFF) return false;
-    i += extra + 1;
-  }
-  return true;
-}
-
-// The source as the engine can read it (see IsWellFormedUtf8).
-std::string EngineSource(std::string_view text) {
-  if (IsWellFormedUtf8(text)) return std::string(text);
-  std::string widened;
-  widened.reserve(text.size() + text.size() / 4);
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x80) {
-      widened.push_back(ch);
-    } else {
-      widened.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      widened.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return widened;
 }
 
 // --- Host calls --------------------------------------------------------------------
@@ -316,7 +391,7 @@ std::string HostCall::ArgText(int index) const {
   auto read = [&text](duk_context* c) -> duk_ret_t {
     duk_size_t length = 0;
     const char* chars = duk_to_lstring(c, -1, &length);
-    text.assign(chars, length);
+    text = NarrowText(chars, length);
     return 0;
   };
   CoerceArg(FrameOf(context_), index, read);
@@ -360,9 +435,8 @@ bool HostCall::ArgBytes(int index, std::vector<char>* bytes) const {
     return true;
   }
   if (duk_is_string(frame.ctx, index)) {
-    duk_size_t length = 0;
-    const char* chars = duk_get_lstring(frame.ctx, index, &length);
-    bytes->assign(chars, chars + length);
+    const std::string text = ReadText(frame.ctx, index);
+    bytes->assign(text.begin(), text.end());
     return true;
   }
   return false;
@@ -429,8 +503,10 @@ duk_ret_t HostTrampoline(duk_context* ctx) {
   if (method == nullptr || method->function == nullptr) return 0;
   if (argCount < method->minArgs || argCount > method->maxArgs) {
     // The engine's own error for a call outside the table's bounds.
-    return duk_error(ctx, DUK_ERR_RANGE_ERROR, "%s: %d argument(s) given, %d to %d expected", method->name,
-                     argCount, method->minArgs, method->maxArgs);
+    const std::string message = WidenText(std::string(method->name) + ": " + std::to_string(argCount) +
+                                          " argument(s) given, " + std::to_string(method->minArgs) + " to " +
+                                          std::to_string(method->maxArgs) + " expected");
+    return duk_error(ctx, DUK_ERR_RANGE_ERROR, "%s", message.c_str());
   }
   CallFrame frame;
   frame.ctx = ctx;
@@ -445,7 +521,7 @@ duk_ret_t HostTrampoline(duk_context* ctx) {
   engine.active = outer;
   switch (frame.resultKind) {
     case ResultKind::kNone: return 0;
-    case ResultKind::kText: duk_push_lstring(ctx, frame.text.data(), frame.text.size()); return 1;
+    case ResultKind::kText: PushText(ctx, frame.text); return 1;
     case ResultKind::kNumber: duk_push_number(ctx, frame.number); return 1;
     case ResultKind::kBoolean: duk_push_boolean(ctx, frame.boolean); return 1;
     case ResultKind::kBuffer: PushBuffer(ctx, frame.bytes); return 1;
@@ -510,11 +586,11 @@ int RegisterTable(const HostTable& table) {
       duk_push_c_function(c, HostTrampoline, DUK_VARARGS);
       duk_push_pointer(c, const_cast<HostMethod*>(&method));
       duk_put_prop_string(c, -2, kMethodKey);
-      duk_put_prop_string(c, -2, method.name);
+      PutTextProperty(c, -2, method.name);
     }
     duk_put_prop_string(c, -2, "prototype");
     if (table.kind == HostObjectKind::kSingleton) duk_new(c, 0);
-    duk_put_prop_string(c, -2, table.name);
+    PutTextProperty(c, -2, table.name);
     duk_pop(c);
     return 0;
   };
@@ -526,7 +602,7 @@ int RegisterTable(const HostTable& table) {
 // Pushes the global member appName when it is an object; false (nothing pushed) otherwise.
 bool PushAppObject(duk_context* ctx, std::string_view appName) {
   PushMainGlobal(ctx);
-  duk_push_lstring(ctx, appName.data(), appName.size());
+  PushText(ctx, appName);
   duk_get_prop(ctx, -2);
   duk_remove(ctx, -2);
   if (duk_is_object(ctx, -1)) return true;
@@ -538,7 +614,7 @@ bool PushAppObject(duk_context* ctx, std::string_view appName) {
 // object, or undefined after reporting 5164.
 void PushElementObject(duk_context* ctx, std::string_view type, DomNode* node, double appSerial) {
   PushMainGlobal(ctx);
-  duk_push_lstring(ctx, type.data(), type.size());
+  PushText(ctx, type);
   duk_get_prop(ctx, -2);
   duk_remove(ctx, -2);
   bool isHostClass = false;
@@ -589,9 +665,7 @@ duk_ret_t ElementGetter(duk_context* ctx) {
   duk_get_prop_string(ctx, -2, kAppSerialKey);
   double appSerial = duk_get_number(ctx, -1);
   duk_get_prop_string(ctx, -4, kMemberKey);
-  duk_size_t length = 0;
-  const char* chars = duk_get_lstring(ctx, -1, &length);
-  std::string member(chars ? chars : "", length);
+  const std::string member = ReadText(ctx, -1);
   duk_pop_n(ctx, 5);
   DomNode* element = FindElementByName(appElement, member);
   if (element == nullptr || element->nameLength > kNameCapacity) return 0;
@@ -612,7 +686,7 @@ void PushLazyAccessor(duk_context* ctx, duk_c_function function, int nargs, duk_
   duk_push_c_function(ctx, function, nargs);
   duk_dup(ctx, owner);
   duk_put_prop_string(ctx, -2, kOwnerKey);
-  duk_push_lstring(ctx, member.data(), member.size());
+  PushText(ctx, member);
   duk_put_prop_string(ctx, -2, kMemberKey);
 }
 
@@ -691,10 +765,13 @@ size_t EngineHeapBytesInUse() { return engine.heapBytes; }
 void FailNextEngineAllocations(int count) { engine.failAllocations = count; }
 
 uint32_t EngineVersion() {
-  // The dump format follows the engine's version, byte order and pointer width.
+  // The dump format follows the engine's version, byte order and pointer width;
+  // the revision counts changes in how sources are read (revision 1: every
+  // source byte is one character), since older code means other characters.
+  constexpr uint32_t kSourceRevision = 1;
   const uint16_t probe = 1;
   const bool littleEndian = *reinterpret_cast<const uint8_t*>(&probe) == 1;
-  return static_cast<uint32_t>(DUK_VERSION) * 100u + (littleEndian ? 10u : 20u) +
+  return static_cast<uint32_t>(DUK_VERSION) * 1000u + kSourceRevision * 100u + (littleEndian ? 10u : 20u) +
          static_cast<uint32_t>(sizeof(void*));
 }
 
@@ -739,7 +816,7 @@ int CreateAppObject(std::string_view appName, DomNode* appElement) {
     duk_push_number(c, serial);
     duk_put_prop_string(c, app, kAppSerialKey);
     for (const std::string& name : names) {
-      duk_push_lstring(c, name.data(), name.size());
+      PushText(c, name);
       PushLazyAccessor(c, ElementGetter, 0, app, name);
       PushLazyAccessor(c, ElementSetter, 1, app, name);
       duk_def_prop(c, app,
@@ -753,7 +830,7 @@ int CreateAppObject(std::string_view appName, DomNode* appElement) {
     duk_xmove_top(thread, c, 1);
     duk_set_global_object(thread);
     duk_put_prop_string(c, app, kThreadKey);
-    duk_push_lstring(c, appName.data(), appName.size());
+    PushText(c, appName);
     duk_dup(c, app);
     duk_put_prop(c, -4);
     duk_pop_2(c);
@@ -780,7 +857,7 @@ void DeleteAppObject(std::string_view appName) {
   duk_gc(ctx, 0);
   auto body = [appName](duk_context* c) -> duk_ret_t {
     PushMainGlobal(c);
-    duk_push_lstring(c, appName.data(), appName.size());
+    PushText(c, appName);
     duk_del_prop(c, -2);
     duk_pop(c);
     return 0;
@@ -796,7 +873,7 @@ bool HasAppObject(std::string_view appName) {
   bool found = false;
   auto body = [&](duk_context* c) -> duk_ret_t {
     PushMainGlobal(c);
-    duk_push_lstring(c, appName.data(), appName.size());
+    PushText(c, appName);
     found = duk_has_prop(c, -2) != 0;
     return 0;
   };
@@ -827,9 +904,8 @@ int CompileProgram(std::string_view text, std::vector<char>* byteCode) {
   byteCode->clear();
   if (engine.heap == nullptr) return 1;
   duk_context* ctx = Active();
-  const std::string source = EngineSource(text);
   auto body = [&](duk_context* c) -> duk_ret_t {
-    duk_push_lstring(c, source.data(), source.size());
+    PushText(c, text);
     duk_push_string(c, "script");
     duk_compile(c, 0);
     duk_dump_function(c);
@@ -888,12 +964,12 @@ CallOutcome CallAppFunction(std::string_view appName, std::string_view functionN
   CallOutcome outcome = CallOutcome::kCalled;
   bool failed = false;
   auto body = [&](duk_context* c) -> duk_ret_t {
-    duk_push_lstring(c, functionName.data(), functionName.size());
+    PushText(c, functionName);
     if (!duk_has_prop(c, -2)) {
       outcome = CallOutcome::kNoFunction;
       return 0;
     }
-    duk_push_lstring(c, functionName.data(), functionName.size());
+    PushText(c, functionName);
     duk_get_prop(c, -2);
     duk_dup(c, -2);
     if (duk_pcall_method(c, 0) != DUK_EXEC_SUCCESS) {
@@ -930,15 +1006,14 @@ bool EvaluateText(std::string_view appName, std::string_view text, std::string* 
     }
   }
   std::string value;
-  const std::string source = EngineSource(text);
   auto body = [&](duk_context* c) -> duk_ret_t {
-    duk_push_lstring(c, source.data(), source.size());
+    PushText(c, text);
     duk_push_string(c, "eval");
     duk_compile(c, DUK_COMPILE_EVAL);
     duk_call(c, 0);
     duk_size_t length = 0;
     const char* chars = duk_safe_to_lstring(c, -1, &length);
-    value.assign(chars, length);
+    value = NarrowText(chars, length);
     return 0;
   };
   bool ok = true;

@@ -141,13 +141,26 @@ QFont CreatePointFont(const QString& face, int points, FontWeight weight, FontUn
 }
 
 QString FromCoreText(std::string_view text) {
-  QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
-  QString decoded = QString::fromUtf8(bytes);
-  if (!decoded.contains(QChar::ReplacementCharacter)) return decoded;
-  return QString::fromLatin1(bytes);
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::string ToCoreText(const QString& text) { return text.toUtf8().toStdString(); }
+std::string ToCoreText(const QString& text) {
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(text.size()));
+  const QChar* chars = text.constData();
+  const qsizetype length = text.size();
+  for (qsizetype i = 0; i < length; ++i) {
+    const char16_t unit = chars[i].unicode();
+    if (unit <= 0xFF) {
+      bytes.push_back(static_cast<char>(unit));
+      continue;
+    }
+    bytes.push_back(kUnmappableByte);
+    // A character beyond the 16-bit range is one "?", not one per half.
+    if (QChar::isHighSurrogate(unit) && i + 1 < length && chars[i + 1].isLowSurrogate()) ++i;
+  }
+  return bytes;
+}
 
 QtWindowSystem* QtWindows() { return installedQt; }
 

@@ -33,9 +33,12 @@ enum class FontUnderline { kNo, kYes };
 // (pixels = dpi * points * 10 / 720, integer division).
 QFont CreatePointFont(const QString& face, int points, FontWeight weight, FontUnderline underline);
 
-// Text from the core's 8-bit strings: UTF-8 when valid, else Latin-1.
+// Core texts hold one ISO-8859-1 character per byte, whatever their source.
+// What a widget shows for a core text: byte b is the character U+00bb.
 QString FromCoreText(std::string_view text);
+// A widget's text as core bytes; each character beyond U+00FF becomes "?".
 std::string ToCoreText(const QString& text);
+constexpr char kUnmappableByte = '?';
 
 // Whether desktop services (opening documents) may be used.
 enum class DesktopAccess { kAllowed, kRecordOnly };

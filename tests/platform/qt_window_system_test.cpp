@@ -122,6 +122,61 @@ TEST_F(QtWindowSystemTest, WindowTextsRoundTripPerClass) {
   }
 }
 
+// Core texts are ISO-8859-1 bytes: byte 0xE9 shows as "é" and comes back as
+// the byte; what the user types beyond Latin-1 comes back as "?".
+TEST_F(QtWindowSystemTest, CoreTextsAreLatin1InEveryWidget) {
+  const QString cafe = QString::fromUtf8("caf\xC3\xA9");
+  struct Case {
+    const char* name;
+    WindowClass windowClass;
+    uint32_t style;
+  };
+  const Case cases[] = {
+      {"label", WindowClass::kStatic, 0},
+      {"textField", WindowClass::kEdit, 0},
+      {"textArea", WindowClass::kEdit, kStyleMultiline},
+      {"button", WindowClass::kButton, 0},
+      {"statusStrip", WindowClass::kStatusBar, 0},
+  };
+  auto shown = [this](WindowHandle window) -> QString {
+    QWidget* widget = system_->WidgetOf(window);
+    if (auto* label = dynamic_cast<StaticWindow*>(widget)) return label->Text();
+    if (auto* status = dynamic_cast<StatusBarWindow*>(widget)) return status->Text();
+    if (auto* line = qobject_cast<QLineEdit*>(widget)) return line->text();
+    if (auto* area = qobject_cast<QPlainTextEdit*>(widget)) return area->toPlainText();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
+    return {};
+  };
+  for (const Case& c : cases) {
+    WindowHandle window = Create(c.windowClass, content_, kStyleVisible | c.style, {0, 0, 80, 40}, "caf\xE9");
+    EXPECT_EQ(shown(window), cafe) << c.name;
+    EXPECT_EQ(system_->GetWindowText(window), "caf\xE9") << c.name;
+    system_->SetWindowText(window, "\xC0 \xFF");
+    EXPECT_EQ(shown(window), QString::fromUtf8("\xC3\x80 \xC3\xBF")) << c.name;
+  }
+
+  WindowHandle combo = Create(WindowClass::kComboBox, content_, kStyleVisible, {0, 0, 80, 60});
+  ASSERT_EQ(system_->ComboInsertString(combo, -1, "caf\xE9"), 0);
+  EXPECT_EQ(As<QComboBox>(combo)->itemText(0), cafe);
+  EXPECT_EQ(system_->ComboGetItemText(combo, 0), "caf\xE9");
+
+  WindowHandle field = Create(WindowClass::kEdit, content_, kStyleVisible | kStyleTabStop);
+  system_->EditReplaceSelection(field, "\xE9");
+  // The user types a euro sign, then "a".
+  for (char16_t typed : {u'\u20AC', u'a'}) {
+    QKeyEvent press(QEvent::KeyPress, typed, Qt::NoModifier, QString(QChar(typed)));
+    QApplication::sendEvent(system_->WidgetOf(field), &press);
+  }
+  // A character beyond 16 bits is one "?", not one per half.
+  As<QLineEdit>(field)->insert(QString::fromUtf8("\xF0\x9F\x98\x80"));
+  EXPECT_EQ(system_->GetWindowText(field), "\xE9?a?");
+
+  int width = 0;
+  int height = 0;
+  ASSERT_TRUE(system_->MeasureText(0, "caf\xE9", &width, &height));
+  EXPECT_EQ(width, QFontMetrics(*system_->GetFont(0)).horizontalAdvance(cafe));
+}
+
 TEST_F(QtWindowSystemTest, CheckBoxClickCommandsAfterTheToggle) {
   WindowHandle box = Create(WindowClass::kCheckBox, content_, kStyleVisible | kStyleTabStop, {0, 0, 80, 20}, "Remember");
   std::vector<std::pair<int, bool>> seen;

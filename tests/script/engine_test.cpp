@@ -192,8 +192,9 @@ TEST_F(EngineTest, CompileErrorsAreReportedAndGiveNoCode) {
   EXPECT_EQ(boxes[1], "Error #5637: Script error");
 }
 
-// Documents are 8-bit texts: an ISO-8859-1 source compiles as well as a UTF-8 one.
-TEST_F(EngineTest, EightBitAndUtf8SourcesCompileToTheSameCharacters) {
+// Documents are 8-bit texts: every source byte is one character, so a UTF-8
+// sequence in a source means its bytes, as on the device.
+TEST_F(EngineTest, EverySourceByteIsOneCharacterSoUtf8SourcesMeanTheirBytes) {
   StartEngine();
   struct Case {
     const char* name;
@@ -202,7 +203,7 @@ TEST_F(EngineTest, EightBitAndUtf8SourcesCompileToTheSameCharacters) {
   };
   const Case cases[] = {
       {"latin1", "caf\xE9", "4:99,97,102,233"},
-      {"utf8", "caf\xC3\xA9", "4:99,97,102,233"},
+      {"utf8BytesStayTwoCharacters", "caf\xC3\xA9", "5:99,97,102,195,169"},
       {"latin1PairThatLooksLikeALead", "\xC3(", "2:195,40"},
       {"latin1Symbols", "\xA3\xFF", "2:163,255"},
   };
@@ -218,8 +219,72 @@ TEST_F(EngineTest, EightBitAndUtf8SourcesCompileToTheSameCharacters) {
     ASSERT_EQ(CreateAppObject(c.name, FindChild(root, "app")), 0);
     ASSERT_EQ(RunProgram(code, c.name), 0) << c.name;
     EXPECT_EQ(Eval(c.name, "codes()"), c.expected) << c.name;
+    // The same bytes come back out as they went in.
+    EXPECT_EQ(Eval(c.name, "s"), c.literal) << c.name;
     EXPECT_TRUE(Boxes().empty()) << c.name;
   }
+}
+
+// Host methods and results see one byte per character; characters beyond
+// U+00FF leave the engine as "?".
+TEST_F(EngineTest, TextsCrossToTheHostOneBytePerCharacter) {
+  StartEngine();
+  struct Case {
+    const char* name;
+    const char* code;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"escapeNarrowsToItsByte", "'caf\\u00e9'", "caf\xE9"},
+      {"argumentReachesTheHostAsItsByte", "probe.Text('\xE9t\xE9').charCodeAt(2)", "233"},
+      {"abovePageZeroIsAQuestionMark", "probe.Text('a\\u0100b\\u20ac')", "a?b?"},
+      {"hostSawTheQuestionMark", "probe.Text('\\u20ac').charCodeAt(0)", "63"},
+      {"surrogatePairIsOneCharacter", "'\\ud83d\\ude00!'", "?!"},
+      {"loneSurrogates", "'\\ud83d!\\ude00'", "?!?"},
+      {"nulInside", "probe.Text('a\\u0000\\u00ff').length", "3"},
+      {"stringAsBytesIsOneBytePerCharacter", "probe.Bytes('\xE9\\u00ff\\u0100').size", "3"},
+      {"bufferBytesUntouched", "var b = probe.Bytes(probe.Bytes('\xE9')); b.size + ':' + b[0]", "1:233"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Eval("", c.code), c.result) << c.name;
+  // Every byte value survives the way out of the engine and back in.
+  std::string all;
+  for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
+  EXPECT_EQ(Eval("", "var all = ''; for (var i = 0; i < 256; i++) all += String.fromCharCode(i); all"), all);
+  EXPECT_EQ(Eval("", "probe.Text(all) === all"), "true");
+  EXPECT_TRUE(Boxes().empty());
+}
+
+constexpr const char* kCafeApp = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                                 "<app name=\"Caf\xE9\">\n"
+                                 "<button name=\"b\xE9\" label=\"\xC0 la carte\"/>\n"
+                                 "<script><![CDATA[\n"
+                                 "var shown = '';\n"
+                                 "function caf\xE9() { shown = b\xE9.Attr('label'); }\n"
+                                 "]]></script>\n"
+                                 "</app>";
+
+// Names, attribute texts and error texts keep their Latin-1 bytes across the engine.
+TEST_F(EngineTest, Latin1NamesAndAttributesRoundTrip) {
+  StartEngine();
+  DomNode* app = LoadApp("Caf\xE9", kCafeApp);
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(CallAppFunction("Caf\xE9", "caf\xE9"), CallOutcome::kCalled);
+  EXPECT_EQ(Eval("Caf\xE9", "shown.length + ':' + shown.charCodeAt(0)"), "10:192");
+  EXPECT_EQ(Eval("Caf\xE9", "shown"), "\xC0 la carte");
+  // script -> attribute -> script
+  EXPECT_EQ(Eval("Caf\xE9", "b\xE9.SetAttr('label', 'caf\\u00e9 cr\\u00e8me'); b\xE9.Attr('label')"),
+            "caf\xE9 cr\xE8me");
+  std::string stored;
+  ASSERT_EQ(GetAttribute(FindElementByName(app, "b\xE9"), "label", stored, 128), kOk);
+  EXPECT_EQ(stored, "caf\xE9 cr\xE8me");
+  EXPECT_EQ(Eval("Caf\xE9", "var l = b\xE9.Attr('label'); l.length + ':' + l.charCodeAt(3)"), "10:233");
+  EXPECT_EQ(Eval("Caf\xE9", "b\xE9.SetAttr('label', '\\u0152uf'); b\xE9.Attr('label')"), "?uf");
+  EXPECT_TRUE(Boxes().empty());
+
+  EXPECT_FALSE(EvaluateText("Caf\xE9", "throw new Error('d\\u00e9j\\u00e0 vu')"));
+  std::vector<std::string> boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].rfind("Box: Error: d\xE9j\xE0 vu", 0), 0u) << boxes[0];
 }
 
 // Endless scripts: each is stopped by the time limit, reported as a script

@@ -29,6 +29,12 @@ void ElementAttr(HostCall& call) {
   if (GetAttribute(node, call.ArgText(0), value, 128) == kOk) call.ReturnText(value);
 }
 
+// element.SetAttr(name, value): writes the bound element's attribute.
+void ElementSetAttr(HostCall& call) {
+  DomNode* node = GetHostRecord(call);
+  if (node != nullptr) SetAttribute(node, call.ArgText(0), call.ArgText(1).c_str());
+}
+
 constexpr HostMethod kProbeMethods[] = {
     {"Type", ProbeType, 1, 1},       {"Text", ProbeText, 1, 1},     {"Integer", ProbeInteger, 1, 1},
     {"Bytes", ProbeBytes, 1, 1},     {"Count", ProbeCount, 0, 3},   {"Not", ProbeBoolean, 1, 1},
@@ -37,7 +43,7 @@ constexpr HostMethod kProbeMethods[] = {
 constexpr HostTable kProbeTable{"probe", HostObjectKind::kSingleton, kProbeMethods};
 
 // Element classes that read their bound element.
-constexpr HostMethod kElementMethods[] = {{"Attr", ElementAttr, 1, 1}};
+constexpr HostMethod kElementMethods[] = {{"Attr", ElementAttr, 1, 1}, {"SetAttr", ElementSetAttr, 2, 2}};
 constexpr HostTable kButtonTable{"button", HostObjectKind::kClass, kElementMethods};
 constexpr HostTable kFrameTable{"frame", HostObjectKind::kClass, kElementMethods};
 
