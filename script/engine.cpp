@@ -150,15 +150,15 @@ std::string WidenText(std::string_view text) {
   if (IsAscii(text.data(), text.size())) return std::string(text);
   size_t high = 0;
   for (char ch : text) high += (static_cast<unsigned char>(ch) >> 7);
-  std::string widened;
-  widened.reserve(text.size() + high);
+  std::string widened(text.size() + high, '\0');
+  char* out = widened.data();
   for (char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     if (c < 0x80) {
-      widened.push_back(ch);
+      *out++ = ch;
     } else {
-      widened.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      widened.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      *out++ = static_cast<char>(0xC0 | (c >> 6));
+      *out++ = static_cast<char>(0x80 | (c & 0x3F));
     }
   }
   return widened;
@@ -199,8 +199,9 @@ size_t SequenceLength(unsigned char lead) {
 std::string NarrowText(const char* chars, size_t length) {
   if (chars == nullptr) return {};
   if (IsAscii(chars, length)) return std::string(chars, length);
-  std::string narrowed;
-  narrowed.reserve(length);
+  // Never longer than the engine's form; trimmed to size at the end.
+  std::string narrowed(length, '\0');
+  char* out = narrowed.data();
   size_t i = 0;
   // The code point of the complete sequence at i, or -1 when it is malformed.
   auto decode = [&](size_t at, size_t* size) -> int64_t {
@@ -223,14 +224,26 @@ std::string NarrowText(const char* chars, size_t length) {
     return code;
   };
   while (i < length) {
+    const auto lead = static_cast<unsigned char>(chars[i]);
+    if (lead < 0x80) {
+      *out++ = static_cast<char>(lead);
+      ++i;
+      continue;
+    }
+    // Page zero beyond ASCII: the common two-byte case.
+    if (lead >= 0xC2 && lead <= 0xC3 && i + 1 < length && IsContinuation(static_cast<unsigned char>(chars[i + 1]))) {
+      *out++ = static_cast<char>(((lead & 0x03) << 6) | (chars[i + 1] & 0x3F));
+      i += 2;
+      continue;
+    }
     size_t size = 1;
     const int64_t code = decode(i, &size);
     i += size;
     if (code >= 0 && code <= 0xFF) {
-      narrowed.push_back(static_cast<char>(code));
+      *out++ = static_cast<char>(code);
       continue;
     }
-    narrowed.push_back(kUnmappable);
+    *out++ = kUnmappable;
     // A high surrogate followed by a low one is a single character.
     if (code >= 0xD800 && code <= 0xDBFF && i < length) {
       size_t lowSize = 1;
@@ -238,6 +251,7 @@ std::string NarrowText(const char* chars, size_t length) {
       if (low >= 0xDC00 && low <= 0xDFFF) i += lowSize;
     }
   }
+  narrowed.resize(static_cast<size_t>(out - narrowed.data()));
   return narrowed;
 }
 
