@@ -1,5 +1,6 @@
 #include "shell/actions_file.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace tovrel {
@@ -78,17 +79,11 @@ std::string_view AfterSeparator(std::string_view text) {
   return text;
 }
 
-// True when text is exactly one UTF-8 encoded character, not a control one.
+// True when text is exactly one printable 8-bit character.
 bool IsOneCharacter(std::string_view text) {
-  if (text.empty()) return false;
-  unsigned char lead = static_cast<unsigned char>(text[0]);
-  size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-  if (length == 0 || text.size() != length) return false;
-  if (length == 1) return lead >= 0x20 && lead != 0x7F;
-  for (size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return false;
-  }
-  return true;
+  if (text.size() != 1) return false;
+  unsigned char byte = static_cast<unsigned char>(text[0]);
+  return byte >= 0x20 && byte != 0x7F;
 }
 
 // Reads the arguments of one action; false and a reason on a bad line.
@@ -169,7 +164,28 @@ bool DecodeTextEscapes(std::string_view text, std::string* out, std::string* err
         return false;
     }
   }
+  *out = ToEightBitText(*out);
   return true;
+}
+
+std::string ToEightBitText(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char lead = static_cast<unsigned char>(text[i]);
+    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    bool valid = length != 0 && i + length <= text.size();
+    uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+    for (size_t k = 1; valid && k < length; ++k) {
+      unsigned char next = static_cast<unsigned char>(text[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (!valid) return std::string(text);  // not UTF-8: the bytes are meant as they stand
+    bytes += code <= 0xFF ? static_cast<char>(code) : '?';
+    i += length - 1;
+  }
+  return bytes;
 }
 
 std::string QuoteText(std::string_view text) {

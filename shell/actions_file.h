@@ -55,6 +55,11 @@ struct ActionsParse {
 // and a reason in *error for any other backslash sequence.
 [[nodiscard]] bool DecodeTextEscapes(std::string_view text, std::string* out, std::string* error);
 
+// The reader's texts are 8-bit: a UTF-8 text (as editors write actions files)
+// becomes one byte per character, "?" for characters beyond Latin-1; a text
+// that is not UTF-8 is taken byte for byte.
+std::string ToEightBitText(std::string_view text);
+
 // text in double quotes with C escapes: \n \r \t \\ \" and \xHH for the
 // other bytes below 0x20 or above 0x7E.
 std::string QuoteText(std::string_view text);

@@ -70,10 +70,9 @@ void SysDeleteApp(HostCall& call) {
 
 void SysUpdateApp(HostCall& call) { UpdateApp(call.ArgText(0)); }
 
-// The engine keeps strings as UTF-8, so a script's "\x80" (the reply's line
-// break inside a value) arrives as C2 80 and is handed over as the single
-// byte of an 8-bit reply. A Buffer, or a reply that http fetched, arrives
-// byte for byte.
+// A script's text arrives as 8-bit characters, so "\x80" (the reply's line
+// break inside a value) is already the single byte of an 8-bit reply; a
+// Buffer, or a reply that http fetched, arrives byte for byte.
 void SysProcessInstructions(HostCall& call) {
   ScriptType type = call.ArgType(0);
   if (type == ScriptType::kUndefined || type == ScriptType::kNull) return;
@@ -81,11 +80,7 @@ void SysProcessInstructions(HostCall& call) {
   if (type == ScriptType::kBuffer && call.ArgBytes(0, &bytes)) {
     return ProcessInstructions(std::string_view(bytes.data(), bytes.size()));
   }
-  std::string text = call.ArgText(0);
-  for (size_t at = text.find("\xC2\x80"); at != std::string::npos; at = text.find("\xC2\x80", at + 1)) {
-    text.erase(at, 1);
-  }
-  ProcessInstructions(text);
+  ProcessInstructions(call.ArgText(0));
 }
 
 void SysLoadAppConfig(HostCall& call) {

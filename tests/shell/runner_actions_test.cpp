@@ -45,7 +45,13 @@ INSTANTIATE_TEST_SUITE_P(
         GoodLine{"key tf Shift+Tab", ActionKind::kKey, "tf", "Shift+Tab", 0, KeyName::kShiftTab},
         GoodLine{"key tf Escape", ActionKind::kKey, "tf", "Escape", 0, KeyName::kEscape},
         GoodLine{"key tf  ", ActionKind::kKey, "tf", " ", 0, kChar},
-        GoodLine{"key tf \xC3\xA9", ActionKind::kKey, "tf", "\xC3\xA9", 0, kChar},
+        // Texts become the reader's 8-bit characters: UTF-8 as editors write
+        // it, or bytes that are not UTF-8 as they stand; "?" beyond Latin-1.
+        GoodLine{"key tf \xC3\xA9", ActionKind::kKey, "tf", "\xE9", 0, kChar},
+        GoodLine{"key tf \xE9", ActionKind::kKey, "tf", "\xE9", 0, kChar},
+        GoodLine{"type tf caf\xC3\xA9 \xE2\x82\xAC" "5", ActionKind::kType, "tf", "caf\xE9 ?5", 0, kChar},
+        GoodLine{"type tf caf\xE9", ActionKind::kType, "tf", "caf\xE9", 0, kChar},
+        GoodLine{"expect tf.text caf\xC3\xA9", ActionKind::kExpect, "tf.text", "caf\xE9", 0, kChar},
         GoodLine{"choose cApps 12", ActionKind::kChoose, "cApps", "", 12, kChar},
         GoodLine{"menu &About", ActionKind::kMenu, "", "&About", 0, kChar},
         GoodLine{"menu New order", ActionKind::kMenu, "", "New order", 0, kChar},
@@ -86,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"key tf", "unknown key \"\""},
                       BadLine{"key tf enter", "unknown key \"enter\""},
                       BadLine{"key tf ab", "unknown key \"ab\""},
+                      BadLine{"key tf \xC3\xA9\xC3\xA9", "unknown key"},
                       BadLine{"key tf \\t", "unknown key"},
                       BadLine{"menu", "menu TEXT"},
                       BadLine{"menu ", "menu TEXT"},
