@@ -9,6 +9,7 @@
 // sanitizer sees each node's bounds.
 #include "documents/document_heap.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -32,7 +33,10 @@ using namespace heap_detail;
 
 constexpr size_t kChunkHeaderBytes = 64;
 constexpr size_t kLargestChunkBlock = 16 * 1024;
-constexpr size_t kSpareChunksMax = 128;
+// Freed chunks are kept for the next document, as a device heap keeps its
+// pages until it is destroyed: up to twice the ceiling (blocks take more
+// bytes than they count), and at least this many.
+constexpr size_t kSpareChunksMin = 128;
 
 }  // namespace
 
@@ -143,7 +147,8 @@ void* TakeRegion(NodeArena* arena, size_t blockBytes) {
 void FreeChunk(ChunkHeader* chunk) {
   DocumentHeapState& heap = Heap();
   TOVREL_POISON(reinterpret_cast<char*>(chunk) + kChunkHeaderBytes, kChunkBytes - kChunkHeaderBytes);
-  if (heap.spareCount < kSpareChunksMax) {
+  size_t spareLimit = std::max(kSpareChunksMin, heap.ceiling / kChunkBytes * 2);
+  if (heap.spareCount < spareLimit) {
     chunk->next = heap.spareChunks;
     heap.spareChunks = chunk;
     ++heap.spareCount;
@@ -265,6 +270,14 @@ void ReleaseNodeBlock(DomNode* node) {
 void ReleaseAllNodeBlocks() {
   DocumentHeapState& heap = Heap();
   while (heap.arenas != nullptr) ReleaseNodeArena(heap.arenas);
+  // Closing the heap gives its memory back.
+  while (heap.spareChunks != nullptr) {
+    ChunkHeader* chunk = heap.spareChunks;
+    heap.spareChunks = chunk->next;
+    TOVREL_UNPOISON(chunk, kChunkBytes);
+    std::free(chunk);
+  }
+  heap.spareCount = 0;
   heap.bytesInUse = 0;
 }
 
