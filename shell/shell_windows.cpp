@@ -92,12 +92,20 @@ void DeviceWindow::mousePressEvent(QMouseEvent* event) {
   // Every visible part of the skin not covered by a child is a handle for
   // moving the device, as a caption would be.
   if (event->button() != Qt::LeftButton) return;
+  // Presses that a child left unhandled (the content window, the status strip,
+  // a label) travel up to here; they belong to that child, not to the casing.
+  if (childAt(event->position().toPoint())) return;
   if (windowHandle() && windowHandle()->startSystemMove()) return;
   dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+  dragging_ = true;
 }
 
 void DeviceWindow::mouseMoveEvent(QMouseEvent* event) {
-  if (event->buttons() & Qt::LeftButton) move(event->globalPosition().toPoint() - dragOffset_);
+  if (dragging_ && (event->buttons() & Qt::LeftButton)) move(event->globalPosition().toPoint() - dragOffset_);
+}
+
+void DeviceWindow::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) dragging_ = false;
 }
 
 void DeviceWindow::closeEvent(QCloseEvent* event) {

@@ -54,6 +54,7 @@ class DeviceWindow : public QWidget {
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -61,6 +62,7 @@ class DeviceWindow : public QWidget {
   QImage skin_;
   RunMode mode_;
   QPoint dragOffset_;
+  bool dragging_ = false;
   bool shutDown_ = false;
 };
 

@@ -207,6 +207,40 @@ TEST_F(ShellWindowsTest, DraggingTheSkinMovesTheDevice) {
   EXPECT_EQ(device->pos(), start + QPoint(30, 15));
 }
 
+TEST_F(ShellWindowsTest, PressesOnTheScreenStayWithTheWindowsThere) {
+  DeviceWindow* device = GetDeviceWindow();
+  device->move(100, 100);
+  platform::CreateParams label;
+  label.windowClass = platform::WindowClass::kStatic;
+  label.parent = GetShellContentWindow();
+  label.bounds = {10, 10, 100, 20};
+  label.style = platform::kStyleVisible;
+  label.text = "Name";
+  struct Target {
+    const char* name;
+    QWidget* widget;
+  };
+  const Target targets[] = {
+      {"content window", system_->WidgetOf(GetShellContentWindow())},
+      {"label", system_->WidgetOf(system_->CreateWindow(label))},
+      {"status strip", system_->WidgetOf(GetStatusWindow())},
+      {"title strip", system_->WidgetOf(GetTitleWindow())},
+  };
+  const QPoint start = device->pos();
+  for (const Target& target : targets) {
+    ASSERT_NE(target.widget, nullptr) << target.name;
+    auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons) {
+      QPointF global(target.widget->mapToGlobal(local));
+      QMouseEvent event(type, QPointF(local), global, button, buttons, Qt::NoModifier);
+      QApplication::sendEvent(target.widget, &event);
+    };
+    send(QEvent::MouseButtonPress, {15, 12}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {45, 27}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {45, 27}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(device->pos(), start) << target.name;
+  }
+}
+
 TEST_F(ShellWindowsTest, ScreenshotIsTheDeviceWithATransparentOutside) {
   QImage picture = TakeDeviceScreenshot();
   ASSERT_EQ(picture.size(), QSize(352, 496));
