@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QWindow>
 
 #include "platform/message_box.h"
@@ -53,6 +55,25 @@ void OpenPopup(QWidget* strip, StripKind kind, QPoint globalPosition) {
   int command = chosen->data().toInt();
   menu.reset();
   RunPopupCommand(kind, command);
+}
+
+// Longest wait for the window system to put a shown window on the screen.
+constexpr int kExposeWaitMs = 1000;
+
+// Shows the window and brings it onto the screen now. A shown window is only
+// drawn once the window system exposes it, and until then nothing painted at
+// once (the start-up progress texts) would be seen; the runtime starts, and
+// may download for a while, before the event loop ever runs.
+void ShowOnScreen(QWidget* window) {
+  window->show();
+  QWindow* native = window->windowHandle();
+  if (!native) return;
+  QDeadlineTimer deadline(kExposeWaitMs);
+  QTimer wake;  // keeps the wait below from sleeping past the deadline
+  wake.start(10);
+  while (!native->isExposed() && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+  }
 }
 
 QIcon DeviceIcon() {
@@ -203,7 +224,7 @@ bool CreateShellWindows(RunMode mode, RuntimeHooks hooks) {
   Place(menu, kMenuPlacement);
   system->Adopt(menu);
 
-  mainWindow->show();
+  ShowOnScreen(mainWindow);
   SetAppMenuBase(kFirstAppMenuId);
   CreateStatusStrip(shell.mainHandle, ToRect(kStatusPlacement));
   if (!shell.contentWindow) return false;

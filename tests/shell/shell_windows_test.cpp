@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QLabel>
 #include <QTest>
 
@@ -78,6 +79,29 @@ TEST_F(ShellWindowsTest, DeviceWindowHasItsChildrenInPlace) {
   EXPECT_EQ(GetContentWidth(), 240);
   EXPECT_EQ(GetContentHeight(), 260);
   EXPECT_EQ(calls_, std::vector<std::string>{"start"});
+}
+
+// Start-up progress drawn while the runtime starts reaches the screen at once,
+// before the event loop runs: the device window is already on it.
+TEST(ShellStartTest, ProgressDrawnDuringStartUpIsOnTheScreen) {
+  testing::TestApp();
+  platform::QtWindowSystem system(platform::DesktopAccess::kRecordOnly);
+  const char* const kProgress = "Opening document cache...";
+  QImage shownDuringStart;
+  RuntimeHooks hooks;
+  hooks.startRuntime = [&] {
+    DrawStatusText(kProgress);
+    DeviceWindow* device = GetDeviceWindow();
+    QImage screen = device->screen()->grabWindow(device->winId()).toImage();
+    shownDuringStart = screen.copy(kStatusPlacement.x, kStatusPlacement.y, kStatusPlacement.width,
+                                   kStatusPlacement.height).convertToFormat(QImage::Format_RGB32);
+  };
+  ASSERT_TRUE(CreateShellWindows(RunMode::kHeadless, std::move(hooks)));
+  SetStatusMessage(kProgress);
+  QImage expected = testing::Render(system.WidgetOf(GetStatusWindow()));
+  SetStatusMessage(nullptr);
+  EXPECT_EQ(shownDuringStart, expected);
+  DestroyShellWindows();
 }
 
 TEST_F(ShellWindowsTest, ExitShutsTheRuntimeDownOnce) {
