@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDeadlineTimer>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -282,26 +283,65 @@ void RunPopupCommand(StripKind strip, int command) {
   if (strip == StripKind::kMenu && command >= kFirstAppMenuId) DispatchAppMenuItem(static_cast<unsigned>(command));
 }
 
+QPoint DialogUnits(const QFont& font, int x, int y) {
+  // The dialog's base units: the average width of the letters, rounded, and
+  // the font's height; a dialog unit is a quarter of the one, an eighth of the other.
+  QFontMetrics metrics(font);
+  const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  const int baseX = (letters / 26 + 1) / 2;
+  const int baseY = metrics.height();
+  return {x * baseX / 4, y * baseY / 8};
+}
+
 void ShowAboutBox(QWidget* owner) {
   ShellState& shell = Shell();
   if (shell.aboutBox) {
     shell.aboutBox->raise();
     return;
   }
+  struct Item {
+    int x, y, width, height;
+    const char* text;  // null: the icon
+  };
+  // Everything in dialog units, as laid out in the box's template.
+  const Item kItems[] = {
+      {14, 9, 20, 20, nullptr},
+      {49, 10, 119, 8, kProductLine},
+      {49, 20, 119, 8, kEditionLine},
+      {49, 36, 119, 10, kPublisherLines[0]},
+      {49, 45, 119, 8, kPublisherLines[1]},
+      {49, 54, 119, 8, kPublisherLines[2]},
+  };
+  const Item kBox{22, 17, 183, 97, nullptr};
+  const Item kOk{77, 74, 30, 11, "OK"};
+
   auto* box = new QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
   box->setWindowTitle(QStringLiteral("About"));
   box->setAttribute(Qt::WA_DeleteOnClose);
-  auto* layout = new QGridLayout(box);
-  auto* icon = new QLabel(box);
-  icon->setPixmap(QPixmap::fromImage(DrawDeviceIcon(32)));
-  layout->addWidget(icon, 0, 0, 5, 1, Qt::AlignTop);
-  const char* lines[] = {kProductLine, kEditionLine, kPublisherLines[0], kPublisherLines[1], kPublisherLines[2]};
-  int row = 0;
-  for (const char* line : lines) layout->addWidget(new QLabel(QString::fromLatin1(line), box), row++, 1);
-  auto* ok = new QPushButton(QStringLiteral("OK"), box);
+  const QFont font = platform::CreatePointFont(platform::QtWindows()->DeviceFamily(), kAboutFontPoints,
+                                               platform::FontWeight::kNormal, platform::FontUnderline::kNo);
+  box->setFont(font);
+  auto place = [&](QWidget* widget, const Item& item) {
+    const QPoint size = DialogUnits(font, item.width, item.height);
+    widget->setGeometry(QRect(DialogUnits(font, item.x, item.y), QSize(size.x(), size.y())));
+  };
+  for (const Item& item : kItems) {
+    auto* label = new QLabel(box);
+    if (item.text) {
+      label->setText(QString::fromLatin1(item.text));
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    } else {
+      label->setPixmap(QPixmap::fromImage(DrawDeviceIcon(32)));
+    }
+    place(label, item);
+  }
+  auto* ok = new QPushButton(QString::fromLatin1(kOk.text), box);
   ok->setDefault(true);
   QObject::connect(ok, &QPushButton::clicked, box, &QDialog::accept);
-  layout->addWidget(ok, row, 0, 1, 2, Qt::AlignHCenter);
+  place(ok, kOk);
+  const QPoint size = DialogUnits(font, kBox.width, kBox.height);
+  box->setFixedSize(size.x(), size.y());
+  if (owner) box->move(owner->window()->geometry().topLeft() + DialogUnits(font, kBox.x, kBox.y));
   shell.aboutBox = box;
   if (shell.mode == RunMode::kHeadless) {
     // A headless run never waits for a user.

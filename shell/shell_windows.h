@@ -23,11 +23,13 @@ constexpr const char* kWindowClassName = "Reader PDA Emulator";
 constexpr const char* kMenuStripText = "File  Options  Help";
 constexpr const char* kProductLine = "Tovrel Reader 3.2.23";
 constexpr const char* kEditionLine = "PDA Emulator Version";
+// Each fits the About box's line of 119 dialog units.
 constexpr const char* kPublisherLines[3] = {
-    "Published by the Tovrel Reader project",
-    "Free software for form-based applications",
+    "Tovrel Reader project",
+    "Reader of form applications",
     "Built on Qt and Duktape",
 };
+constexpr int kAboutFontPoints = 8;
 
 struct ChildPlacement {
   int x, y, width, height;

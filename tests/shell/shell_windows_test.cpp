@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 #include <string>
@@ -153,6 +154,45 @@ TEST_F(ShellWindowsTest, AboutBoxFromTheMenuAndTheAccelerators) {
   QKeyEvent plain(QEvent::KeyPress, Qt::Key_Slash, Qt::NoModifier, "/");
   QApplication::sendEvent(content, &plain);
   EXPECT_EQ(GetAboutBox(), nullptr);
+}
+
+TEST_F(ShellWindowsTest, AboutBoxLinesLieAsInItsTemplate) {
+  RunPopupCommand(StripKind::kTitle, kCommandAbout);
+  QDialog* box = GetAboutBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->minimumSize(), box->maximumSize());
+  QLabel* icon = nullptr;
+  std::vector<QLabel*> lines;
+  for (QLabel* label : box->findChildren<QLabel*>()) {
+    if (label->text().isEmpty()) {
+      icon = label;
+    } else {
+      lines.push_back(label);
+    }
+  }
+  ASSERT_NE(icon, nullptr);
+  ASSERT_EQ(lines.size(), 5u);
+  const char* const texts[] = {kProductLine, kEditionLine, kPublisherLines[0], kPublisherLines[1], kPublisherLines[2]};
+  for (size_t i = 0; i < lines.size(); ++i) {
+    QLabel* line = lines[i];
+    EXPECT_EQ(line->text().toStdString(), texts[i]);
+    EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width()) << texts[i] << " is cut";
+    EXPECT_EQ(line->x(), lines[0]->x()) << texts[i];
+    EXPECT_GT(line->x(), icon->geometry().right()) << texts[i];
+    if (i > 0) {
+      EXPECT_GT(line->y(), lines[i - 1]->y()) << texts[i];
+    }
+  }
+  // The publisher lines stand apart from the product lines.
+  EXPECT_GT(lines[2]->y() - lines[1]->y(), lines[4]->y() - lines[3]->y());
+  QPushButton* ok = box->findChild<QPushButton*>();
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(ok->text(), "OK");
+  EXPECT_TRUE(ok->isDefault());
+  EXPECT_GT(ok->y(), lines[4]->geometry().bottom());
+  EXPECT_LE(std::abs(ok->geometry().center().x() - box->width() / 2), 2);
+  box->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(ShellWindowsTest, PopupMenuActionsCarryTheirIds) {
