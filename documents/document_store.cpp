@@ -206,7 +206,10 @@ void WriteTree(AtomicFileWriter& out, const DomNode* root) {
   }
 }
 
-// A store file read whole into memory, read forward with bounds checks.
+// Reads a store file forward, record by record, with bounds checks: from
+// bytes in memory, or from a file through a window that holds at least the
+// record being read (so that big files cost neither a copy of their own nor
+// fresh pages).
 class StoreReader {
  public:
   enum class Read { kOk, kShort, kDamaged };
@@ -217,49 +220,48 @@ class StoreReader {
     NodeKind kind;
     ValueType valueType;
     std::string_view name;
-    const char* value;
+    const char* value;  // valid until the next record is read
     uint32_t valueSize;
   };
 
+  StoreReader() = default;
+  StoreReader(const StoreReader&) = delete;
+  StoreReader& operator=(const StoreReader&) = delete;
+  ~StoreReader() {
+    if (fd_ >= 0) close(fd_);
+  }
+
   bool Open(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return false;
+    fd_ = open(path.c_str(), O_RDONLY);
+    if (fd_ < 0) return false;
     struct stat info;
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
-              static_cast<uint64_t>(info.st_size) <= kStoreFileBytesMax;
-    if (ok) {
-      auto expected = static_cast<size_t>(info.st_size);
-      data_.reset(static_cast<char*>(std::malloc(expected > 0 ? expected : 1)));
-      view_ = data_.get();
-      ok = data_ != nullptr;
-      while (ok && size_ < expected) {
-        ssize_t n = read(fd, data_.get() + size_, expected - size_);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // a file that shrank meanwhile is simply shorter
-        size_ += static_cast<size_t>(n);
-      }
+    if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+        static_cast<uint64_t>(info.st_size) > kStoreFileBytesMax) {
+      return false;
     }
-    close(fd);
-    return ok;
+    total_ = static_cast<uint64_t>(info.st_size);
+    return true;
   }
 
   // Reads from bytes the caller keeps alive for the reader's lifetime.
   void Borrow(std::string_view bytes) {
     view_ = bytes.data();
     size_ = bytes.size();
+    total_ = bytes.size();
   }
 
   bool SkipHeader() {
-    if (size_ < kStoreHeaderBytes) return false;
+    if (total_ < kStoreHeaderBytes || Fill(kStoreHeaderBytes) != FillResult::kOk) return false;
     position_ = kStoreHeaderBytes;
     return true;
   }
 
   // The next record; kShort when the data ends inside it.
   Read Next(Record* record) {
-    size_t left = size_ - position_;
-    if (left < kStoreRecordBytes) return Read::kShort;
+    uint64_t left = total_ - (base_ + position_);
+    if (left < kStoreRecordBytes || Fill(kStoreRecordBytes) != FillResult::kOk) return Read::kShort;
     const auto* fields = reinterpret_cast<const unsigned char*>(view_ + position_);
+    uint32_t parentId = GetU32(fields);
     uint32_t kind = GetU32(fields + 4);
     uint32_t nameLength = GetU32(fields + 8);
     uint32_t valueType = GetU32(fields + 12);
@@ -268,12 +270,16 @@ class StoreReader {
     if (kind > static_cast<uint32_t>(NodeKind::kText) || valueType > static_cast<uint32_t>(ValueType::kContainer)) {
       return Read::kDamaged;
     }
-    if (left - kStoreRecordBytes < nameLength || left - kStoreRecordBytes - nameLength < valueSize) {
-      return Read::kShort;
+    uint64_t recordBytes = uint64_t{kStoreRecordBytes} + nameLength + valueSize;
+    if (recordBytes > left) return Read::kShort;
+    switch (Fill(static_cast<size_t>(recordBytes))) {
+      case FillResult::kOk: break;
+      case FillResult::kEnded: return Read::kShort;
+      case FillResult::kNoMemory: return Read::kDamaged;
     }
     const char* name = view_ + position_ + kStoreRecordBytes;
-    record->id = static_cast<uint32_t>(position_);
-    record->parentId = GetU32(fields);
+    record->id = static_cast<uint32_t>(base_ + position_);
+    record->parentId = parentId;
     record->kind = static_cast<NodeKind>(kind);
     record->valueType = static_cast<ValueType>(valueType);
     // The name's NUL is counted in nameLength; a file that holds no NUL there
@@ -281,18 +287,56 @@ class StoreReader {
     record->name = std::string_view(name, nameLength - 1);
     record->value = name + nameLength;
     record->valueSize = valueSize;
-    position_ += kStoreRecordBytes + nameLength + valueSize;
+    position_ += static_cast<size_t>(recordBytes);
     return Read::kOk;
   }
 
  private:
+  enum class FillResult { kOk, kEnded, kNoMemory };
+  // Small enough that what a read brings in is still in the cache when the
+  // records are taken from it.
+  static constexpr size_t kWindowBytes = 32 * 1024;
+
+  // Makes at least bytes bytes from the current position available.
+  FillResult Fill(size_t bytes) {
+    if (size_ - position_ >= bytes) return FillResult::kOk;
+    if (fd_ < 0) return FillResult::kEnded;
+    char* window = window_.get();
+    size_t kept = size_ - position_;
+    if (kept > 0 && position_ > 0) std::memmove(window, window + position_, kept);
+    base_ += position_;
+    position_ = 0;
+    size_ = kept;
+    if (capacity_ < bytes) {
+      size_t grown = std::max({bytes, kWindowBytes, capacity_ * 2});
+      char* larger = static_cast<char*>(std::realloc(window_.get(), grown));
+      if (larger == nullptr) return FillResult::kNoMemory;
+      window_.release();
+      window_.reset(larger);
+      capacity_ = grown;
+    }
+    window = window_.get();
+    view_ = window;
+    while (size_ < bytes) {
+      ssize_t n = read(fd_, window + size_, capacity_ - size_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return FillResult::kEnded;  // a file that shrank meanwhile is simply shorter
+      size_ += static_cast<size_t>(n);
+    }
+    return FillResult::kOk;
+  }
+
   struct FreeDeleter {
     void operator()(char* p) const { std::free(p); }
   };
-  std::unique_ptr<char, FreeDeleter> data_;
+  int fd_ = -1;
+  std::unique_ptr<char, FreeDeleter> window_;
+  size_t capacity_ = 0;
   const char* view_ = nullptr;
-  size_t size_ = 0;
-  size_t position_ = 0;
+  size_t size_ = 0;      // bytes in view_
+  size_t position_ = 0;  // in view_
+  uint64_t base_ = 0;    // source offset of view_[0]
+  uint64_t total_ = 0;   // bytes of the source
 };
 
 // Header and root record: a new loaded document named after the stored root.

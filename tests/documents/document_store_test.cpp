@@ -210,6 +210,45 @@ TEST_F(DocumentStoreTest, DamagedFilesEndTheLoadWithoutReadingPastTheData) {
   EXPECT_EQ(loaded, nullptr);
 }
 
+TEST_F(DocumentStoreTest, LargeFilesLoadLikeTheirBytes) {
+  // Many records and one value larger than any read at once, so that records
+  // cross the reader's window and one outgrows it.
+  SetDocumentHeapCeiling(size_t{64} << 20);
+  DomNode* root = CreateDocument("big");
+  for (int i = 0; i < 6000; ++i) {
+    DomNode* e = InsertChild(root, -1, NodeKind::kElement, "e" + std::to_string(i % 7), ValueType::kContainer, 0, nullptr);
+    SetAttribute(e, "value", std::to_string(i).c_str());
+  }
+  std::string large(300 * 1024, 'L');
+  large[12345] = '\0';
+  SetBinaryAttribute(root, "!byte_code", large.data(), static_cast<uint32_t>(large.size()));
+  SetAttribute(root, "after", "end");
+  std::string bytes;
+  ASSERT_EQ(SaveDocumentToBytes(root, bytes), 0);
+  const std::string whole = Outline(root);
+
+  for (size_t cut : {bytes.size(), bytes.size() - 1, bytes.size() - 10, bytes.size() - 200 * 1024, size_t{120 * 1024},
+                     size_t{120 * 1024 + 7}, size_t{250 * 1024}, size_t{44 + 30}}) {
+    SCOPED_TRACE(cut);
+    std::string prefix = bytes.substr(0, cut);
+    WriteFile(cache_ / "big.dom", prefix);
+    DomNode* fromFile = nullptr;
+    DomNode* fromBytes = nullptr;
+    int fileStatus = LoadDocument("big", &fromFile);
+    EXPECT_EQ(fileStatus, LoadDocumentFromBytes(prefix, &fromBytes));
+    EXPECT_EQ(fileStatus, 0);  // every cut is a record cut short
+    EXPECT_EQ(Outline(fromFile), Outline(fromBytes));
+    if (cut == bytes.size()) {
+      EXPECT_EQ(Outline(fromFile), whole);
+      DomNode* code = FindAttribute(fromFile, "!byte_code");
+      ASSERT_NE(code, nullptr);
+      EXPECT_EQ(std::string(code->value(), code->valueSize), large);
+    }
+    RemoveDocument(fromFile);
+    RemoveDocument(fromBytes);
+  }
+}
+
 TEST_F(DocumentStoreTest, TreesDeeperThanTheParentTableEndTheLoad) {
   for (int depth : {99, 100}) {
     SCOPED_TRACE(depth);
