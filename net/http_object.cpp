@@ -15,22 +15,10 @@
 namespace tovrel {
 namespace {
 
-// Strings, numbers and booleans have a text; undefined, null and objects do not.
-std::optional<std::string> TextOf(const HostCall& call, int index) {
-  switch (call.ArgType(index)) {
-    case ScriptType::kString:
-    case ScriptType::kNumber:
-    case ScriptType::kBoolean:
-      return call.ArgText(index);
-    default:
-      return std::nullopt;
-  }
-}
-
 void PostDone(int message) { platform::Windows().PostAppMessage(GetContentWindow(), message); }
 
 void SetURL(HostCall& call) {
-  const std::optional<std::string> url = TextOf(call, 0);
+  const std::optional<std::string> url = call.ArgScalarText(0);
   if (url) SetRequestUrl(*url);
 }
 
@@ -38,12 +26,12 @@ void AddParam(HostCall& call) { AddRequestParam(call.ArgText(0), call.ArgText(1)
 
 void SetNotifyProc(HostCall& call) {
   // The object name is checked completely before the function name is read.
-  const std::optional<std::string> object = TextOf(call, 0);
+  const std::optional<std::string> object = call.ArgScalarText(0);
   if (!object) return ReportError(5822, "SetNotifyProc argument 0 invalid");
   if (object->empty() || object->size() > kMaxNotifyObjectChars) {
     return ReportError(5823, "SetNotifyProc argument 0 invalid");
   }
-  const std::optional<std::string> function = TextOf(call, 1);
+  const std::optional<std::string> function = call.ArgScalarText(1);
   if (!function) return ReportError(5824, "SetNotifyProc argument 1 invalid");
   if (function->empty() || function->size() > kMaxNotifyFunctionChars) {
     return ReportError(5825, "SetNotifyProc argument 1 invalid");
@@ -76,7 +64,7 @@ void GetSuccess(HostCall& call) { call.ReturnBoolean(GetHttpClientState().succes
 
 void TokenizeMethod(HostCall& call) {
   std::optional<std::string> separator = std::string("\n");
-  if (call.ArgCount() == 1) separator = TextOf(call, 0);
+  if (call.ArgCount() == 1) separator = call.ArgScalarText(0);
   const HttpResponse response = GetCurrentResponse();
   const char* body = response.isImage ? response.bytes : response.text;
   std::optional<std::string_view> view;

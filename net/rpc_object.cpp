@@ -13,26 +13,14 @@
 namespace tovrel {
 namespace {
 
-// Strings, numbers and booleans have a text; undefined, null and objects do not.
-std::optional<std::string> TextOf(const HostCall& call, int index) {
-  switch (call.ArgType(index)) {
-    case ScriptType::kString:
-    case ScriptType::kNumber:
-    case ScriptType::kBoolean:
-      return call.ArgText(index);
-    default:
-      return std::nullopt;
-  }
-}
-
 void RpcSetURL(HostCall& call) {
   if (call.ArgIsText(0)) SetRequestUrl(call.ArgText(0));
 }
 
 // The third argument is accepted and ignored.
 void RpcAddNameValuePair(HostCall& call) {
-  const std::optional<std::string> name = TextOf(call, 0);
-  const std::optional<std::string> value = TextOf(call, 1);
+  const std::optional<std::string> name = call.ArgScalarText(0);
+  const std::optional<std::string> value = call.ArgScalarText(1);
   if (name && value) AddRequestParam(*name, *value);
 }
 

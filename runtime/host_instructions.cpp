@@ -41,20 +41,6 @@ constexpr TagHandler kTagHandlers[] = {
     {"passwordfield", HandleTextFieldInstruction},
 };
 
-// The leading decimal integer as the C library's atoi reads it, held within int.
-int LeadingInteger(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  bool negative = i < text.size() && text[i] == '-';
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-  long long magnitude = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    magnitude = magnitude * 10 + (text[i] - '0');
-    if (magnitude > INT_MAX) magnitude = INT_MAX;
-  }
-  return static_cast<int>(negative ? -magnitude : magnitude);
-}
-
 // "Util" "invoke" with parameter 0 "messageBox" or "warningMessageBox": the
 // box shows parameter 2 after its first ",".
 void ShowInstructionBox(const InstructionRecord& record, platform::MessageIcon icon) {
@@ -147,7 +133,7 @@ InstructionRecord ParseInstruction(std::string_view line) {
   // Pass 2: what the fields mean. The map is there only with a count.
   InstructionRecord record;
   if (fields.size() < kMinInstructionFields) return record;
-  record.count = LeadingInteger(fields[0]);
+  record.count = ParseLeadingInt(fields[0]);
   size_t next = 1;
   if (record.count != 0) record.parameterMap = std::string(fields[next++]);
   if (next < fields.size()) record.object = std::string(fields[next++]);

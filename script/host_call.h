@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,18 @@ class HostCall {
   bool ArgIsText(int index) const { return ArgType(index) == ScriptType::kString; }
   // The argument converted to text as the language converts it ("" past the end).
   std::string ArgText(int index) const;
+  // The text of a string, number or boolean argument; none for undefined,
+  // null, objects and missing arguments, which have no text to give.
+  std::optional<std::string> ArgScalarText(int index) const {
+    switch (ArgType(index)) {
+      case ScriptType::kString:
+      case ScriptType::kNumber:
+      case ScriptType::kBoolean:
+        return ArgText(index);
+      default:
+        return std::nullopt;
+    }
+  }
   // The argument converted to a number (NaN past the end).
   double ArgNumber(int index) const;
   // The argument converted to a 32-bit integer as the language's ToInt32 does (0 past the end).
