@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <pugixml.hpp>
@@ -124,12 +125,22 @@ DomNode* ParsedDocument(int which) {
   return roots[which];
 }
 
-std::string StorePath(int which) {
-  static const std::string directory = [] {
+// A directory of the run's own, removed when the run ends.
+struct ScratchDirectory {
+  std::string path;
+  ScratchDirectory() {
     char pattern[] = "/tmp/tovrel-bench-XXXXXX";
-    return std::string(mkdtemp(pattern) ? pattern : "/tmp");
-  }();
-  return directory + (which == 0 ? "/small.dom" : "/large.dom");
+    if (mkdtemp(pattern) != nullptr) path = pattern;
+  }
+  ~ScratchDirectory() {
+    std::error_code error;
+    if (!path.empty()) std::filesystem::remove_all(path, error);
+  }
+};
+
+std::string StorePath(int which) {
+  static const ScratchDirectory directory;
+  return directory.path + (which == 0 ? "/small.dom" : "/large.dom");
 }
 
 void BM_StoreSave(benchmark::State& state) {
