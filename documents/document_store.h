@@ -22,10 +22,11 @@ constexpr uint32_t kStoreFormat = 3;
 constexpr size_t kStoreHeaderBytes = 44;
 constexpr size_t kStoreRecordBytes = 20;
 constexpr uint32_t kStoreRootId = 44;
-// The writer keeps names of up to 34 characters; the reader takes nameLength
-// up to 34, so a 34-character name ends a load.
+// Names of up to 34 characters are written, and read back: every file the
+// writer makes loads again (a reader stopping at 33 would lose the rest of a
+// document after its first 34-character name).
 constexpr uint32_t kStoreWriteNameLengthMax = 35;
-constexpr uint32_t kStoreReadNameLengthMax = 34;
+constexpr uint32_t kStoreReadNameLengthMax = 35;
 // Entries of the loader's table of open parents: the tree's depth limit.
 constexpr size_t kStoreParentTableEntries = 100;
 

@@ -145,9 +145,10 @@ TEST_F(DocumentStoreTest, NamesTooLongForTheStore) {
   SetAttribute(kept, "a", "1");
   ASSERT_EQ(SaveDocument(root), 0);
   DomNode* loaded = nullptr;
-  // A 34-character name is written but ends a load; the nodes before it stay.
-  EXPECT_EQ(LoadDocument("doc", &loaded), 1);
-  EXPECT_EQ(Outline(loaded), "D doc");
+  // A 34-character name is written and read back; a longer one is not
+  // written, nor is anything below it.
+  EXPECT_EQ(LoadDocument("doc", &loaded), 0);
+  EXPECT_EQ(Outline(loaded), "D doc(E " + std::string(34, 'k') + "(A a=1), A after=1)");
 
   DomNode* shorter = CreateDocument("doc2");
   InsertChild(shorter, -1, NodeKind::kElement, std::string(33, 'k'), ValueType::kContainer, 0, nullptr);
@@ -186,9 +187,9 @@ TEST_F(DocumentStoreTest, DamagedFilesEndTheLoadWithoutReadingPastTheData) {
       {"parent not in the table", withWord(114, 999), 1, "D d(E app(A n=v))"},
       {"an attribute as parent", withWord(114, 90), 0, "D d(E app(A n=v(A B![2])))"},
       {"root id as parent", withWord(114, 44), 0, "D d(E app(A n=v), A B![2])"},
-      {"oversized name length", withWord(90 + 8, 35), 1, "D d(E app)"},
+      {"oversized name length", withWord(90 + 8, 36), 1, "D d(E app)"},
       {"zero name length", withWord(90 + 8, 0), 1, "D d(E app)"},
-      {"root name too long", withWord(44 + 8, 35), 1, "null"},
+      {"root name too long", withWord(44 + 8, 36), 1, "null"},
       {"unknown kind", withWord(90 + 4, 7), 1, "D d(E app)"},
       {"unknown value type", withWord(90 + 12, 3), 1, "D d(E app)"},
   };
