@@ -18,7 +18,10 @@ void ReportErrorNumber(int number) {
 void ReportErrorDetail(int number, const char* message, const char* detail) {
   if (message == nullptr) return ReportErrorNumber(number);
   if (detail == nullptr) return ReportError(number, message);
-  ReportError(number, (std::string(message) + "\n" + detail).c_str());
+  std::string text = message;
+  text += '\n';
+  text += detail;
+  ReportError(number, text.c_str());
 }
 
 }  // namespace tovrel
