@@ -69,6 +69,9 @@ void ShowOnScreen(QWidget* window) {
   window->show();
   QWindow* native = window->windowHandle();
   if (!native) return;
+  // The expose event is usually queued already: take it without waiting.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  if (native->isExposed()) return;
   QDeadlineTimer deadline(kExposeWaitMs);
   QTimer wake;  // keeps the wait below from sleeping past the deadline
   wake.start(10);
