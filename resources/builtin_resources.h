@@ -11,7 +11,8 @@ std::string_view ApplicationMenuResource();
 
 inline constexpr std::string_view kStartUrlPlaceholder = "@START_URL@";
 
-// The device skin as a PNG file, drawn at build time (library tovrel_device_art).
-std::string_view DeviceSkinResource();
+// The device skin's pixels, drawn at build time (library tovrel_device_art):
+// rows top to bottom of 32-bit 0xffRRGGBB values in the machine's byte order.
+std::string_view DeviceSkinPixels();
 
 }  // namespace tovrel

@@ -4,10 +4,11 @@
 namespace tovrel {
 
 QImage LoadDeviceSkin() {
-  std::string_view png = DeviceSkinResource();
-  QImage skin = QImage::fromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG");
-  if (skin.size() != QSize(kSkinWidth, kSkinHeight)) return DrawDeviceSkin();
-  return skin.convertToFormat(QImage::Format_RGB32);
+  std::string_view pixels = DeviceSkinPixels();
+  if (pixels.size() != size_t{kSkinWidth} * kSkinHeight * 4) return DrawDeviceSkin();
+  // The bytes are static, so the picture can use them where they are.
+  return QImage(reinterpret_cast<const uchar*>(pixels.data()), kSkinWidth, kSkinHeight, kSkinWidth * 4,
+                QImage::Format_RGB32);
 }
 
 }  // namespace tovrel
