@@ -4,11 +4,12 @@
 #   ./dev.sh test            build with ASan/UBSan and run every test
 #   ./dev.sh bench           build optimised and run the benchmarks
 #   ./dev.sh fuzz [SECONDS]  build the fuzz targets with clang and run each
+# TOVREL_JOBS caps the build and test parallelism (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh
 
-jobs=$(nproc)
+jobs=${TOVREL_JOBS:-$(nproc)}
 cmd=${1:-run}
 shift || true
 
