@@ -9,7 +9,9 @@ packages=(
   libgtest-dev libgmock-dev libcpp-httplib-dev
   libbenchmark-dev libpugixml-dev librapidxml-dev
   clang libclang-rt-14-dev
-  curl
+  curl openssl nginx-light
+  libzxing-dev
+  dpkg-dev fakeroot
 )
 
 missing=()
