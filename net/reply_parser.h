@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "net/socket_transport.h"
 
@@ -12,5 +13,11 @@ namespace tovrel {
 // and size. The size never reaches past the bytes held; a header block that
 // never ends in an empty line leaves an empty body.
 void ParseReply(PlainReply& reply, uint32_t total);
+
+// The byte count of the whole reply once its header block has arrived and
+// names a Content-Length, read as ParseReply reads it: header block, empty
+// line and that many body bytes. 0 while the block is incomplete or names no
+// length; such a reply ends when the server closes the connection.
+uint64_t ExpectedReplyBytes(std::string_view received);
 
 }  // namespace tovrel

@@ -1,6 +1,7 @@
 #include "net/socket_transport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,9 +13,9 @@
 #include "net/secure_transport.h"
 #include "net/socket.h"
 #include "net/token_table.h"
+#include "platform/network_settings.h"
 #include "platform/window_system.h"
 #include "runtime/runtime_state.h"
-#include "runtime/settings.h"
 #include "script/error_report.h"
 
 namespace tovrel {
@@ -59,12 +60,38 @@ bool EnsureCapacity(size_t wanted) {
   return true;
 }
 
-// Reads until the server closes the connection, doubling the buffer as it
+// The overall deadline of one exchange, beside the per-step time-outs.
+class ExchangeClock {
+ public:
+  explicit ExchangeClock(int deadlineMs)
+      : unlimited_(deadlineMs <= 0), end_(Clock::now() + std::chrono::milliseconds(deadlineMs)) {}
+
+  // The time-out for the next step: stepMs (<= 0: none), never past the deadline.
+  int Limit(int stepMs) const {
+    if (unlimited_) return stepMs;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end_ - Clock::now()).count();
+    const int remaining = static_cast<int>(std::clamp<long long>(left, 1, INT32_MAX));
+    return stepMs > 0 ? std::min(stepMs, remaining) : remaining;
+  }
+  bool Expired() const { return !unlimited_ && Clock::now() >= end_; }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  bool unlimited_;
+  Clock::time_point end_;
+};
+
+// Reads until the reply is complete: the server closes the connection, or
+// the header block and the Content-Length bytes of the body have arrived (a
+// server may keep the connection open after that). Doubles the buffer as it
 // fills. Returns the bytes held; one byte always stays free for the zero.
-uint32_t ReadReply(TcpSocket& socket) {
+uint32_t ReadReply(TcpSocket& socket, const ExchangeClock& clock) {
   PlainReply& reply = State().reply;
-  const int timeoutMs = GetSettings().receiveTimeoutMs;
+  const int timeoutMs = platform::GetNetworkSettings().receiveTimeoutMs;
   uint32_t total = 0;
+  uint64_t expected = 0;       // the whole reply's bytes, once known
+  uint32_t headerSearch = 0;   // where the search for the empty line resumes
+  bool headerSeen = false;
   for (;;) {
     if (reply.capacity - total <= 1) {
       const uint64_t doubled = 2ull * reply.capacity;
@@ -76,10 +103,10 @@ uint32_t ReadReply(TcpSocket& socket) {
     }
     size_t received = 0;
     const SocketStatus status =
-        socket.Receive(reply.buffer.get() + total, reply.capacity - total - 1, timeoutMs, &received);
+        socket.Receive(reply.buffer.get() + total, reply.capacity - total - 1, clock.Limit(timeoutMs), &received);
     if (status == SocketStatus::kClosed) break;
     if (status == SocketStatus::kTimedOut) {
-      ReportError(5777, "Server did not answer in time.");
+      ReportError(5777, clock.Expired() ? "Server took too long to answer." : "Server did not answer in time.");
       break;
     }
     if (status == SocketStatus::kError) {
@@ -87,6 +114,16 @@ uint32_t ReadReply(TcpSocket& socket) {
       break;
     }
     total += static_cast<uint32_t>(received);
+    if (!headerSeen) {
+      const std::string_view held(reply.buffer.get(), total);
+      if (held.find("\r\n\r\n", headerSearch) == std::string_view::npos) {
+        headerSearch = total >= 3 ? total - 3 : 0;
+        continue;
+      }
+      headerSeen = true;
+      expected = ExpectedReplyBytes(held);
+    }
+    if (expected != 0 && total >= expected) break;
   }
   return total;
 }
@@ -158,6 +195,9 @@ bool ParseHttpUrl(std::string_view url, std::string* host, std::string* path, in
   // Script texts end at their first zero byte.
   url = url.substr(0, url.find('\0'));
   if (url.empty() || url.size() >= kUrlAreaBytes) return false;
+  // The URL goes into the request line: a line break there would let it add
+  // header lines of its own.
+  if (url.find_first_of("\r\n") != std::string_view::npos) return false;
   size_t i = url.starts_with("http://") ? 7 : 0;
   const size_t hostStart = i;
   size_t hostEnd = url.size();
@@ -221,6 +261,8 @@ int SocketExchange(std::string_view url, std::string_view body) {
     return 1;
   }
 
+  const platform::NetworkSettings& settings = platform::GetNetworkSettings();
+  const ExchangeClock clock(settings.exchangeDeadlineMs);
   uint32_t address = 0;
   if (!ResolveIpv4(host, &address)) {
     ReportError(5772, "Host not found.");
@@ -234,14 +276,15 @@ int SocketExchange(std::string_view url, std::string_view body) {
   // A port outside 1 to 65535 cannot be connected to; never let it wrap.
   const bool portUsable = port > 0 && port <= 65535;
   if (!portUsable ||
-      socket.Connect(address, static_cast<uint16_t>(port), GetSettings().connectTimeoutMs) != SocketStatus::kOk) {
+      socket.Connect(address, static_cast<uint16_t>(port), clock.Limit(settings.connectTimeoutMs)) !=
+          SocketStatus::kOk) {
     socket.Close();
     ReportError(5774, "Socket error.");
     return 1;
   }
   size_t sent = 0;
   const SocketStatus sendStatus =
-      socket.SendAll(request.data(), request.size(), GetSettings().receiveTimeoutMs, &sent);
+      socket.SendAll(request.data(), request.size(), clock.Limit(settings.receiveTimeoutMs), &sent);
   if (sendStatus == SocketStatus::kError && sent == 0) {
     socket.Close();
     ReportError(5775, "Invalid response from server.");
@@ -253,7 +296,7 @@ int SocketExchange(std::string_view url, std::string_view body) {
     return 1;
   }
 
-  const uint32_t total = ReadReply(socket);
+  const uint32_t total = ReadReply(socket, clock);
   socket.Close();
   reply.buffer[total] = '\0';
   ParseReply(reply, total);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/network_settings.h"
+
 namespace tovrel {
 namespace {
 
@@ -33,10 +35,13 @@ void ApplySettingsFromEnvironment() {
   ReadText("TOVREL_CACHE_DIR", settings.cacheDirectory);
   ReadNumber("TOVREL_SCRIPT_TIME_LIMIT_MS", settings.scriptTimeLimitMs);
   ReadNumber("TOVREL_SCRIPT_HEAP_LIMIT", settings.scriptHeapLimitBytes);
-  ReadNumber("TOVREL_CONNECT_TIMEOUT_MS", settings.connectTimeoutMs);
-  ReadNumber("TOVREL_RECEIVE_TIMEOUT_MS", settings.receiveTimeoutMs);
   ReadText("TOVREL_COM1", settings.com1Path);
   ReadText("TOVREL_COM2", settings.com2Path);
+  platform::NetworkSettings& network = platform::MutableNetworkSettings();
+  ReadNumber("TOVREL_CONNECT_TIMEOUT_MS", network.connectTimeoutMs);
+  ReadNumber("TOVREL_RECEIVE_TIMEOUT_MS", network.receiveTimeoutMs);
+  ReadNumber("TOVREL_EXCHANGE_DEADLINE_MS", network.exchangeDeadlineMs);
+  ReadText("TOVREL_CA_FILE", network.caFile);
 }
 
 }  // namespace tovrel

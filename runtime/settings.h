@@ -16,9 +16,8 @@ struct Settings {
   int scriptTimeLimitMs = 10'000;
   // Ceiling of the script engine's heap.
   size_t scriptHeapLimitBytes = 64u * 1024 * 1024;
-  // Plain HTTP: time to connect, and longest silence while receiving.
-  int connectTimeoutMs = 15'000;
-  int receiveTimeoutMs = 30'000;
+  // The network's time limits and trust live in platform::NetworkSettings,
+  // filled by ApplySettingsFromEnvironment as well.
   // Device paths behind "COM1:" and "COM2:".
   std::string com1Path = "/dev/ttyS0";
   std::string com2Path = "/dev/ttyS1";
@@ -28,8 +27,9 @@ const Settings& GetSettings();
 Settings& MutableSettings();
 
 // Overrides fields from TOVREL_START_URL, TOVREL_CACHE_DIR,
-// TOVREL_SCRIPT_TIME_LIMIT_MS, TOVREL_SCRIPT_HEAP_LIMIT, TOVREL_CONNECT_TIMEOUT_MS,
-// TOVREL_RECEIVE_TIMEOUT_MS, TOVREL_COM1, TOVREL_COM2. Malformed numbers are ignored.
+// TOVREL_SCRIPT_TIME_LIMIT_MS, TOVREL_SCRIPT_HEAP_LIMIT, TOVREL_COM1, TOVREL_COM2,
+// and the network settings from TOVREL_CONNECT_TIMEOUT_MS, TOVREL_RECEIVE_TIMEOUT_MS,
+// TOVREL_EXCHANGE_DEADLINE_MS and TOVREL_CA_FILE. Malformed numbers are ignored.
 void ApplySettingsFromEnvironment();
 
 }  // namespace tovrel

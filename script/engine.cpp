@@ -507,6 +507,29 @@ void PushBuffer(duk_context* ctx, const std::vector<char>& bytes) {
   duk_remove(ctx, -2);
 }
 
+duk_ret_t PushResultUnsafe(duk_context* ctx, void* data) {
+  const CallFrame& frame = *static_cast<const CallFrame*>(data);
+  if (frame.resultKind == ResultKind::kText) {
+    PushText(ctx, frame.text);
+  } else {
+    PushBuffer(ctx, frame.bytes);
+  }
+  return 1;
+}
+
+// A text or buffer result larger than the heap has room for would raise the
+// engine's "alloc failed" in the script: host methods never throw, so the
+// script gets an empty result of the same kind instead.
+void PushLargeResult(duk_context* ctx, CallFrame& frame) {
+  if (duk_safe_call(ctx, PushResultUnsafe, &frame, 0, 1) == DUK_EXEC_SUCCESS) return;
+  duk_pop(ctx);  // the error
+  frame.text.clear();
+  frame.bytes.clear();
+  if (duk_safe_call(ctx, PushResultUnsafe, &frame, 0, 1) == DUK_EXEC_SUCCESS) return;
+  duk_pop(ctx);
+  duk_push_string(ctx, "");  // the engine's built-in empty string: no allocation
+}
+
 // Every host method of every table runs through here.
 duk_ret_t HostTrampoline(duk_context* ctx) {
   int argCount = duk_get_top(ctx);
@@ -535,10 +558,10 @@ duk_ret_t HostTrampoline(duk_context* ctx) {
   engine.active = outer;
   switch (frame.resultKind) {
     case ResultKind::kNone: return 0;
-    case ResultKind::kText: PushText(ctx, frame.text); return 1;
+    case ResultKind::kText:
+    case ResultKind::kBuffer: PushLargeResult(ctx, frame); return 1;
     case ResultKind::kNumber: duk_push_number(ctx, frame.number); return 1;
     case ResultKind::kBoolean: duk_push_boolean(ctx, frame.boolean); return 1;
-    case ResultKind::kBuffer: PushBuffer(ctx, frame.bytes); return 1;
   }
   return 0;
 }

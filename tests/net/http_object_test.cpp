@@ -239,6 +239,38 @@ TEST_F(HttpObjectTest, ImageReplyIsABuffer) {
   EXPECT_EQ(Run("http.GetResponseSize()"), "3");
 }
 
+TEST_F(HttpObjectTest, ReplyLargerThanTheScriptHeapReadsAsEmpty) {
+  // A heap of 4 MB and replies of 6 MB: the engine cannot hold them, and the
+  // script gets an empty result of the reply's kind instead of an error.
+  StopScriptEngine();
+  static const HostTable* const tables[] = {&AppClassTable(), &HttpObjectTable()};
+  EngineLimits limits;
+  limits.heapLimitBytes = 4u * 1024 * 1024;
+  ASSERT_EQ(StartScriptEngine(tables, limits), 0);
+  LoadShop();
+  const std::string big(6'000'000, 'x');
+  const struct Case {
+    const char* name;
+    std::string contentType;
+    std::string expected;
+  } cases[] = {
+      {"text", "text/plain", "string:0:6000000:after"},
+      {"image", "image/gif", "object:0:6000000:after"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackServer server("HTTP/1.0 200 OK\r\nContent-Type: " + c.contentType + "\r\n\r\n" + big);
+    EXPECT_EQ(Run("http.SetURL('" + server.Url("/big") + "'); http.SendRequest();"
+                  "var d = http.GetResponseData(); typeof d + ':' + d.length + ':' + http.GetResponseSize() + ':after'"),
+              c.expected);
+  }
+  // A reply that fits still arrives whole.
+  LoopbackServer small("HTTP/1.0 200 OK\r\n\r\n" + std::string(100'000, 's'));
+  EXPECT_EQ(Run("http.SetURL('" + small.Url("/") + "'); http.SendRequest(); http.GetResponseData().length"),
+            "100000");
+  EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(HttpObjectTest, TokensFromScript) {
   struct Case {
     const char* name;

@@ -22,14 +22,16 @@ namespace tovrel::testing {
 enum class ServerMode {
   kAnswer,       // send the answer, then close
   kNeverAnswer,  // keep the connection open and silent until the server stops
+  kKeepOpen,     // send the answer, then keep the connection open until the server stops
 };
 
 class LoopbackServer {
  public:
   // Answers each request with answer(request bytes).
+  // byteDelayMs > 0 sends the answer one byte at a time with that pause.
   explicit LoopbackServer(std::function<std::string(const std::string&)> answer,
-                          ServerMode mode = ServerMode::kAnswer)
-      : answer_(std::move(answer)), mode_(mode) {
+                          ServerMode mode = ServerMode::kAnswer, int byteDelayMs = 0)
+      : answer_(std::move(answer)), mode_(mode), byteDelayMs_(byteDelayMs) {
     listener_ = socket(AF_INET, SOCK_STREAM, 0);
     int on = 1;
     setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -48,8 +50,8 @@ class LoopbackServer {
   }
 
   // A fixed answer for every request.
-  explicit LoopbackServer(std::string answer, ServerMode mode = ServerMode::kAnswer)
-      : LoopbackServer([answer](const std::string&) { return answer; }, mode) {}
+  explicit LoopbackServer(std::string answer, ServerMode mode = ServerMode::kAnswer, int byteDelayMs = 0)
+      : LoopbackServer([answer](const std::string&) { return answer; }, mode, byteDelayMs) {}
 
   ~LoopbackServer() {
     stop_ = true;
@@ -99,6 +101,17 @@ class LoopbackServer {
     return request;
   }
 
+  void Send(int fd, const std::string& answer) {
+    size_t sent = 0;
+    while (sent < answer.size() && !stop_) {
+      const size_t step = byteDelayMs_ > 0 ? 1 : answer.size() - sent;
+      const ssize_t n = send(fd, answer.data() + sent, step, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<size_t>(n);
+      if (byteDelayMs_ > 0) poll(nullptr, 0, byteDelayMs_);
+    }
+  }
+
   void Serve() {
     while (WaitReadable(listener_)) {
       const int fd = accept(listener_, nullptr, nullptr);
@@ -108,18 +121,11 @@ class LoopbackServer {
         std::lock_guard<std::mutex> lock(mutex_);
         requests_.push_back(request);
       }
-      if (mode_ == ServerMode::kNeverAnswer) {
+      if (mode_ != ServerMode::kNeverAnswer) Send(fd, answer_(request));
+      if (mode_ != ServerMode::kAnswer) {
         while (!stop_) {
           pollfd entry{fd, POLLIN, 0};
           poll(&entry, 1, 20);
-        }
-      } else {
-        const std::string answer = answer_(request);
-        size_t sent = 0;
-        while (sent < answer.size()) {
-          const ssize_t n = send(fd, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
-          if (n <= 0) break;
-          sent += static_cast<size_t>(n);
         }
       }
       close(fd);
@@ -128,6 +134,7 @@ class LoopbackServer {
 
   std::function<std::string(const std::string&)> answer_;
   ServerMode mode_;
+  int byteDelayMs_;
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};

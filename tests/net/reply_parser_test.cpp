@@ -98,5 +98,40 @@ TEST(ReplyParserTest, TruncatedRepliesStayInsideTheBytesHeld) {
   EXPECT_TRUE(whole.isImage);
 }
 
+// Where a reply on a connection the server keeps open ends: known once the
+// header block is complete and names a length ParseReply would take.
+TEST(ReplyParserTest, ExpectedReplyBytesAgreesWithTheParser) {
+  std::string twentyLines = "HTTP/1.0 200 OK\r\n";
+  for (int i = 0; i < 19; ++i) twentyLines += "X-" + std::to_string(i) + ": y\r\n";
+  const struct Case {
+    const char* name;
+    std::string header;  // through the empty line
+    uint64_t bodyBytes;  // 0 together with known == false: read until closed
+    bool known;
+  } cases[] = {
+      {"capitalised", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n", 10, true},
+      {"lower_case_spaces", "HTTP/1.1 200 OK\r\nServer: x\r\ncontent-length:   7  \r\n\r\n", 7, true},
+      {"zero", "HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n", 0, true},
+      {"last_one_counts", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\nContent-Length: 3\r\n\r\n", 3, true},
+      {"no_length", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n", 0, false},
+      {"malformed", "HTTP/1.0 200 OK\r\nContent-Length: 2x\r\n\r\n", 0, false},
+      {"type_line_is_not_a_length", "HTTP/1.0 200 OK\r\nContent-Type: a; length: 4\r\n\r\n", 0, false},
+      {"past_the_twentieth_line", twentyLines + "Content-Length: 4\r\n\r\n", 0, false},
+      {"bare_line_feeds", "HTTP/1.0 200 OK\nContent-Length: 4\n\n", 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string body(c.bodyBytes + 5, 'b');
+    const std::string raw = c.header + body;
+    const uint64_t expected = ExpectedReplyBytes(raw);
+    EXPECT_EQ(expected, c.known ? c.header.size() + c.bodyBytes : 0);
+    if (c.known && c.bodyBytes > 0) {
+      EXPECT_EQ(BodyOf(Parse(raw.substr(0, expected))).size(), c.bodyBytes);
+    }
+    // Until the empty line has arrived nothing is known.
+    for (size_t cut = 0; cut < c.header.size(); ++cut) EXPECT_EQ(ExpectedReplyBytes(raw.substr(0, cut)), 0u) << cut;
+  }
+}
+
 }  // namespace
 }  // namespace tovrel

@@ -8,7 +8,7 @@
 
 #include "net/http_client.h"
 #include "platform/message_box.h"
-#include "runtime/settings.h"
+#include "platform/network_settings.h"
 #include "tests/net/loopback_server.h"
 #include "tests/script/recorded_boxes.h"
 
@@ -24,10 +24,10 @@ class SocketTransportTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(OpenNetwork(), 0);
     platform::ClearRecordedMessages();
-    savedSettings_ = GetSettings();
+    savedSettings_ = platform::GetNetworkSettings();
   }
   void TearDown() override {
-    MutableSettings() = savedSettings_;
+    platform::MutableNetworkSettings() = savedSettings_;
     SetReplyCapacityLimit(kMaxReplyCapacity);
     CloseNetwork();
   }
@@ -35,7 +35,7 @@ class SocketTransportTest : public ::testing::Test {
     const PlainReply& reply = GetPlainReply();
     return std::string(reply.Body(), reply.size);
   }
-  Settings savedSettings_;
+  platform::NetworkSettings savedSettings_;
 };
 
 struct UrlCase {
@@ -59,6 +59,10 @@ TEST(ParseHttpUrlTest, Table) {
       {"http://h:1:2/x", true, "h", "/x", 1},
       {"http://h/a:b", true, "h", "/a:b", 80},
       {"", false, "", "", 80},
+      // A line break would end the request line and start header lines of the URL's choosing.
+      {"http://h/a\r\nX-Injected: 1", false, "", "", 80},
+      {"http://h/a\nHost: elsewhere", false, "", "", 80},
+      {"http://h\r/a", false, "", "", 80},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
@@ -163,8 +167,59 @@ TEST_F(SocketTransportTest, ReplyOutgrowingItsCeilingStopsWithWhatArrived) {
   EXPECT_EQ(Body(), std::string(8'000 - 1 - 19, 'z'));
 }
 
+TEST_F(SocketTransportTest, ReplyEndsAtItsContentLengthWhenTheServerKeepsTheConnection) {
+  // A long silence time-out: reading on after the body would stall the test and report 5777.
+  platform::MutableNetworkSettings().receiveTimeoutMs = 20'000;
+  const std::string big(300'000, 'b');
+  const struct Case {
+    const char* name;
+    std::string answer;
+    int byteDelayMs;
+    int result;
+    std::string body;
+  } cases[] = {
+      {"capitalised", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: keep-alive\r\n\r\nhello", 0, 0,
+       "hello"},
+      {"lower_case_with_spaces", "HTTP/1.1 200 OK\r\ncontent-length:   3\r\n\r\nabc", 0, 0, "abc"},
+      {"empty_body", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", 0, 0, ""},
+      {"error_page", "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone", 0, 1, "gone"},
+      {"large_body", "HTTP/1.1 200 OK\r\nContent-Length: 300000\r\n\r\n" + big, 0, 0, big},
+      // Every byte in a read of its own: the empty line and the length arrive in pieces.
+      {"byte_by_byte", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", 1, 0, "ok"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackServer server(c.answer, ServerMode::kKeepOpen, c.byteDelayMs);
+    EXPECT_EQ(SocketExchange(server.Url("/"), "a=1"), c.result);
+    EXPECT_EQ(Body(), c.body);
+  }
+  EXPECT_TRUE(ErrorNumbers().empty());
+}
+
+TEST_F(SocketTransportTest, ReplyWithoutLengthOnAnOpenConnectionWaitsForTheServer) {
+  // Nothing tells where such a body ends: the bytes so far, after the silence time-out.
+  platform::MutableNetworkSettings().receiveTimeoutMs = 150;
+  LoopbackServer server("HTTP/1.0 200 OK\r\n\r\nabc", ServerMode::kKeepOpen);
+  EXPECT_EQ(SocketExchange(server.Url("/"), {}), 0);
+  EXPECT_EQ(ErrorNumbers(), std::vector<int>{5777});
+  EXPECT_EQ(Body(), "abc");
+}
+
+TEST_F(SocketTransportTest, TricklingServerMeetsTheExchangeDeadline) {
+  // One byte every 40 ms never trips the silence time-out; the deadline ends it.
+  platform::MutableNetworkSettings().receiveTimeoutMs = 5'000;
+  platform::MutableNetworkSettings().exchangeDeadlineMs = 400;
+  const std::string answer = "HTTP/1.0 200 OK\r\n\r\n" + std::string(2'000, 't');
+  LoopbackServer server(answer, ServerMode::kAnswer, 40);
+  EXPECT_EQ(SocketExchange(server.Url("/"), {}), 1);
+  EXPECT_EQ(ErrorNumbers(), std::vector<int>{5777});
+  ASSERT_EQ(platform::RecordedMessages().size(), 1u);
+  EXPECT_NE(platform::RecordedMessages()[0].text.find("too long"), std::string::npos);
+  EXPECT_LT(GetPlainReply().size, 2'000u);
+}
+
 TEST_F(SocketTransportTest, SilentServerTimesOut) {
-  MutableSettings().receiveTimeoutMs = 150;
+  platform::MutableNetworkSettings().receiveTimeoutMs = 150;
   LoopbackServer server("", ServerMode::kNeverAnswer);
   EXPECT_EQ(SocketExchange(server.Url("/"), {}), 1);
   EXPECT_EQ(ErrorNumbers(), std::vector<int>{5777});
@@ -189,6 +244,7 @@ TEST_F(SocketTransportTest, FailuresBeforeTheExchange) {
       {"connection_refused", refused, "", 5774},
       {"port_out_of_range", "http://127.0.0.1:70000/", "", 5774},
       {"url_too_long", "http://127.0.0.1/" + std::string(300, 'a'), "", 5771},
+      {"url_with_line_break", refused + "x\r\nX-Injected: 1", "", 5771},
       {"request_too_large", "http://127.0.0.1/", std::string(34'999, 'b'), 5776},
   };
   for (const auto& c : cases) {
