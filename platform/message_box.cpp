@@ -10,6 +10,11 @@ MessagePresenter& Presenter() {
   return presenter;
 }
 
+MessagePresenter& Observer() {
+  static MessagePresenter observer;
+  return observer;
+}
+
 std::vector<MessageRecord>& Recorder() {
   static std::vector<MessageRecord> records;
   return records;
@@ -19,9 +24,13 @@ std::vector<MessageRecord>& Recorder() {
 
 void SetMessagePresenter(MessagePresenter presenter) { Presenter() = std::move(presenter); }
 
-void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon, int errorNumber) {
-  MessageRecord record{std::string(text), std::string(caption), icon, errorNumber};
+void SetMessageObserver(MessagePresenter observer) { Observer() = std::move(observer); }
+
+void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon, int errorNumber,
+                 MessageOrigin origin) {
+  MessageRecord record{std::string(text), std::string(caption), icon, errorNumber, origin};
   Recorder().push_back(record);
+  if (Observer()) Observer()(record);
   if (Presenter()) Presenter()(record);
 }
 

@@ -14,11 +14,17 @@ namespace tovrel::platform {
 
 enum class MessageIcon { kNone, kError, kWarning, kInformation };
 
+// Who wrote the text: the reader itself, or an application (its script's
+// boxes, a server's instruction boxes, its script errors). Only the reader's
+// own texts are safe to keep in the error log.
+enum class MessageOrigin { kReader, kApplication, kScriptError };
+
 struct MessageRecord {
   std::string text;
   std::string caption;
   MessageIcon icon = MessageIcon::kNone;
   int errorNumber = 0;  // the "Error #" number, 0 for unnumbered boxes
+  MessageOrigin origin = MessageOrigin::kReader;
 };
 
 using MessagePresenter = std::function<void(const MessageRecord&)>;
@@ -26,8 +32,12 @@ using MessagePresenter = std::function<void(const MessageRecord&)>;
 // Replaces the presenter; an empty one leaves boxes only recorded.
 void SetMessagePresenter(MessagePresenter presenter);
 
+// Sees every box before it is shown (the error log); an empty one sees none.
+void SetMessageObserver(MessagePresenter observer);
+
 // Records the box and hands it to the presenter. Returns when the box is closed.
-void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon, int errorNumber = 0);
+void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon, int errorNumber = 0,
+                 MessageOrigin origin = MessageOrigin::kReader);
 
 // Boxes shown since the last ClearRecordedMessages, oldest first.
 const std::vector<MessageRecord>& RecordedMessages();

@@ -48,7 +48,7 @@ void ShowInstructionBox(const InstructionRecord& record, platform::MessageIcon i
   if (!text) return;
   size_t comma = text->find(',');
   if (comma == std::string_view::npos) return;
-  platform::ShowMessage(text->substr(comma + 1), "", icon);
+  platform::ShowMessage(text->substr(comma + 1), "", icon, 0, platform::MessageOrigin::kApplication);
 }
 
 void ApplyInvoke(const InstructionRecord& record) {

@@ -24,7 +24,7 @@ void SetOverridePath(std::string_view path) {
   else state.overridePath.clear();
 }
 
-void SetExecutableDirectory(std::string_view directory) { state.executableDirectory.assign(directory); }
+void SetDataDirectory(std::string_view directory) { state.dataDirectory.assign(directory); }
 
 void SetDocumentCacheEnabled(bool enabled) { state.cacheEnabled = enabled; }
 bool IsDocumentCacheEnabled() { return state.cacheEnabled; }
@@ -48,7 +48,7 @@ void PostReturnToMenu() { platform::Windows().PostAppMessage(state.contentWindow
 std::string DefaultStartUrl() {
   const std::string& configured = GetSettings().startUrl;
   if (!configured.empty()) return configured;
-  std::string directory = state.executableDirectory.empty() ? "." : state.executableDirectory;
+  std::string directory = state.dataDirectory.empty() ? "." : state.dataDirectory;
   if (directory.back() != '/') directory += '/';
   return directory + "samples/orders/orders.cfg";
 }

@@ -27,7 +27,7 @@ struct RuntimeState {
   DomNode* currentDocument = nullptr;
   DomNode* currentApp = nullptr;  // the `app` element of currentDocument
   std::string overridePath;       // file that replaces the built-in start application
-  std::string executableDirectory;
+  std::string dataDirectory;     // the shipped samples, with a final "/"
 };
 
 // The one record; tests may reset it between cases.
@@ -39,9 +39,9 @@ platform::WindowHandle GetContentWindow();
 // Stores the replacement file of the built-in start application; a path of
 // 260 characters or more is ignored (the built-in text is used).
 void SetOverridePath(std::string_view path);
-// Stores the directory of the executable: the default start URL points at the
-// sample configuration below it.
-void SetExecutableDirectory(std::string_view directory);
+// Stores the reader's data directory (the shipped samples): the default start
+// URL points at the sample configuration below it.
+void SetDataDirectory(std::string_view directory);
 // Switches the document store on or off.
 void SetDocumentCacheEnabled(bool enabled);
 bool IsDocumentCacheEnabled();
@@ -62,7 +62,7 @@ void RepaintContent();
 void PostReturnToMenu();
 
 // The start URL placed in the start application's URL field: the setting
-// startUrl, else the sample configuration beside the executable.
+// startUrl, else the sample configuration in the data directory.
 std::string DefaultStartUrl();
 
 }  // namespace tovrel

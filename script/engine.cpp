@@ -338,7 +338,8 @@ std::string ErrorText(duk_context* ctx) {
 // The two error callbacks of the engine: its text in an information box,
 // then the numbered notice.
 void ReportScriptFailure(duk_context* ctx) {
-  platform::ShowMessage(ErrorText(ctx), "", platform::MessageIcon::kInformation);
+  platform::ShowMessage(ErrorText(ctx), "", platform::MessageIcon::kInformation, 0,
+                        platform::MessageOrigin::kScriptError);
   ReportError(kErrorScript, "Script error");
 }
 

@@ -1,5 +1,7 @@
 #include "shell/command_line.h"
 
+#include "shell/data_locations.h"
+
 namespace tovrel {
 namespace {
 
@@ -13,6 +15,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--screenshot", &CommandLine::screenshotFile},
     {"--actions", &CommandLine::actionsFile},
     {"--start-url", &CommandLine::startUrl},
+    {"--diagnostics", &CommandLine::diagnosticsFile},
 };
 
 struct FlagOption {
@@ -80,10 +83,13 @@ std::string UsageText(const std::string& program) {
          "  --help               this text\n"
          "  --version            the program's version\n"
          "  --headless           run without a display (message boxes are printed)\n"
-         "  --cache-dir DIR      directory of the document store (default: cache)\n"
+         "  --cache-dir DIR      directory of the document store (default: cache in the\n"
+         "                       working directory when there is one, else\n"
+         "                       $XDG_DATA_HOME/tovrel/cache)\n"
          "  --screenshot FILE    with --headless: write the device picture and exit\n"
          "  --actions FILE       with --headless: drive the application from FILE\n"
-         "  --start-url URL      the start application's URL\n";
+         "  --start-url URL      the start application's URL\n"
+         "  --diagnostics FILE   write a diagnostics archive (.tar.gz) for support and exit\n";
 }
 
 std::string ProgramDirectory(const std::string& programPath) {
@@ -92,7 +98,7 @@ std::string ProgramDirectory(const std::string& programPath) {
 }
 
 std::string OverridePathFor(const std::string& programPath) {
-  std::string directory = ProgramDirectory(programPath.substr(0, kLocationCapacity - 1));
+  std::string directory = DataDirectoryFor(ProgramDirectory(programPath.substr(0, kLocationCapacity - 1)));
   return directory.empty() ? std::string() : directory + "ApplicationMenu.xml";
 }
 

@@ -19,6 +19,7 @@ struct CommandLine {
   std::optional<std::string> screenshotFile;
   std::optional<std::string> actionsFile;
   std::optional<std::string> startUrl;
+  std::optional<std::string> diagnosticsFile;
   std::vector<std::string> locations;
   std::string error;  // non-empty: a usage error, the program ends with status 2
 
@@ -33,7 +34,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& words);
 std::string UsageText(const std::string& program);
 
 // The directory of the program path with a final "/" ("" without one), and
-// the start application's replacement file in it.
+// the start application's replacement file in the reader's data directory
+// (see DataDirectoryFor).
 std::string ProgramDirectory(const std::string& programPath);
 std::string OverridePathFor(const std::string& programPath);
 

@@ -3,23 +3,35 @@
 #include <QApplication>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QtGlobal>
 
+#include <curl/curl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "documents/document_store.h"
+#include "documents/dom_tree.h"
 #include "forms/forms_environment.h"
 #include "platform/qt/message_presenter.h"
 #include "platform/qt/qt_window_system.h"
 #include "runtime/app_manager.h"
 #include "runtime/application.h"
+#include "runtime/error_log.h"
 #include "runtime/runtime_state.h"
 #include "runtime/settings.h"
 #include "runtime/startup.h"
 #include "shell/app_menus.h"
+#include "script/engine.h"
 #include "shell/command_line.h"
+#include "shell/data_locations.h"
+#include "shell/diagnostics.h"
 #include "shell/headless_run.h"
 #include "shell/shell_windows.h"
 #include "shell/single_instance.h"
@@ -74,7 +86,78 @@ void OpenOffered(const std::string& location) {
   OpenAppFromConfig(location);
 }
 
+#ifndef TOVREL_BUILD_TYPE
+#define TOVREL_BUILD_TYPE "unknown"
+#endif
+
+std::string DuktapeVersion() {
+  const uint32_t version = EngineVersion() / 1000;  // the engine's own major*10000 + minor*100 + patch
+  return std::to_string(version / 10000) + "." + std::to_string(version / 100 % 100) + "." +
+         std::to_string(version % 100);
+}
+
+std::string RunningProgramPath() {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : path.string();
+}
+
+// The settings in force, and every TOVREL_ variable that was set.
+NamedValues SettingsInForce(const std::string& dataDirectory) {
+  const Settings& settings = GetSettings();
+  NamedValues values = {
+      {"cacheDirectory", settings.cacheDirectory},
+      {"dataDirectory", dataDirectory},
+      {"startUrl", settings.startUrl.empty() ? DefaultStartUrl() : settings.startUrl},
+      {"scriptTimeLimitMs", std::to_string(settings.scriptTimeLimitMs)},
+      {"scriptHeapLimitBytes", std::to_string(settings.scriptHeapLimitBytes)},
+      {"connectTimeoutMs", std::to_string(settings.connectTimeoutMs)},
+      {"receiveTimeoutMs", std::to_string(settings.receiveTimeoutMs)},
+      {"com1Path", settings.com1Path},
+      {"com2Path", settings.com2Path},
+  };
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    std::string entry = *variable;
+    size_t equals = entry.find('=');
+    if (entry.rfind("TOVREL_", 0) == 0 && equals != std::string::npos) {
+      values.emplace_back("environment " + entry.substr(0, equals), entry.substr(equals + 1));
+    }
+  }
+  return values;
+}
+
+int RunDiagnostics(const std::string& archive) {
+  const std::string dataDirectory = DataDirectoryFor(ProgramDirectory(RunningProgramPath()));
+  SetDataDirectory(dataDirectory);
+  DiagnosticsInput input;
+  input.product = kProductLine;
+  input.build = std::string("build ") + TOVREL_BUILD_TYPE + ", compiler " + __VERSION__;
+  input.libraries = {
+      {"Qt", std::string(qVersion()) + " (built with " QT_VERSION_STR ")"},
+      {"Duktape", DuktapeVersion()},
+      {"zlib", zlibVersion()},
+      {"libcurl", curl_version_info(CURLVERSION_NOW)->version},
+  };
+  input.settings = SettingsInForce(dataDirectory);
+  input.storeDirectory = GetSettings().cacheDirectory;
+  OpenDocumentHeap();
+  std::string error;
+  const int result = WriteDiagnosticsArchive(archive, input, &error);
+  CloseDocumentHeap();
+  if (result != 0) {
+    std::fprintf(stderr, "tovrel: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("tovrel: diagnostics written to %s\n", archive.c_str());
+  return 0;
+}
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 int Run(int argc, char** argv) {
+  const auto started = std::chrono::steady_clock::now();
   std::vector<std::string> words(argv + 1, argv + argc);
   CommandLine line = ParseCommandLine(words);
   const std::string program = argc > 0 ? argv[0] : "tovrel";
@@ -90,6 +173,15 @@ int Run(int argc, char** argv) {
     std::printf("%s\n", kProductLine);
     return 0;
   }
+  ApplySettingsFromEnvironment();
+  if (line.cacheDirectory) {
+    MutableSettings().cacheDirectory = *line.cacheDirectory;
+  } else if (const char* chosen = std::getenv("TOVREL_CACHE_DIR"); chosen == nullptr || *chosen == '\0') {
+    MutableSettings().cacheDirectory = DefaultCacheDirectory(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+  }
+  if (line.startUrl) MutableSettings().startUrl = *line.startUrl;
+  SetCacheDirectory(GetSettings().cacheDirectory);
+  if (line.diagnosticsFile) return RunDiagnostics(*line.diagnosticsFile);
   if (!line.headless && !HasDisplay()) {
     line.headless = true;
     if (!line.screenshotFile) line.screenshotFile = kDefaultScreenshot;
@@ -103,16 +195,15 @@ int Run(int argc, char** argv) {
     qInstallMessageHandler(QuietOffscreenNotes);
   }
 
-  ApplySettingsFromEnvironment();
-  if (line.cacheDirectory) MutableSettings().cacheDirectory = *line.cacheDirectory;
-  if (line.startUrl) MutableSettings().startUrl = *line.startUrl;
-  SetCacheDirectory(GetSettings().cacheDirectory);
   const RunMode mode = line.headless ? RunMode::kHeadless : RunMode::kWindowed;
 
   QApplication app(argc, argv);
   if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows"))) QApplication::setStyle(style);
   const std::optional<std::string> configuration = line.Configuration();
-  if (configuration && mode == RunMode::kWindowed && OfferToRunningReader(DefaultInstanceName(), *configuration)) {
+  // The running reader has its own working directory: hand it a location that means the same there.
+  if (configuration && mode == RunMode::kWindowed &&
+      OfferToRunningReader(DefaultInstanceName(),
+                           AbsoluteLocation(*configuration, std::filesystem::current_path().string()))) {
     return 0;
   }
 
@@ -120,13 +211,17 @@ int Run(int argc, char** argv) {
                                                               : platform::DesktopAccess::kAllowed);
   InstallShellEnvironment();
   const std::string programPath = QCoreApplication::applicationFilePath().toStdString();
-  SetExecutableDirectory(ProgramDirectory(programPath));
+  SetDataDirectory(DataDirectoryFor(ProgramDirectory(programPath)));
   platform::InstallMessagePresenter(mode == RunMode::kHeadless ? platform::BoxPresentation::kPrint
                                                                 : platform::BoxPresentation::kDialog);
+  // Without a store directory nothing the user does could be kept: say so and stop.
+  if (!EnsureCacheDirectory()) return 1;
+  StartErrorLog();
   RuntimeHooks hooks;
   hooks.startRuntime = [] { StartRuntime(); };
   hooks.shutdownRuntime = [] { ShutdownRuntime(); };
   if (!CreateShellWindows(mode, std::move(hooks))) return 0;
+  const double windowsReady = MillisecondsSince(started);
   // Enter in a text area runs its event, and only then is the key consumed.
   platform::Events().onReturnHandled = [](platform::WindowHandle control) {
     return DispatchActionFromWindow(control) == EventResult::kHandled;
@@ -142,6 +237,9 @@ int Run(int argc, char** argv) {
   } else {
     LoadDefaultApplication();
   }
+  WriteStartupTimings(GetSettings().cacheDirectory,
+                      {{"windows_and_runtime_ms", std::to_string(windowsReady)},
+                       {"first_frame_ms", std::to_string(MillisecondsSince(started))}});
 
   InstanceServer instances(OpenOffered);
   if (mode == RunMode::kWindowed) instances.Listen(DefaultInstanceName());
@@ -156,6 +254,7 @@ int Run(int argc, char** argv) {
     status = app.exec();
   }
   DestroyShellWindows();
+  StopErrorLog();
   platform::SetMessagePresenter({});
   return status;
 }

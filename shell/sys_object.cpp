@@ -16,11 +16,12 @@ namespace tovrel {
 namespace {
 
 void SysMessageBox(HostCall& call) {
-  platform::ShowMessage(call.ArgText(0), "", platform::MessageIcon::kInformation);
+  platform::ShowMessage(call.ArgText(0), "", platform::MessageIcon::kInformation, 0,
+                        platform::MessageOrigin::kApplication);
 }
 
 void SysWarningBox(HostCall& call) {
-  platform::ShowMessage(call.ArgText(0), "", platform::MessageIcon::kWarning);
+  platform::ShowMessage(call.ArgText(0), "", platform::MessageIcon::kWarning, 0, platform::MessageOrigin::kApplication);
 }
 
 void SysExit(HostCall&) {

@@ -42,7 +42,7 @@ std::string Attribute(DomNode* root, const char* element, const char* attribute)
 }
 
 TEST_F(StartupTest, TheBuiltInApplicationIsTheMenuOfTheTable) {
-  SetExecutableDirectory("/opt/tovrel/bin");
+  SetDataDirectory("/opt/tovrel/bin");
   StartEngine();
   DomNode* root = Parse("ApplicationMenu", BuiltInApplicationMenu());
   ASSERT_NE(root, nullptr);

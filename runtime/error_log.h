@@ -1,0 +1,40 @@
+// The operator's record of what went wrong: every error and information box,
+// one line each with the time, the application and the event source, in
+// "tovrel.log" of the store directory. It never holds what users typed or
+// servers sent: URLs lose their query, and texts written by an application
+// are logged only as the fact that it showed a box.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/message_box.h"
+
+namespace tovrel {
+
+constexpr std::string_view kErrorLogName = "tovrel.log";
+constexpr std::string_view kErrorLogPreviousName = "tovrel.log.1";
+// Past this size the log becomes tovrel.log.1 (replacing the one before) and
+// a new log begins, so the two never take more than twice this.
+constexpr size_t kErrorLogCapacity = 1024 * 1024;
+
+// The log line of one box, without time and line end: "APP SOURCE TEXT",
+// with "-" for an empty application or source and line breaks folded.
+std::string ErrorLogText(const platform::MessageRecord& record, std::string_view appName,
+                         std::string_view eventSource);
+
+// text with the query (from "?" up to the next blank) cut from every
+// http:// and https:// URL in it.
+std::string WithoutUrlQueries(std::string_view text);
+
+// Appends "TIME TEXT" to the log in directory, rotating it first when the
+// line would take it past the capacity. Failures are silent: the log must
+// never stop the reader.
+void AppendErrorLog(const std::string& directory, std::string_view text);
+
+// Logs every box shown from now on into the current store directory.
+void StartErrorLog();
+void StopErrorLog();
+
+}  // namespace tovrel

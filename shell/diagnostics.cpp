@@ -1,0 +1,157 @@
+#include "shell/diagnostics.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "documents/document_store.h"
+#include "documents/dom_tree.h"
+#include "runtime/error_log.h"
+
+namespace tovrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kTarBlock = 512;
+constexpr std::string_view kStoreExtension = ".dom";
+
+std::string JoinPath(const std::string& directory, std::string_view name) {
+  std::string path = directory.empty() ? std::string(".") : directory;
+  if (path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+bool ReadFile(const std::string& path, std::string* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream content;
+  content << in.rdbuf();
+  *bytes = content.str();
+  return true;
+}
+
+void PutOctal(char* field, size_t width, uint64_t value) {
+  std::snprintf(field, width, "%0*llo", static_cast<int>(width - 1), static_cast<unsigned long long>(value));
+}
+
+// One ustar member: header block, data, padding to a whole block.
+void AppendTarMember(std::string& tar, std::string_view name, std::string_view data, std::time_t when) {
+  char header[kTarBlock] = {};
+  std::memcpy(header, name.data(), std::min(name.size(), size_t{99}));
+  PutOctal(header + 100, 8, 0600);
+  PutOctal(header + 108, 8, 0);
+  PutOctal(header + 116, 8, 0);
+  PutOctal(header + 124, 12, data.size());
+  PutOctal(header + 136, 12, static_cast<uint64_t>(when));
+  header[156] = '0';
+  std::memcpy(header + 257, "ustar", 6);
+  std::memcpy(header + 263, "00", 2);
+  std::memset(header + 148, ' ', 8);
+  unsigned sum = 0;
+  for (unsigned char c : header) sum += c;
+  std::snprintf(header + 148, 8, "%06o", sum);
+  header[155] = ' ';
+  tar.append(header, kTarBlock);
+  tar.append(data);
+  tar.append((kTarBlock - data.size() % kTarBlock) % kTarBlock, '\0');
+}
+
+bool Gzip(const std::string& input, std::string* output) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  output->resize(deflateBound(&stream, input.size()) + 64);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+  stream.avail_in = static_cast<uInt>(input.size());
+  stream.next_out = reinterpret_cast<Bytef*>(output->data());
+  stream.avail_out = static_cast<uInt>(output->size());
+  int result = deflate(&stream, Z_FINISH);
+  output->resize(stream.total_out);
+  deflateEnd(&stream);
+  return result == Z_STREAM_END;
+}
+
+}  // namespace
+
+void WriteStartupTimings(const std::string& storeDirectory, const NamedValues& timings) {
+  std::error_code error;
+  if (!fs::is_directory(storeDirectory, error)) return;
+  std::ofstream out(JoinPath(storeDirectory, kStartupTimingsName), std::ios::trunc);
+  for (const auto& [name, value] : timings) out << name << ' ' << value << '\n';
+}
+
+std::string StoreListing(const std::string& storeDirectory) {
+  std::vector<std::pair<std::string, uintmax_t>> files;
+  std::error_code error;
+  for (fs::directory_iterator it(storeDirectory, error), end; !error && it != end; it.increment(error)) {
+    const fs::path& path = it->path();
+    if (path.extension() != kStoreExtension || !it->is_regular_file(error)) continue;
+    files.emplace_back(path.stem().string(), it->file_size(error));
+  }
+  std::sort(files.begin(), files.end());
+  std::string listing;
+  for (const auto& [name, size] : files) {
+    DomNode* root = nullptr;
+    const bool loads = LoadDocumentFrom(JoinPath(storeDirectory, std::string(name) + ".dom"), &root) == 0;
+    if (root != nullptr) RemoveDocument(root);
+    listing += name + " " + std::to_string(size) + (loads ? " ok\n" : " damaged\n");
+  }
+  return listing.empty() ? "(no store files)\n" : listing;
+}
+
+std::string DiagnosticsReport(const DiagnosticsInput& input) {
+  std::string report = input.product + "\n" + input.build + "\n\n[libraries]\n";
+  for (const auto& [name, version] : input.libraries) report += name + " " + version + "\n";
+  report += "\n[settings]\n";
+  for (const auto& [name, value] : input.settings) report += name + "=" + WithoutUrlQueries(value) + "\n";
+  report += "\n[store " + input.storeDirectory + "]\n" + StoreListing(input.storeDirectory);
+  return report;
+}
+
+int WriteDiagnosticsArchive(const std::string& path, const DiagnosticsInput& input, std::string* error) {
+  const std::time_t now = std::time(nullptr);
+  std::string tar;
+  AppendTarMember(tar, "tovrel-diagnostics/report.txt", DiagnosticsReport(input), now);
+  for (std::string_view name : {kErrorLogName, kErrorLogPreviousName, kStartupTimingsName}) {
+    std::string bytes;
+    if (ReadFile(JoinPath(input.storeDirectory, name), &bytes)) {
+      AppendTarMember(tar, "tovrel-diagnostics/" + std::string(name), bytes, now);
+    }
+  }
+  tar.append(2 * kTarBlock, '\0');
+  std::string archive;
+  if (!Gzip(tar, &archive)) {
+    *error = "compression failed";
+    return 1;
+  }
+  const std::string temporary = path + ".part";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(archive.data(), static_cast<std::streamsize>(archive.size()));
+    out.close();
+    if (!out) {
+      std::error_code ignored;
+      fs::remove(temporary, ignored);
+      *error = "cannot write " + path;
+      return 1;
+    }
+  }
+  std::error_code renamed;
+  fs::rename(temporary, path, renamed);
+  if (renamed) {
+    fs::remove(temporary, renamed);
+    *error = "cannot write " + path;
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace tovrel

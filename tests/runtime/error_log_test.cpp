@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "documents/document_store.h"
+#include "platform/message_box.h"
+#include "runtime/error_log.h"
+#include "runtime/runtime_state.h"
+
+namespace tovrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class ErrorLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tovrel-log-XXXXXX";
+    directory_ = mkdtemp(pattern);
+    previousStore_ = GetCacheDirectory();
+    SetCacheDirectory(directory_);
+    platform::ClearRecordedMessages();
+  }
+  void TearDown() override {
+    StopErrorLog();
+    SetCacheDirectory(previousStore_);
+    SetCurrentAppName("");
+    fs::remove_all(directory_);
+  }
+  std::string LogPath() const { return directory_ + "/tovrel.log"; }
+  std::string directory_;
+  std::string previousStore_;
+};
+
+TEST(ErrorLogTextTest, QueriesAreCutFromUrls) {
+  struct Case {
+    const char* text;
+    const char* wanted;
+  };
+  const Case cases[] = {
+      {"no url here", "no url here"},
+      {"http://h/p?pin=1234", "http://h/p"},
+      {"Failed.\nhttps://h:8443/order?user=a&pin=9 then", "Failed.\nhttps://h:8443/order then"},
+      {"two http://a/x?q=1 and http://b/y?r=2", "two http://a/x and http://b/y"},
+      {"http://h/p", "http://h/p"},
+      {"ends in http://", "ends in http://"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WithoutUrlQueries(c.text), c.wanted) << c.text;
+}
+
+TEST(ErrorLogTextTest, ApplicationTextsAreNeverLogged) {
+  using platform::MessageIcon;
+  using platform::MessageOrigin;
+  platform::MessageRecord reader{"Server did not answer in time.\nhttp://h/send?pin=4711", "Error #5777",
+                                 MessageIcon::kError, 5777, MessageOrigin::kReader};
+  EXPECT_EQ(ErrorLogText(reader, "Orders", "bSend"),
+            "Orders bSend Error #5777: Server did not answer in time. | http://h/send");
+
+  platform::MessageRecord box{"Your PIN is 4711", "", MessageIcon::kInformation, 0, MessageOrigin::kApplication};
+  EXPECT_EQ(ErrorLogText(box, "Orders", "bShow"), "Orders bShow box shown by Orders");
+
+  platform::MessageRecord thrown{"Error: secret 4711 (line 12)", "", MessageIcon::kInformation, 0,
+                                 MessageOrigin::kScriptError};
+  EXPECT_EQ(ErrorLogText(thrown, "Orders", ""), "Orders - script error in Orders (line 12)");
+
+  platform::MessageRecord unnamed{"Out of memory", "", MessageIcon::kInformation, 0, MessageOrigin::kReader};
+  EXPECT_EQ(ErrorLogText(unnamed, "", ""), "- - Box: Out of memory");
+}
+
+TEST_F(ErrorLogTest, EveryBoxShownIsAppendedWithItsTime) {
+  StartErrorLog();
+  SetCurrentAppName("Orders");
+  platform::ShowMessage("Can't open app.", "Error #5783", platform::MessageIcon::kError, 5783);
+  platform::ShowMessage("PIN 4711", "", platform::MessageIcon::kInformation, 0,
+                        platform::MessageOrigin::kApplication);
+  std::string log = ReadAll(LogPath());
+  std::istringstream lines(log);
+  std::string first, second, third;
+  std::getline(lines, first);
+  std::getline(lines, second);
+  EXPECT_FALSE(std::getline(lines, third));
+  EXPECT_NE(first.find(" Orders - Error #5783: Can't open app."), std::string::npos) << first;
+  EXPECT_NE(second.find(" Orders - box shown by Orders"), std::string::npos) << second;
+  EXPECT_EQ(log.find("4711"), std::string::npos);
+  // "2026-12-21T02:00:24Z ..."
+  ASSERT_GE(first.size(), 21u);
+  EXPECT_EQ(first[4], '-');
+  EXPECT_EQ(first[10], 'T');
+  EXPECT_EQ(first[19], 'Z');
+  struct stat info {};
+  ASSERT_EQ(stat(LogPath().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 077, 0u) << "the log is the user's alone";
+
+  StopErrorLog();
+  platform::ShowMessage("after", "", platform::MessageIcon::kInformation);
+  EXPECT_EQ(ReadAll(LogPath()), log);
+}
+
+TEST_F(ErrorLogTest, RotatesOnceAtItsCapacity) {
+  const std::string line(1000, 'x');
+  const size_t perLine = 21 + line.size() + 1;  // time stamp and blank, text, line end
+  const size_t fitting = kErrorLogCapacity / perLine;
+  for (size_t i = 0; i < fitting; ++i) AppendErrorLog(directory_, line);
+  EXPECT_FALSE(fs::exists(directory_ + "/tovrel.log.1"));
+  EXPECT_LE(fs::file_size(LogPath()), kErrorLogCapacity);
+
+  AppendErrorLog(directory_, "first of the new log");
+  ASSERT_TRUE(fs::exists(directory_ + "/tovrel.log.1"));
+  EXPECT_EQ(fs::file_size(directory_ + "/tovrel.log.1"), fitting * perLine);
+  EXPECT_NE(ReadAll(LogPath()).find("first of the new log"), std::string::npos);
+  EXPECT_LT(fs::file_size(LogPath()), 100u);
+
+  // A second rotation replaces the old one: two files at most.
+  for (size_t i = 0; i <= fitting; ++i) AppendErrorLog(directory_, line);
+  EXPECT_EQ(ReadAll(directory_ + "/tovrel.log.1").find("first of the new log"), 21u);
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(directory_)) files += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 2u);
+}
+
+TEST_F(ErrorLogTest, AMissingDirectoryIsMadeAndAnUnusableOneIsSilent) {
+  const std::string nested = directory_ + "/new/store";
+  AppendErrorLog(nested, "made");
+  EXPECT_NE(ReadAll(nested + "/tovrel.log").find("made"), std::string::npos);
+
+  std::ofstream(directory_ + "/plain-file") << "x";
+  AppendErrorLog(directory_ + "/plain-file/store", "nowhere");  // must neither crash nor throw
+  EXPECT_FALSE(fs::exists(directory_ + "/plain-file/store"));
+}
+
+}  // namespace
+}  // namespace tovrel
