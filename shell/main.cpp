@@ -19,6 +19,7 @@
 #include "documents/document_store.h"
 #include "documents/dom_tree.h"
 #include "forms/forms_environment.h"
+#include "platform/network_settings.h"
 #include "platform/qt/message_presenter.h"
 #include "platform/qt/qt_window_system.h"
 #include "runtime/app_manager.h"
@@ -105,14 +106,17 @@ std::string RunningProgramPath() {
 // The settings in force, and every TOVREL_ variable that was set.
 NamedValues SettingsInForce(const std::string& dataDirectory) {
   const Settings& settings = GetSettings();
+  const platform::NetworkSettings& network = platform::GetNetworkSettings();
   NamedValues values = {
       {"cacheDirectory", settings.cacheDirectory},
       {"dataDirectory", dataDirectory},
       {"startUrl", settings.startUrl.empty() ? DefaultStartUrl() : settings.startUrl},
       {"scriptTimeLimitMs", std::to_string(settings.scriptTimeLimitMs)},
       {"scriptHeapLimitBytes", std::to_string(settings.scriptHeapLimitBytes)},
-      {"connectTimeoutMs", std::to_string(settings.connectTimeoutMs)},
-      {"receiveTimeoutMs", std::to_string(settings.receiveTimeoutMs)},
+      {"connectTimeoutMs", std::to_string(network.connectTimeoutMs)},
+      {"receiveTimeoutMs", std::to_string(network.receiveTimeoutMs)},
+      {"exchangeDeadlineMs", std::to_string(network.exchangeDeadlineMs)},
+      {"caFile", network.caFile},
       {"com1Path", settings.com1Path},
       {"com2Path", settings.com2Path},
   };
