@@ -1,6 +1,7 @@
 #include "documents/document_store.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,10 @@ namespace {
 constexpr char kExtension[] = ".dom";
 constexpr size_t kExtensionLength = sizeof kExtension - 1;
 constexpr size_t kWriteChunkBytes = 64 * 1024;
+// A save writes "<name>.dom.saving-" and six random characters, then renames
+// it over "<name>.dom"; the mark tells our temporaries from anything else.
+constexpr std::string_view kTemporaryMark = ".saving-";
+constexpr size_t kTemporaryRandomLength = 6;
 // Parent ids are 32-bit offsets, so no store file is larger.
 constexpr uint64_t kStoreFileBytesMax = UINT32_MAX;
 
@@ -59,10 +64,13 @@ class AtomicFileWriter {
 
   // False when the temporary file cannot be made (no directory, no access).
   bool Open() {
-    tempPath_ = path_ + ".XXXXXX";
+    tempPath_ = path_ + std::string(kTemporaryMark) + std::string(kTemporaryRandomLength, 'X');
     if (StoreOperationFails(StoreOperation::kOpen)) return false;
     fd_ = mkstemp(tempPath_.data());
     if (fd_ < 0) return false;
+    // Held until the file is closed: a sweep at another reader's start-up
+    // leaves a temporary alone while its save is still running.
+    flock(fd_, LOCK_EX | LOCK_NB);
     // The file gets the mode a plain create would give it, not mkstemp's 0600.
     mode_t mask = umask(0);
     umask(mask);
@@ -256,9 +264,11 @@ class StoreReader {
     return true;
   }
 
-  // The next record; kShort when the data ends inside it.
+  // The next record; kShort when the data ends inside it (cutShort() then
+  // tells a file cut inside a record from one that ends after its last).
   Read Next(Record* record) {
     uint64_t left = total_ - (base_ + position_);
+    cutShort_ = left > 0;
     if (left < kStoreRecordBytes || Fill(kStoreRecordBytes) != FillResult::kOk) return Read::kShort;
     const auto* fields = reinterpret_cast<const unsigned char*>(view_ + position_);
     uint32_t parentId = GetU32(fields);
@@ -288,8 +298,11 @@ class StoreReader {
     record->value = name + nameLength;
     record->valueSize = valueSize;
     position_ += static_cast<size_t>(recordBytes);
+    cutShort_ = false;
     return Read::kOk;
   }
+
+  bool cutShort() const { return cutShort_; }
 
  private:
   enum class FillResult { kOk, kEnded, kNoMemory };
@@ -337,6 +350,7 @@ class StoreReader {
   size_t position_ = 0;  // in view_
   uint64_t base_ = 0;    // source offset of view_[0]
   uint64_t total_ = 0;   // bytes of the source
+  bool cutShort_ = false;
 };
 
 // Header and root record: a new loaded document named after the stored root.
@@ -412,7 +426,8 @@ int SaveDocument(const DomNode* root) {
 
 namespace {
 
-int LoadTree(StoreReader& reader, DomNode** root) {
+int LoadTree(StoreReader& reader, DomNode** root, StoreEnd* end) {
+  if (end != nullptr) *end = StoreEnd::kComplete;
   if (ReadRoot(reader, root) != kOk) return kFailed;
   struct ParentEntry {
     uint32_t id;
@@ -424,7 +439,10 @@ int LoadTree(StoreReader& reader, DomNode** root) {
   StoreReader::Record record;
   while (true) {
     StoreReader::Read read = reader.Next(&record);
-    if (read == StoreReader::Read::kShort) return kOk;
+    if (read == StoreReader::Read::kShort) {
+      if (end != nullptr && reader.cutShort()) *end = StoreEnd::kCutShort;
+      return kOk;
+    }
     if (read == StoreReader::Read::kDamaged) return kFailed;
     while (!parents.empty() && parents.back().id != record.parentId) parents.pop_back();
     if (parents.empty()) return kFailed;
@@ -449,26 +467,26 @@ int LoadConfiguration(StoreReader& reader, DomNode** root) {
 
 }  // namespace
 
-int LoadDocumentFrom(const std::string& path, DomNode** root) {
+int LoadDocumentFrom(const std::string& path, DomNode** root, StoreEnd* end) {
   if (root == nullptr) return kFailed;
   *root = nullptr;
   StoreReader reader;
   if (!reader.Open(path)) return kFailed;
-  return LoadTree(reader, root);
+  return LoadTree(reader, root, end);
 }
 
-int LoadDocumentFromBytes(std::string_view bytes, DomNode** root) {
+int LoadDocumentFromBytes(std::string_view bytes, DomNode** root, StoreEnd* end) {
   if (root == nullptr) return kFailed;
   *root = nullptr;
   StoreReader reader;
   reader.Borrow(bytes);
-  return LoadTree(reader, root);
+  return LoadTree(reader, root, end);
 }
 
-int LoadDocument(std::string_view name, DomNode** root) {
+int LoadDocument(std::string_view name, DomNode** root, StoreEnd* end) {
   if (root != nullptr) *root = nullptr;
   if (!IsStorableName(name)) return kFailed;
-  return LoadDocumentFrom(StoreFilePath(name), root);
+  return LoadDocumentFrom(StoreFilePath(name), root, end);
 }
 
 int ReadStoredConfiguration(std::string_view name, DomNode** root) {
@@ -520,6 +538,63 @@ int ListDocuments(std::string_view separator, std::string& names) {
     names += found[i];
   }
   return kOk;
+}
+
+namespace {
+
+bool IsTemporaryRandom(std::string_view text) {
+  if (text.size() != kTemporaryRandomLength) return false;
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
+// "<name>.dom.saving-XXXXXX", and "<name>.dom.XXXXXX" as saves of earlier
+// versions named them.
+bool IsOurTemporary(std::string_view file) {
+  if (file.size() < kTemporaryRandomLength) return false;
+  std::string_view random = file.substr(file.size() - kTemporaryRandomLength);
+  std::string_view stem = file.substr(0, file.size() - kTemporaryRandomLength);
+  if (!IsTemporaryRandom(random)) return false;
+  if (stem.ends_with(kTemporaryMark)) {
+    stem.remove_suffix(kTemporaryMark.size());
+  } else if (stem.ends_with('.')) {
+    stem.remove_suffix(1);
+  } else {
+    return false;
+  }
+  return stem.size() > kExtensionLength && stem.ends_with(kExtension);
+}
+
+// True when no save holds the file open: its writer was stopped before it
+// could finish or clean up.
+bool IsAbandoned(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info;
+  bool abandoned = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0;
+  close(fd);
+  return abandoned;
+}
+
+}  // namespace
+
+int RemoveStaleTemporaries() {
+  std::error_code error;
+  int removed = 0;
+  for (std::filesystem::directory_iterator it(Settings().directory, error), end; !error && it != end;
+       it.increment(error)) {
+    std::string file = it->path().filename().string();
+    if (!IsOurTemporary(file)) continue;
+    std::string path = it->path().string();
+    if (IsAbandoned(path) && unlink(path.c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
+bool StoreFileExists(std::string_view name) {
+  struct stat info;
+  return IsStorableName(name) && lstat(StoreFilePath(name).c_str(), &info) == 0;
 }
 
 int DeleteDocumentFile(std::string_view name) {

@@ -50,18 +50,29 @@ int SaveDocument(const DomNode* root);
 int SaveDocumentTo(const DomNode* root, const std::string& path);
 // The bytes the store file of root holds.
 int SaveDocumentToBytes(const DomNode* root, std::string& bytes);
+// How a successful load ended: after the last record, or inside a record
+// (the nodes before it are loaded, the rest of the file is lost).
+enum class StoreEnd { kComplete, kCutShort };
+
 // Reads the file of name into a new loaded document (*root); nodes read before
-// a failure stay in it. 0 on success, 1 otherwise.
-int LoadDocument(std::string_view name, DomNode** root);
+// a failure stay in it. 0 on success, 1 otherwise; *end (when given) says
+// whether the file ended inside a record.
+int LoadDocument(std::string_view name, DomNode** root, StoreEnd* end = nullptr);
 // Reads a store file at an explicit path, the same way.
-int LoadDocumentFrom(const std::string& path, DomNode** root);
+int LoadDocumentFrom(const std::string& path, DomNode** root, StoreEnd* end = nullptr);
 // Reads the bytes of a store file held in memory, the same way.
-int LoadDocumentFromBytes(std::string_view bytes, DomNode** root);
+int LoadDocumentFromBytes(std::string_view bytes, DomNode** root, StoreEnd* end = nullptr);
 // Names of all stored documents joined by separator, in name order; every
 // name is returned however long the list. 1 when there are none.
 int ListDocuments(std::string_view separator, std::string& names);
 // Creates the directory when missing; false (after error 5895) on failure.
 bool EnsureCacheDirectory();
+// Deletes the temporary files of saves that were stopped before they
+// finished ("<name>.dom.saving-XXXXXX"); files of a save still running and
+// every other file are left alone. Returns how many were deleted.
+int RemoveStaleTemporaries();
+// True when the store holds a file for name.
+bool StoreFileExists(std::string_view name);
 // 0 when the file was deleted, 1 otherwise.
 int DeleteDocumentFile(std::string_view name);
 // A new loaded document holding only the root's configuration attributes.

@@ -69,12 +69,12 @@ int GetComponentUserData(platform::WindowHandle window) {
 
 platform::WindowHandle FindComponentWindow(const DomNode* node) {
   if (!ContentWindowExists() || node == nullptr) return nullptr;
+  // An entry without a window (an unknown kind, a failed creation) answers
+  // for its own node only: ending the scan there would leave every later
+  // control unreachable by script while SaveFrameState still reads its window
+  // back over what the script set.
   for (uint32_t i = 0; i < gTable.count; ++i) {
-    const Component& entry = gTable.entries[i];
-    // Creation stops binding windows at the first control that got none, so
-    // later entries are treated as windowless too.
-    if (entry.window == nullptr) return nullptr;
-    if (entry.node == node) return entry.window;
+    if (gTable.entries[i].node == node) return gTable.entries[i].window;
   }
   return nullptr;
 }

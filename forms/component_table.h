@@ -52,8 +52,8 @@ int SetComponentWindow(int controlId, platform::WindowHandle window);
 int SetComponentUserData(int controlId, int userData);
 // The data stored for window's entry; 0 when window is in no entry.
 int GetComponentUserData(platform::WindowHandle window);
-// The window of node: scans from the first entry; an entry without a window
-// ends the scan. Null when not found or when there is no content window.
+// The window of node's entry; null when node has no entry, its entry has no
+// window, or there is no content window.
 platform::WindowHandle FindComponentWindow(const DomNode* node);
 // The node of the first entry in use whose window is window; null if none.
 DomNode* FindComponentNode(platform::WindowHandle window);

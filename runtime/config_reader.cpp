@@ -2,6 +2,8 @@
 
 #include "documents/document_store.h"
 #include "documents/dom_tree.h"
+#include "runtime/runtime_state.h"
+#include "runtime/startup.h"
 #include "script/error_report.h"
 
 namespace tovrel {
@@ -124,6 +126,14 @@ int LoadAppConfig(std::string_view text, std::string& name, size_t capacity) {
   ConfigText config = ReadConfigText(text);
   if (!config.appName || config.appName->empty()) return FailInvalid(name);
   const std::string& appName = *config.appName;
+  // Installed under the start application's name, a configuration would
+  // replace it in memory and in the store: no later start could show it.
+  if (appName == kStartAppName) {
+    name.clear();
+    ReportErrorDetail(5303, "Invalid configuration data",
+                      "\"ApplicationMenu\" is the start application; no configuration can replace it.");
+    return kFailed;
+  }
   if (FindDocument(appName) != nullptr) {
     ReportError(5349, "Application already installed");
     return FailInvalid(name);
@@ -147,7 +157,9 @@ int LoadAppConfig(std::string_view text, std::string& name, size_t capacity) {
       return FailInvalid(name);
     }
   }
-  SaveDocument(root);
+  // With the store off (a configuration from the command line) the file of
+  // an installed application of the same name keeps its document and values.
+  if (IsDocumentCacheEnabled() || !StoreFileExists(appName)) SaveDocument(root);
 
   name = appName.substr(0, capacity > 0 ? capacity - 1 : 0);
   return kOk;

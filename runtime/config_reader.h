@@ -41,10 +41,12 @@ std::optional<std::string_view> TrimValue(std::string_view text);
 
 // Reads the configuration and installs it: a new loaded document named after
 // the application, one text attribute per trimmed pair, written to the store
-// whatever the store switch says. On success returns 0 and sets name to the
+// (with the store off only when no file of that name is there, so an installed
+// application keeps its file). On success returns 0 and sets name to the
 // application name cut to capacity - 1 characters. On failure reports 5303
-// (after 5349 when the name is already loaded), leaves no document behind and
-// writes nothing; name is then "".
+// (after 5349 when the name is already loaded; with a reason when it is the
+// start application's), leaves no document behind and writes nothing; name is
+// then "".
 int LoadAppConfig(std::string_view text, std::string& name, size_t capacity);
 
 }  // namespace tovrel

@@ -46,6 +46,50 @@ bool ReadWholeFile(const std::string& path, std::string* text) {
   return !file.bad();
 }
 
+// The start application from its store file; null when the file is missing,
+// unreadable or cut short (what it held is dropped, never run or saved back).
+DomNode* LoadStoredStartApplication(const std::string& name) {
+  DomNode* document = nullptr;
+  StoreEnd end = StoreEnd::kComplete;
+  if (LoadDocument(name, &document, &end) == kOk && end == StoreEnd::kComplete) return document;
+  // Left loaded under the same name, a damaged copy would be found first by
+  // the next return to the menu.
+  if (document != nullptr) DropDocument(document);
+  return nullptr;
+}
+
+// Parses the replacement file, else the built-in text; with the store on the
+// parse writes the store file. Null (after 7004) when the parse fails.
+DomNode* ParseStartApplication(const std::string& name) {
+  RuntimeState& state = GetRuntimeState();
+  std::string text;
+  if (state.overridePath.empty() || !ReadWholeFile(state.overridePath, &text)) text = BuiltInApplicationMenu();
+  DomNode* document = nullptr;
+  if (ParseApplication(name, text, &document) != kOk) {
+    ReportError(kErrorLoadDefault, "Failed to load default application");
+    return nullptr;
+  }
+  return document;
+}
+
+// Takes down what a start application that failed to invoke left behind: the
+// windows of a frame it showed, its script object and its document.
+void DiscardStartApplication(DomNode* document) {
+  RuntimeState& state = GetRuntimeState();
+  SetCurrentFrame(nullptr);
+  DestroyFrameWindows();
+  if (state.currentDocument == document) {
+    state.currentDocument = nullptr;
+    state.currentApp = nullptr;
+  }
+  DropDocument(document);
+}
+
+int InvokeStartApplication(DomNode* document, const std::string& name) {
+  GetRuntimeState().boldLabels = GetBoolAttribute(document, "BoldLabels");
+  return InvokeApplication(document, name);
+}
+
 void InstallWindowCallbacks() {
   platform::WindowEvents& events = platform::Events();
   events.onCommand = [](platform::WindowHandle control, int code) {
@@ -83,6 +127,7 @@ int StartRuntime() {
   state.started = true;
   ShowProgress("Opening document cache...");
   OpenDocumentHeap();
+  RemoveStaleTemporaries();
   ShowProgress("Starting script engine...");
   const Settings& settings = GetSettings();
   EngineLimits limits;
@@ -99,22 +144,19 @@ void LoadDefaultApplication() {
   RuntimeState& state = GetRuntimeState();
   std::string name(kStartAppName);
   DomNode* document = FindDocument(name);
-  if (document == nullptr && state.cacheEnabled && LoadDocument(name, &document) != kOk) {
-    // A damaged store file leaves what it could read loaded under the same
-    // name; found first by the next return to the menu, it would never run.
-    if (document != nullptr) DropDocument(document);
-    document = nullptr;
+  bool stored = false;
+  if (document == nullptr && state.cacheEnabled) {
+    document = LoadStoredStartApplication(name);
+    stored = document != nullptr;
   }
-  if (document == nullptr) {
-    std::string text;
-    if (state.overridePath.empty() || !ReadWholeFile(state.overridePath, &text)) text = BuiltInApplicationMenu();
-    if (ParseApplication(name, text, &document) != kOk) {
-      ReportError(kErrorLoadDefault, "Failed to load default application");
-      return;
-    }
+  if (document == nullptr && (document = ParseStartApplication(name)) == nullptr) return;
+  if (InvokeStartApplication(document, name) != kOk && stored) {
+    // A stored copy that cannot run would fail at every start: it gives way
+    // to the text, whose parse replaces the file.
+    DiscardStartApplication(document);
+    if ((document = ParseStartApplication(name)) == nullptr) return;
+    InvokeStartApplication(document, name);
   }
-  state.boldLabels = GetBoolAttribute(document, "BoldLabels");
-  InvokeApplication(document, name);
   RefreshFrameMessage();
 }
 

@@ -1,6 +1,8 @@
 #include "documents/document_store.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -170,23 +172,26 @@ TEST_F(DocumentStoreTest, DamagedFilesEndTheLoadWithoutReadingPastTheData) {
     bytes.replace(offset, 4, U32(value));
     return bytes;
   };
+  constexpr StoreEnd kWhole = StoreEnd::kComplete;
+  constexpr StoreEnd kCut = StoreEnd::kCutShort;
   const struct {
     const char* label;
     std::string bytes;
     int status;
     const char* tree;
+    StoreEnd end = StoreEnd::kComplete;  // how a load with status 0 ended
   } cases[] = {
-      {"intact", good, 0, "D d(E app(A n=v, A B![2]))"},
+      {"intact", good, 0, "D d(E app(A n=v, A B![2]))", kWhole},
       {"header cut short", good.substr(0, 43), 1, "null"},
       {"root record cut short", good.substr(0, 60), 1, "null"},
-      {"last value cut short", good.substr(0, good.size() - 1), 0, "D d(E app(A n=v))"},
-      {"ends after a record", good.substr(0, 114), 0, "D d(E app(A n=v))"},
-      {"ends inside a record", good.substr(0, 120), 0, "D d(E app(A n=v))"},
-      {"value size past the end", withWord(114 + 16, 0xffffffffu), 0, "D d(E app(A n=v))"},
-      {"name length past the end", withWord(114 + 8, 30), 0, "D d(E app(A n=v))"},
+      {"last value cut short", good.substr(0, good.size() - 1), 0, "D d(E app(A n=v))", kCut},
+      {"ends after a record", good.substr(0, 114), 0, "D d(E app(A n=v))", kWhole},
+      {"ends inside a record", good.substr(0, 120), 0, "D d(E app(A n=v))", kCut},
+      {"value size past the end", withWord(114 + 16, 0xffffffffu), 0, "D d(E app(A n=v))", kCut},
+      {"name length past the end", withWord(114 + 8, 30), 0, "D d(E app(A n=v))", kCut},
       {"parent not in the table", withWord(114, 999), 1, "D d(E app(A n=v))"},
-      {"an attribute as parent", withWord(114, 90), 0, "D d(E app(A n=v(A B![2])))"},
-      {"root id as parent", withWord(114, 44), 0, "D d(E app(A n=v), A B![2])"},
+      {"an attribute as parent", withWord(114, 90), 0, "D d(E app(A n=v(A B![2])))", kWhole},
+      {"root id as parent", withWord(114, 44), 0, "D d(E app(A n=v), A B![2])", kWhole},
       {"oversized name length", withWord(90 + 8, 36), 1, "D d(E app)"},
       {"zero name length", withWord(90 + 8, 0), 1, "D d(E app)"},
       {"root name too long", withWord(44 + 8, 36), 1, "null"},
@@ -197,12 +202,20 @@ TEST_F(DocumentStoreTest, DamagedFilesEndTheLoadWithoutReadingPastTheData) {
     SCOPED_TRACE(c.label);
     WriteFile(cache_ / "d.dom", c.bytes);
     DomNode* loaded = nullptr;
-    EXPECT_EQ(LoadDocument("d", &loaded), c.status);
+    StoreEnd end = c.end == kWhole ? kCut : kWhole;
+    EXPECT_EQ(LoadDocument("d", &loaded, &end), c.status);
     EXPECT_EQ(Outline(loaded), c.tree);
+    if (c.status == 0) {
+      EXPECT_EQ(end, c.end);
+    }
     if (loaded != nullptr) RemoveDocument(loaded);
     // The same bytes held in memory load the same way.
-    EXPECT_EQ(LoadDocumentFromBytes(c.bytes, &loaded), c.status);
+    end = c.end == kWhole ? kCut : kWhole;
+    EXPECT_EQ(LoadDocumentFromBytes(c.bytes, &loaded, &end), c.status);
     EXPECT_EQ(Outline(loaded), c.tree);
+    if (c.status == 0) {
+      EXPECT_EQ(end, c.end);
+    }
     if (loaded != nullptr) RemoveDocument(loaded);
   }
   EXPECT_EQ(GetDocumentCount(), 0);
@@ -315,6 +328,51 @@ TEST_F(DocumentStoreTest, AFailingStepNeverDamagesTheStoredFile) {
                                              StoreOperation::kClose, StoreOperation::kRename,
                                              StoreOperation::kSyncDirectory}));
   EXPECT_GE(writeFaults, 3);
+}
+
+TEST_F(DocumentStoreTest, StaleTemporariesOfOurSavesAreRemovedAndNothingElse) {
+  ASSERT_EQ(SaveDocument(SmallDocument()), 0);
+  const std::string stored = ReadFile(cache_ / "d.dom");
+  const struct {
+    const char* file;
+    bool removed;
+  } cases[] = {
+      {"d.dom.saving-Ab12Cd", true},    // a save stopped before its rename
+      {"Orders.dom.saving-000000", true},
+      {"d.dom.Xy9zQ1", true},           // the name earlier saves gave their temporaries
+      {"d.dom", false},                 // the stored documents themselves
+      {"d.dom.saving-Ab12C", false},    // not our random part
+      {"d.dom.saving-Ab12Cd.dom", false},
+      {"d.dom.saving-Ab-2Cd", false},
+      {"notes.txt.saving-Ab12Cd", false},  // not a store file's temporary
+      {".dom.saving-Ab12Cd", false},
+      {"d.domXsaving-Ab12Cd", false},
+      {"user.backup", false},
+  };
+  for (const auto& c : cases) {
+    if (!fs::exists(cache_ / c.file)) WriteFile(cache_ / c.file, std::string(1000, 'x'));
+  }
+  // A save that is still running holds its temporary locked.
+  const fs::path running = cache_ / "e.dom.saving-Run123";
+  WriteFile(running, "partial");
+  int held = open(running.c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  fs::create_directory(cache_ / "dir.dom.saving-Dir123");
+
+  EXPECT_EQ(RemoveStaleTemporaries(), 3);
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(cache_ / c.file), !c.removed) << c.file;
+  EXPECT_TRUE(fs::exists(running));
+  EXPECT_TRUE(fs::is_directory(cache_ / "dir.dom.saving-Dir123"));
+  EXPECT_EQ(ReadFile(cache_ / "d.dom"), stored);
+  close(held);
+  EXPECT_EQ(RemoveStaleTemporaries(), 1);  // its writer is gone now
+  EXPECT_FALSE(fs::exists(running));
+
+  // No directory: nothing to do, and none is made.
+  SetCacheDirectory((base_ / "absent").string());
+  EXPECT_EQ(RemoveStaleTemporaries(), 0);
+  EXPECT_FALSE(fs::exists(base_ / "absent"));
 }
 
 TEST_F(DocumentStoreTest, NamesThatCouldLeaveTheDirectoryAreRefused) {

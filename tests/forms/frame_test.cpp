@@ -12,6 +12,7 @@
 #include "forms/instruction_params.h"
 #include "forms/layout_records.h"
 #include "forms/panel.h"
+#include "forms/text_field.h"
 #include "widgets/status_strip.h"
 
 namespace tovrel {
@@ -420,11 +421,42 @@ TEST(Frame, BadDocumentsNeverStopTheOtherComponents) {
   EXPECT_EQ(FindChild(FindElementByName(root, "nogbc"), kBoundsAttribute), nullptr);
   EXPECT_NE(f.WindowOf(root, "huge"), nullptr);
   EXPECT_NE(f.WindowOf(root, "ok"), nullptr);
-  // The unlisted kind has an entry without a window, which ends every later
-  // search: the label after it is made but cannot be found by its node.
+  // The unlisted kind has an entry without a window; the label after it is
+  // found by its node all the same.
   EXPECT_EQ(GetComponentTable().count, 4u);
-  EXPECT_EQ(FindComponentWindow(FindElementByName(root, "late")), nullptr);
+  EXPECT_EQ(FindComponentWindow(FindElementByName(root, "odd")), nullptr);
   EXPECT_NE(GetComponentTable().entries[3].window, nullptr);
+  EXPECT_EQ(FindComponentWindow(FindElementByName(root, "late")), GetComponentTable().entries[3].window);
+}
+
+TEST(Frame, AComponentWithoutAWindowCostsNoOtherComponentItsValues) {
+  FormsFixture f;
+  DomNode* root = f.Parse(R"(<app><frame name="f">
+      <gizmo name="odd"><gbc gridY="0"/></gizmo>
+      <panel name="pn"><gbc gridY="1"/><textfield name="inner" text="old"><gbc/></textfield></panel>
+      <textfield name="after" text="old"><gbc gridY="2"/></textfield>
+    </frame><frame name="g"/></app>)");
+  DomNode* frame = FindElementByName(root, "f");
+  SetFrameVisible(frame, Visibility::kShown);
+  // The panel after the windowless entry is laid out with its child.
+  ASSERT_NE(f.WindowOf(root, "pn"), nullptr);
+  ASSERT_NE(f.WindowOf(root, "inner"), nullptr);
+  EXPECT_EQ(f.WindowOf(root, "inner")->params.parent, FindComponentWindow(FindElementByName(root, "pn")));
+
+  // The script changes one field, the user types into the other; leaving the
+  // frame keeps both.
+  ASSERT_EQ(SetFieldText(FindElementByName(root, "after"), "set by script"), kOk);
+  EXPECT_EQ(f.WindowOf(root, "after")->text, "set by script");
+  f.WindowOf(root, "inner")->text = "typed";
+  SetFrameVisible(FindElementByName(root, "g"), Visibility::kShown);
+  std::string text;
+  GetAttribute(FindElementByName(root, "after"), "text", text, 64);
+  EXPECT_EQ(text, "set by script");
+  GetAttribute(FindElementByName(root, "inner"), "text", text, 64);
+  EXPECT_EQ(text, "typed");
+  SetFrameVisible(frame, Visibility::kShown);
+  EXPECT_EQ(f.WindowOf(root, "after")->text, "set by script");
+  EXPECT_EQ(f.WindowOf(root, "inner")->text, "typed");
 }
 
 TEST(Frame, PanelsNestedToTheReadersDepthLimit) {

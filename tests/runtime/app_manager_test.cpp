@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -116,6 +119,92 @@ TEST_F(AppManagerTest, OpenAppFromConfigWithTheStoreOffWritesOnlyTheConfiguratio
   ASSERT_EQ(LoadDocument("Tiny", &stored), 0);
   EXPECT_NE(FindAttribute(stored, "AppRootDir"), nullptr);
   EXPECT_EQ(FindChild(stored, "app"), nullptr);
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(AppManagerTest, AConfigurationFromTheCommandLineKeepsTheInstalledApplicationsFile) {
+  const std::string local = (ServedDirectory() / "local").string();
+  Serve("local/tiny.cfg", "appname=Tiny\nAppRootDir=" + local + "\nLane=command line\n");
+  Serve("local/Tiny.xml", CountingApp("Tiny"));
+  Install("Tiny", local);
+  ASSERT_EQ(InstallAndRunApplication("Tiny"), 0);
+  // What the user left in the application's controls, stored when it closed.
+  ASSERT_EQ(SetAttribute(FindChild(FindDocument("Tiny"), "app"), "text", "typed before"), kOk);
+  ASSERT_EQ(CloseApplication("Tiny"), 0);
+  const std::string installed = FileBytes(StoreFilePath("Tiny"));
+  ASSERT_NE(installed.find("typed before"), std::string::npos);
+
+  // The next run opens a configuration of the same name from the command line.
+  DropLoadedDocuments();
+  SetDocumentCacheEnabled(false);
+  ASSERT_EQ(OpenAppFromConfig(local + "/tiny.cfg"), 0);
+  EXPECT_EQ(GetCurrentAppName(), "Tiny");
+  std::string lane;
+  EXPECT_EQ(GetAttribute(FindDocument("Tiny"), "Lane", lane, 64), kOk);
+  EXPECT_EQ(lane, "command line");
+  ASSERT_EQ(CloseApplication("Tiny"), 0);
+  EXPECT_EQ(FileBytes(StoreFilePath("Tiny")), installed);
+}
+
+TEST_F(AppManagerTest, NoConfigurationReplacesTheStartApplication) {
+  LoadDefaultApplication();
+  const Strings shown = Boxes();  // without windows its frame cannot be shown
+  ASSERT_EQ(CloseApplication(GetCurrentAppName()), 0);
+  const std::string menu = FileBytes(StoreFilePath("ApplicationMenu"));
+  ASSERT_FALSE(menu.empty());
+  Serve("menu.cfg", "appname=ApplicationMenu\nAppRootDir=" + AppsUrl() + "\n");
+  Serve("apps/ApplicationMenu.xml", CountingApp("ApplicationMenu"));
+  const std::string refusal =
+      "Error #5303: Invalid configuration data\n\"ApplicationMenu\" is the start application; no configuration can "
+      "replace it.";
+
+  const std::string location = (ServedDirectory() / "menu.cfg").string();
+  struct Case {
+    const char* label;
+    bool storeOn;
+    std::function<int()> open;
+  };
+  const Case cases[] = {
+      {"read by a script", true,
+       [] {
+         std::string name;
+         return LoadAppConfig("appname=ApplicationMenu\nAppRootDir=x\n", name, kScriptConfigNameCapacity);
+       }},
+      {"installed from a location", true,
+       [&location] {
+         std::string name;
+         return InstallApp(location, name);
+       }},
+      {"opened from the command line", false, [&location] { return OpenAppFromConfig(location); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    DropLoadedDocuments();  // not loaded, so "already installed" cannot stop it
+    SetDocumentCacheEnabled(c.storeOn);
+    platform::ClearRecordedMessages();
+    EXPECT_NE(c.open(), 0);
+    Strings boxes = Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.front(), refusal);
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "Box: ApplicationMenu ran 1"), 0);
+    EXPECT_EQ(FileBytes(StoreFilePath("ApplicationMenu")), menu);
+    // The next start shows the stored start application.
+    CloseApplication(GetCurrentAppName());
+    DropLoadedDocuments();
+    SetDocumentCacheEnabled(true);
+    platform::ClearRecordedMessages();
+    LoadDefaultApplication();
+    EXPECT_EQ(GetCurrentAppName(), "ApplicationMenu");
+    EXPECT_NE(FindElementByName(FindDocument("ApplicationMenu"), "fMenu"), nullptr);
+    EXPECT_EQ(Boxes(), shown);
+    ASSERT_EQ(CloseApplication(GetCurrentAppName()), 0);
+    EXPECT_EQ(FileBytes(StoreFilePath("ApplicationMenu")), menu);
+  }
+  EXPECT_TRUE(Requests("/apps").empty());
 }
 
 TEST_F(AppManagerTest, OpenAppFromConfigThatFailsShowsTheStartApplication) {

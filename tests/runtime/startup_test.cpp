@@ -166,6 +166,82 @@ TEST_F(StartupTest, ADamagedStoreFileIsReplacedByTheParsedText) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_F(StartupTest, AStoredStartApplicationThatCannotRunGivesWayToTheTextAndIsReplaced) {
+  // Each damage leaves a file that loads with success.
+  const struct {
+    const char* label;
+    std::string (*damage)(std::string bytes);
+    int error;  // the box the damaged copy shows once; 0 for none
+  } cases[] = {
+      {"cut inside its last record", [](std::string b) { return b.substr(0, b.size() - 3); }, 0},
+      {"cut before its script and byte code",
+       [](std::string b) { return b.substr(0, b.find(std::string("script", 7)) - kStoreRecordBytes); },
+       kErrorBytecodeMissing},
+      {"start function renamed",
+       [](std::string b) {
+         size_t at = b.find(std::string("initTasklist\0init", 17));
+         return at == std::string::npos ? std::string() : b.replace(at + 13, 4, "gone");
+       },
+       5482},
+  };
+  StartEngine();
+  auto nextRun = [] {
+    ASSERT_EQ(CloseApplication(GetCurrentAppName()), 0);
+    StopScriptEngine();
+    CloseDocumentHeap();
+    OpenDocumentHeap();
+    GetRuntimeState() = RuntimeState{};
+  };
+  const std::string path = StoreFilePath("ApplicationMenu");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove(path);
+    WriteOverride(MarkerMenu("first"));
+    LoadDefaultApplication();
+    nextRun();
+    {
+      std::ifstream in(path, std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::string damaged = c.damage(bytes);
+      ASSERT_FALSE(damaged.empty());
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+    }
+    StartEngine();
+    ClearBoxes();
+    WriteOverride(MarkerMenu("second"));
+    const size_t before = Notes().size();
+    LoadDefaultApplication();
+    // The text ran, once, and is the one start application.
+    std::vector<std::string> ran(Notes().begin() + static_cast<std::ptrdiff_t>(before), Notes().end());
+    ASSERT_GE(ran.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(ran.end() - 2, ran.end()), (std::vector<std::string>{"second", "init"}));
+    EXPECT_EQ(GetCurrentAppName(), "ApplicationMenu");
+    EXPECT_EQ(GetDocumentCount(), 1);
+    EXPECT_EQ(GetRuntimeState().currentDocument, FindDocument("ApplicationMenu"));
+    std::vector<std::string> expectedBoxes;
+    if (c.error == kErrorBytecodeMissing) expectedBoxes.push_back("Error #7414: Bytecode missing");
+    if (c.error == 5482) expectedBoxes.push_back("Error #5482: Function not found.");
+    EXPECT_EQ(Boxes(), expectedBoxes);
+
+    // The file was replaced, and the next start runs it without a word.
+    nextRun();
+    DomNode* stored = nullptr;
+    StoreEnd end = StoreEnd::kCutShort;
+    ASSERT_EQ(LoadDocumentFrom(path, &stored, &end), 0);
+    EXPECT_EQ(end, StoreEnd::kComplete);
+    EXPECT_NE(FindAttribute(FindChild(stored, "app"), kByteCodeAttribute), nullptr);
+    RemoveDocument(stored);
+    StartEngine();
+    ClearBoxes();
+    WriteOverride(MarkerMenu("third"));
+    LoadDefaultApplication();
+    EXPECT_EQ(std::vector<std::string>(Notes().end() - 2, Notes().end()), (std::vector<std::string>{"second", "init"}));
+    EXPECT_TRUE(Boxes().empty());
+    nextRun();
+    StartEngine();
+  }
+}
+
 TEST_F(StartupTest, WithTheStoreOffTheOverrideOrTheBuiltInTextIsParsed) {
   StartEngine();
   SetDocumentCacheEnabled(false);
