@@ -4,6 +4,7 @@
 #   ./dev.sh test            build with ASan/UBSan and run every test
 #   ./dev.sh bench           build optimised and run the benchmarks
 #   ./dev.sh fuzz [SECONDS]  build the fuzz targets with clang and run each
+#   ./dev.sh package         build optimised and make the Debian package
 # TOVREL_JOBS caps the build and test parallelism (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -50,8 +51,14 @@ case "$cmd" in
       "$f" -max_total_time="$seconds" "fuzz-corpus/$name" "${seeds[@]}"
     done
     ;;
+  package)
+    cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVREL_TESTS=OFF >/dev/null
+    cmake --build build/package -j "$jobs"
+    (cd build/package && cpack -G DEB -B dist >/dev/null)
+    ls build/package/dist/tovrel_*.deb
+    ;;
   *)
-    echo "usage: ./dev.sh run|test|bench|fuzz" >&2
+    echo "usage: ./dev.sh run|test|bench|fuzz|package" >&2
     exit 2
     ;;
 esac
