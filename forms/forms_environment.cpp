@@ -25,6 +25,10 @@ void FormsShowFrameMenus(const DomNode* frame) {
   if (gEnvironment.showFrameMenus) gEnvironment.showFrameMenus(frame);
 }
 
+void FormsRaiseEvent(DomNode* holder, std::string_view event, const DomNode* source) {
+  if (gEnvironment.raiseEvent) gEnvironment.raiseEvent(holder, event, source);
+}
+
 bool IsBoldLabel(const DomNode* node) {
   ElementKind kind = GetElementKind(node);
   if (kind != ElementKind::kLabel && kind != ElementKind::kCheckBox) return false;

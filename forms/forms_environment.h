@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 #include "platform/window_system.h"
 
@@ -22,6 +23,9 @@ struct FormsEnvironment {
   // Replaces the pop-up menu's application items with those of the frame
   // being shown (the shell's RemoveAppMenus, then BuildAppMenus).
   std::function<void(const DomNode* frame)> showFrameMenus;
+  // Runs the task of holder's child element named event, with source's
+  // `name` as the event source (none: empty), as a user action does.
+  std::function<void(DomNode* holder, std::string_view event, const DomNode* source)> raiseEvent;
 };
 
 // Replaces the installed environment (members may be empty).
@@ -35,6 +39,8 @@ void FormsShowProgress(const char* text);
 void FormsSetTitleStrip(const char* text);
 // Calls showFrameMenus when installed.
 void FormsShowFrameMenus(const DomNode* frame);
+// Calls raiseEvent when installed.
+void FormsRaiseEvent(DomNode* holder, std::string_view event, const DomNode* source);
 // True for labels and check boxes while the BoldLabels switch is on.
 bool IsBoldLabel(const DomNode* node);
 // The font number of a kind's text: 1 for bold labels and check boxes, else 0.

@@ -68,6 +68,47 @@ struct CreateParams {
   std::string text;
 };
 
+// The two scroll bars of a window.
+enum class ScrollBar { kVertical, kHorizontal };
+
+// Scroll requests, as a scroll bar sends them (line and page steps, the
+// thumb, the ends). For the horizontal bar "up" is left and "down" right.
+enum class ScrollRequest {
+  kLineUp,
+  kLineDown,
+  kPageUp,
+  kPageDown,
+  kThumbPosition,
+  kThumbTrack,
+  kTop,
+  kBottom,
+  kEndScroll,
+};
+
+// Colours as 0xRRGGBB.
+using Color = uint32_t;
+constexpr Color Rgb(int r, int g, int b) {
+  return static_cast<Color>((r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF));
+}
+
+// What a window's core paint routine draws on. Coordinates are client
+// pixels; right and bottom edges are exclusive, as native drawing has them.
+class PaintSurface {
+ public:
+  virtual ~PaintSurface() = default;
+  // A one-pixel line from (x1, y1) up to, not including, (x2, y2).
+  virtual void DrawLine(int x1, int y1, int x2, int y2, Color color) = 0;
+  virtual void FillRect(const Rect& rect, Color color) = 0;
+  // One line of text at the rectangle's top left, clipped to it, "&" shown
+  // as itself. A font number without a font keeps the window's font.
+  virtual void DrawText(const Rect& rect, std::string_view text, int fontNumber, Color color) = 0;
+  // The desktop's selection colours.
+  virtual Color HighlightColor() = 0;
+  virtual Color HighlightTextColor() = 0;
+  // The window's own text colour.
+  virtual Color TextColor() = 0;
+};
+
 // Notification codes of a command from a child control.
 constexpr int kCommandClicked = 0;        // button or check box (after it toggled)
 constexpr int kCommandSelectionMade = 1;  // combo box item picked by the user
@@ -94,6 +135,13 @@ struct WindowEvents {
   // Line width of a border window's line border at paint time; 0 when the
   // border is of another type or unknown (nothing is drawn).
   std::function<int(WindowHandle border)> borderLineWidth;
+  // TVRGrid: paints the window, handles a scroll request (trackPosition is
+  // the thumb's position for the thumb requests), and the left button going
+  // down and up at a client point.
+  std::function<void(WindowHandle grid, PaintSurface& surface)> gridPaint;
+  std::function<void(WindowHandle grid, ScrollBar bar, ScrollRequest request, int trackPosition)> gridScroll;
+  std::function<void(WindowHandle grid, int x, int y)> gridButtonDown;
+  std::function<void(WindowHandle grid, int x, int y)> gridButtonUp;
 };
 
 class WindowSystem {
@@ -151,6 +199,23 @@ class WindowSystem {
     *width = 0;
     *height = 0;
   }
+
+  // Scroll bars of a window made with kStyleVScroll / kStyleHScroll.
+  // Positions are clamped to the range; GetScrollPos is false without a bar.
+  virtual void SetScrollRange(WindowHandle, ScrollBar, int /*minimum*/, int /*maximum*/, bool /*redraw*/) {}
+  virtual bool GetScrollPos(WindowHandle, ScrollBar, int* position) {
+    *position = 0;
+    return false;
+  }
+  // Sets the position (clamped) and gives the position the bar now has.
+  virtual int SetScrollPos(WindowHandle, ScrollBar, int /*position*/, bool /*redraw*/) { return 0; }
+  // The client area: the window without its scroll bars, at (0, 0).
+  virtual Rect GetClientRect(WindowHandle) { return {}; }
+  // Moves the pixels inside rect by (dx, dy), clipped to rect; the strip
+  // left uncovered is repainted.
+  virtual void ScrollWindow(WindowHandle, int /*dx*/, int /*dy*/, const Rect& /*rect*/) {}
+  // Schedules a repaint of rect only.
+  virtual void InvalidateRect(WindowHandle, const Rect&, bool /*erase*/) {}
 
   // Posts a private message; it reaches WindowEvents::onAppMessage from the
   // event loop, after the current call has returned.

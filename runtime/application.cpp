@@ -13,6 +13,7 @@
 #include "script/error_report.h"
 #include "script/host_registry.h"
 #include "script/script_call.h"
+#include "table/table.h"
 
 namespace tovrel {
 namespace {
@@ -141,7 +142,8 @@ int CloseApplication(std::string_view appName) {
   SetCurrentFrame(nullptr);
   SaveFrameState();
   DestroyFrameWindows();
-  // FIXME: ResetTables once the table subsystem exists.
+  // Cell texts go into their tables' "seq_data" before the document is stored.
+  ResetTables();
   if (state.cacheEnabled && state.currentDocument != nullptr) SaveDocument(state.currentDocument);
   state.currentDocument = nullptr;
   return kOk;
@@ -149,17 +151,25 @@ int CloseApplication(std::string_view appName) {
 
 int DropDocument(DomNode* root) {
   if (root == nullptr) return kFailed;
+  // No table record or cell store entry may outlive the nodes it names.
+  if (TablesReferTo(root)) ResetTables();
   DeleteAppObject(std::string(root->nameView()));
   return RemoveDocument(root);
 }
 
 EventResult DispatchEvent(DomNode* element, std::string_view eventName) {
+  return DispatchEventFrom(element, eventName, element);
+}
+
+EventResult DispatchEventFrom(DomNode* holder, std::string_view eventName, const DomNode* source) {
   RuntimeState& state = GetRuntimeState();
-  DomNode* event = FindChild(element, eventName);
+  DomNode* event = FindChild(holder, eventName);
   if (event == nullptr) return EventResult::kNotHandled;
   std::string taskNames;
   if (GetAttribute(event, "taskNames", taskNames, kTaskNamesCapacity) != kOk) return EventResult::kNotHandled;
-  if (GetAttribute(element, "name", state.eventSourceName, kNameCapacity) != kOk) state.eventSourceName.clear();
+  if (source == nullptr || GetAttribute(source, "name", state.eventSourceName, kNameCapacity) != kOk) {
+    state.eventSourceName.clear();
+  }
   ShowProgress("Processing event...");
   // Copied: the call may switch applications and change currentAppName.
   std::string appName = state.currentAppName;

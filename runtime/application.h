@@ -60,6 +60,9 @@ enum class EventResult { kNotHandled, kHandled };
 
 // Calls the function named by the taskNames of element's child eventName.
 EventResult DispatchEvent(DomNode* element, std::string_view eventName);
+// The same with the holder of the event and its source kept apart: source's
+// `name` becomes the event source (empty when source is null).
+EventResult DispatchEventFrom(DomNode* holder, std::string_view eventName, const DomNode* source);
 // DispatchEvent(the element of window, "ActionEvent").
 EventResult DispatchActionFromWindow(platform::WindowHandle window);
 

@@ -10,6 +10,7 @@
 #include "runtime/runtime_state.h"
 #include "script/host_registry.h"
 #include "script/script_call.h"
+#include "table/table.h"
 
 namespace tovrel {
 namespace {
@@ -29,8 +30,7 @@ struct TagHandler {
 
 // Element kinds that take instructions; lines addressed to any other kind
 // (labels, panels, buttons, images ...) do nothing.
-// FIXME: "table" (DI, DR, RA) and "hyperlink" (DI, SU) join once those
-// elements have their handlers.
+// FIXME: "hyperlink" (DI, SU) joins once that element has its handler.
 constexpr TagHandler kTagHandlers[] = {
     {"frame", HandleFrameInstruction},
     {"checkbox", HandleCheckBoxInstruction},
@@ -39,6 +39,7 @@ constexpr TagHandler kTagHandlers[] = {
     {"textarea", HandleTextFieldInstruction},
     {"textpane", HandleTextFieldInstruction},
     {"passwordfield", HandleTextFieldInstruction},
+    {"table", HandleTableInstruction},
 };
 
 // "Util" "invoke" with parameter 0 "messageBox" or "warningMessageBox": the

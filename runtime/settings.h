@@ -18,6 +18,8 @@ struct Settings {
   size_t scriptHeapLimitBytes = 64u * 1024 * 1024;
   // The network's time limits and trust live in platform::NetworkSettings,
   // filled by ApplySettingsFromEnvironment as well.
+  // Ceiling of the table cells' memory (cell arrays and texts together).
+  size_t tableMemoryLimitBytes = 2'000'000;
   // Device paths behind "COM1:" and "COM2:".
   std::string com1Path = "/dev/ttyS0";
   std::string com2Path = "/dev/ttyS1";
@@ -27,7 +29,8 @@ const Settings& GetSettings();
 Settings& MutableSettings();
 
 // Overrides fields from TOVREL_START_URL, TOVREL_CACHE_DIR,
-// TOVREL_SCRIPT_TIME_LIMIT_MS, TOVREL_SCRIPT_HEAP_LIMIT, TOVREL_COM1, TOVREL_COM2,
+// TOVREL_SCRIPT_TIME_LIMIT_MS, TOVREL_SCRIPT_HEAP_LIMIT, TOVREL_TABLE_MEMORY_LIMIT, TOVREL_COM1,
+// TOVREL_COM2,
 // and the network settings from TOVREL_CONNECT_TIMEOUT_MS, TOVREL_RECEIVE_TIMEOUT_MS,
 // TOVREL_EXCHANGE_DEADLINE_MS and TOVREL_CA_FILE. Malformed numbers are ignored.
 void ApplySettingsFromEnvironment();

@@ -19,6 +19,8 @@
 #include "script/engine.h"
 #include "script/error_report.h"
 #include "script/host_registry.h"
+#include "table/cell_store.h"
+#include "table/table.h"
 #include "widgets/toolkit.h"
 
 namespace tovrel {
@@ -108,6 +110,9 @@ void InstallWindowCallbacks() {
   FormsEnvironment environment = GetFormsEnvironment();
   environment.showProgress = [](const char* text) { ShowProgress(text); };
   environment.boldLabels = [] { return GetRuntimeState().boldLabels; };
+  environment.raiseEvent = [](DomNode* holder, std::string_view event, const DomNode* source) {
+    DispatchEventFrom(holder, event, source);
+  };
   SetFormsEnvironment(std::move(environment));
 }
 
@@ -136,6 +141,8 @@ int StartRuntime() {
   int result = StartScriptEngine(HostCatalog(), limits);
   ShowProgress("Initializing network...");
   if (OpenNetwork() != 0) ReportError(5770, "Unable to open network.");
+  SetCellStoreCeiling(settings.tableMemoryLimitBytes);
+  StartTables();
   InstallWindowCallbacks();
   return result;
 }
@@ -164,17 +171,21 @@ void ShutdownRuntime() {
   RuntimeState& state = GetRuntimeState();
   CloseApplication(state.currentAppName);
   if (state.contentWindow != nullptr) RepaintContent();
+  // The tables are released before the documents their cells are saved into.
+  StopTables();
   CloseDocumentHeap();
   state.currentDocument = nullptr;
   state.currentApp = nullptr;
   CloseNetwork();
-  // FIXME: ResetTables once the table subsystem exists.
   StopToolkit();
   StopScriptEngine();
   platform::WindowEvents& events = platform::Events();
   events.onCommand = nullptr;
   events.onReturnHandled = nullptr;
   events.onAppMessage = nullptr;
+  FormsEnvironment environment = GetFormsEnvironment();
+  environment.raiseEvent = nullptr;
+  SetFormsEnvironment(std::move(environment));
   state.started = false;
 }
 

@@ -21,7 +21,7 @@
   X(ButtonClassTable)         \
   X(ComboBoxClassTable)       \
   X(CheckBoxClassTable)       \
-  /* table */                 \
+  X(TableClassTable)          \
   X(PanelClassTable)          \
   /* hyperlink, image */
 

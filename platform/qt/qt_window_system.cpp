@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "platform/qt/custom_windows.h"
+#include "platform/qt/grid_window.h"
 
 namespace tovrel::platform {
 namespace {
@@ -192,6 +193,7 @@ QtWindowSystem::QtWindowSystem(DesktopAccess desktop) : desktop_(desktop) {
   set(WindowClass::kEdit, CreateEdit);
   set(WindowClass::kStatic, [](const CreateParams&, QWidget* parent) { return new StaticWindow(parent); });
   set(WindowClass::kStatusBar, [](const CreateParams&, QWidget* parent) { return new StatusBarWindow(parent); });
+  set(WindowClass::kGrid, [](const CreateParams& params, QWidget* parent) { return new GridWindow(parent, params.style); });
 
   installedQt = this;
   SetWindowSystem(this);
@@ -552,6 +554,40 @@ void QtWindowSystem::GetWorkAreaSize(int* width, int* height) {
   QRect area = screen ? screen->availableGeometry() : QRect();
   *width = area.width();
   *height = area.height();
+}
+
+void QtWindowSystem::SetScrollRange(WindowHandle handle, ScrollBar bar, int minimum, int maximum, bool redraw) {
+  auto* grid = dynamic_cast<GridWindow*>(WidgetOf(handle));
+  if (!grid) return;
+  grid->SetRange(bar, minimum, maximum);
+  if (redraw && grid->Bar(bar)) grid->Bar(bar)->update();
+}
+
+bool QtWindowSystem::GetScrollPos(WindowHandle handle, ScrollBar bar, int* position) {
+  auto* grid = dynamic_cast<GridWindow*>(WidgetOf(handle));
+  *position = 0;
+  return grid && grid->Position(bar, position);
+}
+
+int QtWindowSystem::SetScrollPos(WindowHandle handle, ScrollBar bar, int position, bool) {
+  auto* grid = dynamic_cast<GridWindow*>(WidgetOf(handle));
+  return grid ? grid->SetPosition(bar, position) : 0;
+}
+
+Rect QtWindowSystem::GetClientRect(WindowHandle handle) {
+  QWidget* widget = WidgetOf(handle);
+  if (!widget) return {};
+  QRect client = widget->rect();
+  if (auto* grid = dynamic_cast<GridWindow*>(widget)) client = grid->ClientRect();
+  return {client.x(), client.y(), client.width(), client.height()};
+}
+
+void QtWindowSystem::ScrollWindow(WindowHandle handle, int dx, int dy, const Rect& rect) {
+  if (QWidget* widget = WidgetOf(handle)) widget->scroll(dx, dy, QRect(rect.x, rect.y, rect.width, rect.height));
+}
+
+void QtWindowSystem::InvalidateRect(WindowHandle handle, const Rect& rect, bool) {
+  if (QWidget* widget = WidgetOf(handle)) widget->update(QRect(rect.x, rect.y, rect.width, rect.height));
 }
 
 void QtWindowSystem::PostAppMessage(WindowHandle handle, int message) {

@@ -107,6 +107,13 @@ class QtWindowSystem : public WindowSystem {
   int GetHScrollHeight() override;
   void GetWorkAreaSize(int* width, int* height) override;
 
+  void SetScrollRange(WindowHandle handle, ScrollBar bar, int minimum, int maximum, bool redraw) override;
+  bool GetScrollPos(WindowHandle handle, ScrollBar bar, int* position) override;
+  int SetScrollPos(WindowHandle handle, ScrollBar bar, int position, bool redraw) override;
+  Rect GetClientRect(WindowHandle handle) override;
+  void ScrollWindow(WindowHandle handle, int dx, int dy, const Rect& rect) override;
+  void InvalidateRect(WindowHandle handle, const Rect& rect, bool erase) override;
+
   void PostAppMessage(WindowHandle handle, int message) override;
   bool OpenDocument(std::string_view document) override;
 

@@ -1,0 +1,264 @@
+#include "table/cell_store.h"
+
+#include <cstring>
+#include <new>
+
+#include "documents/dom_tree.h"
+
+namespace tovrel {
+namespace {
+
+struct Entry {
+  DomNode* owner = nullptr;
+  uint32_t rows = 0;
+  uint32_t columns = 0;
+  std::vector<GridCell> cells;
+};
+
+struct CellStore {
+  int count = 0;
+  Entry entries[kMaxCellStoreTables];
+  size_t ceiling = kDefaultCellStoreCeiling;
+  size_t bytesInUse = 0;
+};
+
+CellStore store;
+
+// The bytes a cell array of count cells takes against the ceiling.
+constexpr size_t kCellBytes = sizeof(GridCell);
+
+// Reserves bytes against the ceiling; false (nothing reserved) when they do not fit.
+bool Reserve(uint64_t bytes) {
+  if (bytes > store.ceiling || store.bytesInUse > store.ceiling - bytes) return false;
+  store.bytesInUse += static_cast<size_t>(bytes);
+  return true;
+}
+
+void Release(size_t bytes) { store.bytesInUse -= bytes < store.bytesInUse ? bytes : store.bytesInUse; }
+
+Entry* FindEntry(const DomNode* table) {
+  int index = CellStoreFind(table);
+  return index < 0 ? nullptr : &store.entries[index];
+}
+
+GridCell* CellOf(Entry* entry, uint32_t row, uint32_t column) {
+  if (entry == nullptr || row >= entry->rows || column >= entry->columns) return nullptr;
+  return &entry->cells[static_cast<size_t>(row) * entry->columns + column];
+}
+
+void FreeBuffer(GridCell& cell) {
+  if (cell.capacity == 0) return;
+  Release(static_cast<size_t>(cell.capacity) + 1);
+  cell.text.reset();
+  cell.capacity = 0;
+}
+
+void ReleaseEntry(Entry& entry) {
+  for (GridCell& cell : entry.cells) FreeBuffer(cell);
+  Release(entry.cells.size() * kCellBytes);
+  entry = Entry{};
+}
+
+// Writes *n as four little-endian bytes at out.
+void PutWord(char* out, uint32_t n) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
+}
+
+uint32_t GetWord(const char* in) {
+  uint32_t n = 0;
+  for (int i = 3; i >= 0; --i) n = (n << 8) | static_cast<unsigned char>(in[i]);
+  return n;
+}
+
+}  // namespace
+
+void SetCellStoreCeiling(size_t bytes) { store.ceiling = bytes == 0 ? kDefaultCellStoreCeiling : bytes; }
+size_t GetCellStoreCeiling() { return store.ceiling; }
+size_t CellStoreBytesInUse() { return store.bytesInUse; }
+
+int CellStoreFind(const DomNode* table) {
+  if (table == nullptr) return -1;
+  for (int i = 0; i < store.count; ++i) {
+    if (store.entries[i].owner == table) return i;
+  }
+  return -1;
+}
+
+int CellStoreCreate(DomNode* table, uint32_t rows, uint32_t columns) {
+  if (table == nullptr || store.count >= kMaxCellStoreTables) return kFailed;
+  uint64_t cellCount = static_cast<uint64_t>(rows) * columns;
+  if (!Reserve(cellCount * kCellBytes)) return kFailed;
+  Entry& entry = store.entries[store.count];
+  try {
+    entry.cells.resize(static_cast<size_t>(cellCount));
+  } catch (const std::bad_alloc&) {
+    entry = Entry{};
+    Release(static_cast<size_t>(cellCount * kCellBytes));
+    return kFailed;
+  }
+  entry.owner = table;
+  entry.rows = rows;
+  entry.columns = columns;
+  ++store.count;
+  (void)CellStoreLoad(table);
+  return kOk;
+}
+
+int CellStoreSet(const DomNode* table, uint32_t row, uint32_t column, const char* text, size_t length) {
+  GridCell* cell = CellOf(FindEntry(table), row, column);
+  if (cell == nullptr) return kFailed;
+  if (text == nullptr) length = 0;
+  if (length == 0) {
+    if (cell->capacity > 0) cell->text[0] = '\0';
+    return kOk;
+  }
+  if (length >= UINT32_MAX) return kFailed;
+  if (cell->capacity < length) {
+    FreeBuffer(*cell);
+    if (!Reserve(static_cast<uint64_t>(length) + 1)) return kFailed;
+    cell->text.reset(new (std::nothrow) char[length + 1]());
+    if (!cell->text) {
+      Release(length + 1);
+      return kFailed;
+    }
+    cell->capacity = static_cast<uint32_t>(length);
+  }
+  std::memcpy(cell->text.get(), text, length);
+  cell->text[length] = '\0';
+  return kOk;
+}
+
+int CellStoreGet(const DomNode* table, uint32_t row, uint32_t column, size_t* length, const char** text) {
+  *length = 0;
+  *text = nullptr;
+  GridCell* cell = CellOf(FindEntry(table), row, column);
+  if (cell == nullptr) return kFailed;
+  if (cell->capacity == 0) return kOk;
+  *text = cell->text.get();
+  *length = std::strlen(*text);
+  return kOk;
+}
+
+int CellStoreGetCell(const DomNode* table, uint32_t row, uint32_t column, GridCellView* view) {
+  *view = GridCellView{};
+  GridCell* cell = CellOf(FindEntry(table), row, column);
+  if (cell == nullptr) return kFailed;
+  view->fontId = cell->fontId;
+  view->capacity = cell->capacity;
+  view->text = cell->capacity > 0 ? cell->text.get() : nullptr;
+  return kOk;
+}
+
+int CellStoreSetFont(const DomNode* table, uint32_t row, uint32_t column, int32_t fontId) {
+  GridCell* cell = CellOf(FindEntry(table), row, column);
+  if (cell == nullptr) return kFailed;
+  cell->fontId = fontId;
+  return kOk;
+}
+
+int CellStoreGrow(const DomNode* table, uint32_t addRows) {
+  Entry* entry = FindEntry(table);
+  if (entry == nullptr) return kFailed;
+  uint64_t rows = static_cast<uint64_t>(entry->rows) + addRows;
+  if (rows > UINT32_MAX) return kFailed;
+  uint64_t addCells = static_cast<uint64_t>(addRows) * entry->columns;
+  if (!Reserve(addCells * kCellBytes)) return kFailed;
+  try {
+    entry->cells.resize(static_cast<size_t>(rows * entry->columns));
+  } catch (const std::bad_alloc&) {
+    // resize gives the strong guarantee: the cells are as they were.
+    Release(static_cast<size_t>(addCells * kCellBytes));
+    return kFailed;
+  }
+  entry->rows = static_cast<uint32_t>(rows);
+  return kOk;
+}
+
+int CellStoreClear(const DomNode* table) {
+  Entry* entry = FindEntry(table);
+  if (entry == nullptr) return kFailed;
+  for (GridCell& cell : entry->cells) {
+    if (cell.capacity > 0) cell.text[0] = '\0';
+  }
+  return kOk;
+}
+
+std::vector<char> EncodeSeqData(std::span<const GridCell> cells, uint32_t columns) {
+  std::vector<char> bytes;
+  if (columns == 0) return bytes;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const GridCell& cell = cells[i];
+    if (cell.capacity == 0 || cell.text[0] == '\0') continue;
+    size_t n = std::strlen(cell.text.get()) + 1;
+    size_t at = bytes.size();
+    bytes.resize(at + kSeqDataHeadBytes + n);
+    PutWord(&bytes[at], static_cast<uint32_t>(i / columns));
+    PutWord(&bytes[at + 4], static_cast<uint32_t>(i % columns));
+    PutWord(&bytes[at + 8], static_cast<uint32_t>(n));
+    std::memcpy(&bytes[at + kSeqDataHeadBytes], cell.text.get(), n);
+  }
+  return bytes;
+}
+
+int CellStoreSave(DomNode* table) {
+  Entry* entry = FindEntry(table);
+  if (entry == nullptr) return kFailed;
+  std::vector<char> bytes;
+  try {
+    bytes = EncodeSeqData(entry->cells, entry->columns);
+  } catch (const std::bad_alloc&) {
+    return kFailed;  // the attribute keeps what it held
+  }
+  if (bytes.size() > UINT32_MAX) return kFailed;
+  return SetBinaryAttribute(table, kSeqDataAttribute, bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+size_t ReadSeqData(std::span<const char> value, void (*visit)(const SeqDataRecord&, void*), void* context) {
+  size_t offset = 0;
+  while (offset < value.size()) {
+    if (value.size() - offset < kSeqDataHeadBytes) break;
+    const char* head = value.data() + offset;
+    uint32_t n = GetWord(head + 8);
+    if (value.size() - offset - kSeqDataHeadBytes < n) break;
+    // The text ends at its first NUL, inside the n bytes.
+    std::string_view text(head + kSeqDataHeadBytes, n);
+    text = text.substr(0, text.find('\0'));
+    visit(SeqDataRecord{GetWord(head), GetWord(head + 4), text}, context);
+    offset += kSeqDataHeadBytes + n;
+  }
+  return offset;
+}
+
+int CellStoreLoad(DomNode* table) {
+  const DomNode* attribute = FindAttribute(table, kSeqDataAttribute);
+  if (attribute == nullptr || attribute->valueSize == 0) return kFailed;
+  std::vector<char> copy;
+  if (CopyNodeValue(attribute, &copy) != kOk) return kFailed;
+  ReadSeqData(copy, [](const SeqDataRecord& record, void* owner) {
+    (void)CellStoreSet(static_cast<DomNode*>(owner), record.row, record.column, record.text.data(), record.text.size());
+  }, table);
+  return kOk;
+}
+
+void CellStoreDestroyAll() {
+  for (int i = 0; i < store.count; ++i) (void)CellStoreSave(store.entries[i].owner);
+  for (int i = 0; i < store.count; ++i) ReleaseEntry(store.entries[i]);
+  store.count = 0;
+  store.bytesInUse = 0;
+}
+
+int CellStoreCount() { return store.count; }
+
+DomNode* CellStoreOwner(int index) {
+  return index >= 0 && index < store.count ? store.entries[index].owner : nullptr;
+}
+
+bool CellStoreSize(const DomNode* table, uint32_t* rows, uint32_t* columns) {
+  Entry* entry = FindEntry(table);
+  if (entry == nullptr) return false;
+  *rows = entry->rows;
+  *columns = entry->columns;
+  return true;
+}
+
+}  // namespace tovrel

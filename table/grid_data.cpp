@@ -1,0 +1,321 @@
+#include "table/grid_data.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "documents/dom_tree.h"
+#include "platform/window_system.h"
+#include "table/cell_store.h"
+#include "widgets/toolkit.h"
+
+namespace tovrel {
+namespace {
+
+struct Current {
+  GridData record;
+  DomNode* table = nullptr;
+};
+
+Current current;
+
+// Geometry values of a sane record stay within this many pixels.
+constexpr int64_t kMaxPixels = 100'000'000;
+constexpr uint32_t kMaxRowHeight = 10'000;
+
+class WordWriter {
+ public:
+  explicit WordWriter(char* out) : out_(out) {}
+  void Put(uint32_t n) {
+    for (int i = 0; i < 4; ++i) out_[at_++] = static_cast<char>((n >> (8 * i)) & 0xFF);
+  }
+  void PutSigned(int32_t n) { Put(static_cast<uint32_t>(n)); }
+  void PutRect(const GridRect& r) {
+    PutSigned(r.x);
+    PutSigned(r.y);
+    PutSigned(r.width);
+    PutSigned(r.height);
+  }
+
+ private:
+  char* out_;
+  size_t at_ = 0;
+};
+
+class WordReader {
+ public:
+  explicit WordReader(const char* in) : in_(in) {}
+  uint32_t Get() {
+    uint32_t n = 0;
+    for (int i = 3; i >= 0; --i) n = (n << 8) | static_cast<unsigned char>(in_[at_ + i]);
+    at_ += 4;
+    return n;
+  }
+  int32_t GetSigned() { return static_cast<int32_t>(Get()); }
+  GridRect GetRect() {
+    GridRect r;
+    r.x = GetSigned();
+    r.y = GetSigned();
+    r.width = GetSigned();
+    r.height = GetSigned();
+    return r;
+  }
+
+ private:
+  const char* in_;
+  size_t at_ = 0;
+};
+
+bool IsColumnElement(const DomNode* node) {
+  if (node == nullptr || node->kind != NodeKind::kElement) return false;
+  return node->nameView() == kTextColumnName || node->nameView() == kLinkColumnName;
+}
+
+// A count attribute: its default when missing, 0 or negative, then capped.
+uint32_t CountAttribute(const DomNode* table, std::string_view name, uint32_t fallback, uint32_t cap) {
+  int value = GetIntAttribute(table, name);
+  if (value <= 0) return fallback;
+  return std::min(static_cast<uint32_t>(value), cap);
+}
+
+bool InPixelRange(int64_t value) { return value >= -kMaxPixels && value <= kMaxPixels; }
+
+bool IsSaneRect(const GridRect& r) {
+  return InPixelRange(r.x) && InPixelRange(r.y) && InPixelRange(r.width) && InPixelRange(r.height);
+}
+
+// A decoded record that the operations can use without overflow.
+bool IsSane(const GridData& r) {
+  if (r.columnCount > kMaxTableColumns || r.rowCount > kMaxTableRows || r.visibleRowCount > kMaxVisibleRows) {
+    return false;
+  }
+  if (r.visibleColumnCount > kMaxTableColumns || r.headingLines > kMaxHeadingLines) return false;
+  if (r.rowHeight == 0 || r.rowHeight > kMaxRowHeight) return false;
+  if (r.headingHeight != static_cast<int64_t>(r.headingLines) * r.rowHeight) return false;
+  if (r.topRow > kMaxTableRows || r.leftColumn > kMaxTableColumns) return false;
+  for (uint32_t width : r.columnWidth) {
+    if (width > static_cast<uint32_t>(kMaxColumnCells) * 64) return false;
+  }
+  for (uint32_t link : r.columnIsLink) {
+    if (link > 1) return false;
+  }
+  if (!IsSaneRect(r.bounds) || !IsSaneRect(r.headingArea)) return false;
+  for (int64_t value : {r.dataLeft, r.dataTop, r.dataWidth, r.dataHeight}) {
+    if (!InPixelRange(value)) return false;
+  }
+  return r.vScrollMax >= 0 && r.hScrollMax >= 0 && r.hasVScroll <= 1 && r.hasHScroll <= 1;
+}
+
+void WriteBack(const GridData& record, DomNode* table) {
+  std::array<char, kGridDataBytes> bytes = EncodeGridData(record);
+  (void)SetBinaryAttribute(table, kGridDataAttribute, bytes.data(), kGridDataBytes);
+}
+
+void ResolveColumns(GridData* record, const DomNode* table) {
+  record->columnNode.fill(nullptr);
+  for (uint32_t k = 0; k < record->columnCount; ++k) record->columnNode[k] = FindColumnElement(table, k);
+}
+
+}  // namespace
+
+std::array<char, kGridDataBytes> EncodeGridData(const GridData& r) {
+  std::array<char, kGridDataBytes> bytes{};
+  WordWriter out(bytes.data());
+  out.Put(0);  // owner: meaningful only while the program runs
+  for (uint32_t n : {r.rowCount, r.columnCount, r.visibleRowCount, r.visibleColumnCount, r.headingLines}) out.Put(n);
+  out.PutSigned(r.headingHeight);
+  out.Put(r.rowHeight);
+  out.PutSigned(r.selectedRow);
+  out.PutSigned(r.highlightedRow);
+  out.PutSigned(r.selectedColumn);
+  out.Put(r.topRow);
+  out.Put(r.leftColumn);
+  for (uint32_t width : r.columnWidth) out.Put(width);
+  for (uint32_t link : r.columnIsLink) out.Put(link);
+  for (int k = 0; k < kMaxTableColumns; ++k) out.Put(0);  // columnNode
+  out.PutRect(r.bounds);
+  out.PutRect(r.headingArea);
+  for (int32_t n : {r.dataLeft, r.dataTop, r.dataWidth, r.dataHeight, r.vScrollMax}) out.PutSigned(n);
+  out.Put(r.hasVScroll);
+  out.Put(0);
+  out.PutSigned(r.hScrollMax);
+  out.Put(r.hasHScroll);
+  out.Put(0);
+  return bytes;
+}
+
+bool DecodeGridData(const char* bytes, size_t size, GridData* record) {
+  if (bytes == nullptr || size != kGridDataBytes) return false;
+  GridData r;
+  WordReader in(bytes);
+  (void)in.Get();  // owner
+  r.rowCount = in.Get();
+  r.columnCount = in.Get();
+  r.visibleRowCount = in.Get();
+  r.visibleColumnCount = in.Get();
+  r.headingLines = in.Get();
+  r.headingHeight = in.GetSigned();
+  r.rowHeight = in.Get();
+  r.selectedRow = in.GetSigned();
+  r.highlightedRow = in.GetSigned();
+  r.selectedColumn = in.GetSigned();
+  r.topRow = in.Get();
+  r.leftColumn = in.Get();
+  for (uint32_t& width : r.columnWidth) width = in.Get();
+  for (uint32_t& link : r.columnIsLink) link = in.Get();
+  for (int k = 0; k < kMaxTableColumns; ++k) (void)in.Get();
+  r.bounds = in.GetRect();
+  r.headingArea = in.GetRect();
+  r.dataLeft = in.GetSigned();
+  r.dataTop = in.GetSigned();
+  r.dataWidth = in.GetSigned();
+  r.dataHeight = in.GetSigned();
+  r.vScrollMax = in.GetSigned();
+  r.hasVScroll = in.Get();
+  (void)in.Get();
+  r.hScrollMax = in.GetSigned();
+  r.hasHScroll = in.Get();
+  if (!IsSane(r)) return false;
+  *record = r;
+  return true;
+}
+
+uint32_t HeadingLineCount(std::string_view text) {
+  uint32_t lines = 1;
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] == '\\' && text[i + 1] == 'n') {
+      ++lines;
+      ++i;
+    }
+  }
+  return std::min<uint32_t>(lines, kMaxHeadingLines);
+}
+
+DomNode* FindColumnElement(const DomNode* table, uint32_t k) {
+  uint32_t index = 0;
+  for (DomNode* child = GetFirstChild(table); child; child = GetNextSibling(child)) {
+    if (!IsColumnElement(child)) continue;
+    if (index == k) return child;
+    ++index;
+  }
+  return nullptr;
+}
+
+bool IsColumnVisible(const GridData& record, uint32_t k) {
+  if (k >= record.columnCount || k >= kMaxTableColumns) return false;
+  const DomNode* column = record.columnNode[k];
+  if (column == nullptr) return false;
+  // Only an explicit other value hides a column.
+  char value[kNumberValueCapacity];
+  if (GetAttribute(column, "isVisible", value, sizeof value) != kOk) return true;
+  return GetBoolAttribute(column, "isVisible");
+}
+
+GridData BuildGridData(DomNode* table) {
+  CharCell cell = GetCharCell(0);
+  GridData r;
+  r.owner = table;
+  uint32_t headingLines = 0;
+  for (DomNode* child = GetFirstChild(table); child && r.columnCount < kMaxTableColumns;
+       child = GetNextSibling(child)) {
+    if (!IsColumnElement(child)) continue;
+    uint32_t k = r.columnCount++;
+    r.columnNode[k] = child;
+    if (const DomNode* title = FindAttribute(child, "colTitle")) {
+      headingLines = std::max(headingLines, HeadingLineCount(title->textView()));
+    }
+    int columns = GetIntAttribute(child, "columns");
+    if (columns <= 0) columns = kDefaultColumnCells;
+    columns = std::min(columns, kMaxColumnCells);
+    r.columnWidth[k] = static_cast<uint32_t>(cell.width * columns + 4);
+    r.columnIsLink[k] = child->nameView() == kLinkColumnName ? 1 : 0;
+  }
+  r.rowCount = CountAttribute(table, "initialRowCount", kDefaultInitialRows, kMaxTableRows);
+  r.visibleRowCount = CountAttribute(table, "visibleRowCount", kDefaultVisibleRows, kMaxVisibleRows);
+  r.visibleColumnCount = CountAttribute(table, "visibleColumnCount", r.columnCount, kMaxTableColumns);
+  r.headingLines = headingLines;
+  r.rowHeight = static_cast<uint32_t>(std::max(1, cell.height + 4));
+  r.headingHeight = static_cast<int32_t>(headingLines * r.rowHeight);
+  if (CellStoreFind(table) < 0) (void)CellStoreCreate(table, r.rowCount, r.columnCount);
+  return r;
+}
+
+int32_t VerticalScrollMax(const GridData& r) {
+  if (r.rowCount <= r.visibleRowCount) return 0;
+  int64_t pixels = static_cast<int64_t>(r.rowCount - r.visibleRowCount) * r.rowHeight;
+  return static_cast<int32_t>(std::min<int64_t>(pixels, INT32_MAX));
+}
+
+void ComputeGridGeometry(GridData* r, int width, int height) {
+  r->bounds = {0, 0, width, height};
+  r->headingArea = {1, 1, width - 2, r->headingHeight};
+  r->dataLeft = 1;
+  r->dataTop = r->headingHeight;
+  r->dataWidth = width - 2;
+  r->dataHeight = height - r->headingHeight - 2;
+  platform::WindowSystem& windows = platform::Windows();
+  if (r->rowCount > r->visibleRowCount) {
+    r->hasVScroll = 1;
+    int bar = windows.GetVScrollWidth();
+    r->dataWidth -= bar;
+    r->headingArea.width -= bar;
+    r->vScrollMax = VerticalScrollMax(*r);
+  } else {
+    r->hasVScroll = 0;
+  }
+  uint32_t visible = 0;
+  int64_t hidden = 0;
+  for (uint32_t k = 0; k < r->columnCount; ++k) {
+    if (!IsColumnVisible(*r, k)) continue;
+    if (++visible > r->visibleColumnCount) hidden += r->columnWidth[k];
+  }
+  if (visible > r->visibleColumnCount) {
+    r->hasHScroll = 1;
+    r->dataHeight -= windows.GetHScrollHeight();
+    r->hScrollMax = static_cast<int32_t>(std::min<int64_t>(hidden, INT32_MAX));
+  } else {
+    r->hasHScroll = 0;
+  }
+  r->leftColumn = 0;
+  if (r->owner != nullptr) WriteBack(*r, r->owner);
+}
+
+GridData* LoadGridData(DomNode* table) {
+  if (table == nullptr || table->kind != NodeKind::kElement) return nullptr;
+  if (current.table == table) return &current.record;
+  if (current.table != nullptr) WriteBack(current.record, current.table);
+  current.table = nullptr;
+
+  GridData record;
+  const DomNode* stored = FindAttribute(table, kGridDataAttribute);
+  bool usable = stored != nullptr && stored->valueType == ValueType::kBinary &&
+                DecodeGridData(stored->value(), stored->valueSize, &record);
+  if (usable) {
+    // The stored column count never exceeds the column elements there are.
+    ResolveColumns(&record, table);
+    while (record.columnCount > 0 && record.columnNode[record.columnCount - 1] == nullptr) --record.columnCount;
+    if (CellStoreFind(table) < 0) (void)CellStoreCreate(table, record.rowCount, record.columnCount);
+  } else {
+    // Missing, or damaged in a store file: built again from the element.
+    record = BuildGridData(table);
+    std::array<char, kGridDataBytes> bytes = EncodeGridData(record);
+    if (SetBinaryAttribute(table, kGridDataAttribute, bytes.data(), kGridDataBytes) != kOk) return nullptr;
+  }
+  record.owner = table;
+  current.record = record;
+  current.table = table;
+  return &current.record;
+}
+
+DomNode* GetCurrentTable() { return current.table; }
+
+void StoreCurrentGridData() {
+  if (current.table != nullptr) WriteBack(current.record, current.table);
+}
+
+void ForgetCurrentTable() {
+  current.table = nullptr;
+  current.record = GridData{};
+}
+
+}  // namespace tovrel
