@@ -74,10 +74,14 @@ size_t DecodeEntities(std::string_view value, char* out) {
 // the next state's code.
 class Reader {
  public:
-  Reader(char* text, size_t length, DomNode* root) : begin_(text), end_(text + length) { Push(root); }
+  Reader(char* text, size_t length, DomNode* root, ParseObserver* observer)
+      : begin_(text), end_(text + length), observer_(observer) {
+    Push(root);
+  }
 
   int Run();
   int line() const { return line_; }
+  size_t stopOffset() const { return stop_ != nullptr ? static_cast<size_t>(stop_ - begin_) : 0; }
 
  private:
   // A script may hold "<" but not "</": the first "</" ends it.
@@ -120,6 +124,7 @@ class Reader {
     if (depth_ == 0 || depth_ == kParseStackDepth) return Fail(kParseStructure);
     DomNode* element = InsertChild(stack_[depth_ - 1], -1, NodeKind::kElement, name, ValueType::kContainer, 0, nullptr);
     if (element == nullptr) return Fail(kParseNoNode);
+    Made(element, nameStart_);
     Push(element);
     return true;
   }
@@ -135,9 +140,9 @@ class Reader {
       }
       if (text < textEnd_ && depth_ > 0) {
         auto size = static_cast<uint32_t>(textEnd_ - text + 1);
-        if (InsertChild(stack_[depth_ - 1], -1, NodeKind::kText, "content", ValueType::kText, size, text) == nullptr) {
-          return Fail(kParseNoNode);
-        }
+        DomNode* node = InsertChild(stack_[depth_ - 1], -1, NodeKind::kText, "content", ValueType::kText, size, text);
+        if (node == nullptr) return Fail(kParseNoNode);
+        Made(node, text);
         textStart_ = nullptr;
       }
     }
@@ -158,7 +163,19 @@ class Reader {
     }
     DomNode* attribute = InsertChild(parent, -1, NodeKind::kAttribute, name, ValueType::kText,
                                      static_cast<uint32_t>(value.size() + 1), value.data());
-    return attribute != nullptr || Fail(kParseNoNode);
+    if (attribute == nullptr) return Fail(kParseNoNode);
+    Made(attribute, attrNameStart_);
+    return true;
+  }
+
+  void Made(const DomNode* node, const char* at) {
+    if (observer_ != nullptr) observer_->NodeMade(node, static_cast<size_t>(at - begin_));
+  }
+
+  // Ends a failed parse at p.
+  int Stop(const char* p) {
+    stop_ = p;
+    return error_;
   }
 
   void Push(DomNode* node) { stack_[depth_++] = node; }
@@ -171,6 +188,9 @@ class Reader {
 
   char* begin_;
   char* end_;
+  ParseObserver* observer_;
+  const char* stop_ = nullptr;
+  const char* markup_ = nullptr;  // the last "<" seen
   int line_ = 0;
   int error_ = kParseOk;
   char* nameStart_ = nullptr;
@@ -198,6 +218,7 @@ outside:
   }
   nameStart_ = nullptr;
   textStart_ = nullptr;
+  markup_ = p;
   ++p;
 
 tag_open:
@@ -215,7 +236,7 @@ tag_open:
     goto tag_name;
   }
   if (*p == '/') {
-    if (!CloseElement()) return error_;
+    if (!CloseElement()) return Stop(p);
     nameStart_ = nullptr;
     ++p;
     goto outside;
@@ -231,7 +252,7 @@ tag_name:
   }
   if (*p == ' ') {
     *p = 0;
-    if (!OpenElement(p)) return error_;
+    if (!OpenElement(p)) return Stop(p);
     attrNameStart_ = nullptr;
     textStart_ = nullptr;
     ++p;
@@ -239,14 +260,14 @@ tag_name:
   }
   if (*p == '>') {
     *p = 0;
-    if (!OpenElement(p)) return error_;
+    if (!OpenElement(p)) return Stop(p);
     attrNameStart_ = nullptr;
     textStart_ = ++p;
     goto content;
   }
   textStart_ = nullptr;  // "/": an empty element
   *p = 0;
-  if (!OpenElement(p) || !CloseElement()) return error_;
+  if (!OpenElement(p) || !CloseElement()) return Stop(p);
   nameStart_ = nullptr;
   ++p;
   goto outside;
@@ -259,7 +280,7 @@ in_tag:
   }
   if (*p == '/') {
     *p = 0;
-    if (!CloseElement()) return error_;
+    if (!CloseElement()) return Stop(p);
     ++p;
     goto outside;
   }
@@ -272,7 +293,7 @@ in_tag:
     goto content;
   }
   Fail(kParseBadInTag);
-  return error_;
+  return Stop(p);
 
 attr_name:
   p = scan::SkipAlnum(p, end);
@@ -282,7 +303,7 @@ attr_name:
   }
   if (*p != '=') {
     Fail(kParseBadAttributeName);
-    return error_;
+    return Stop(p);
   }
   *p = 0;
   attrNameEnd_ = p;
@@ -296,7 +317,7 @@ attr_name:
   }
   if (*p != '"') {
     Fail(kParseBadAttributeValue);
-    return error_;
+    return Stop(p);
   }
   valueStart_ = ++p;
   // In the value.
@@ -309,7 +330,7 @@ attr_name:
     goto finished;
   }
   *p = 0;
-  if (!AddAttribute(p)) return error_;
+  if (!AddAttribute(p)) return Stop(p);
   ampersandSeen_ = false;
   attrNameStart_ = nullptr;
   valueStart_ = nullptr;
@@ -325,6 +346,7 @@ content:
       goto finished;
     }
     CutScript(lt);
+    markup_ = lt;
     nameStart_ = nullptr;
     inScript_ = false;
     p = lt + 1;
@@ -337,18 +359,22 @@ content:
     }
     *lt = 0;  // ends the text
     textEnd_ = lt;
+    markup_ = lt;
     nameStart_ = nullptr;
     p = lt + 1;
     goto tag_open;
   }
 
 finished:
-  return state == State::kOutside ? kParseOk : kParseUnterminated;
+  if (state == State::kOutside) return kParseOk;
+  stop_ = markup_ != nullptr ? markup_ : end;
+  return kParseUnterminated;
 }
 
 }  // namespace
 
-int ParseDocument(std::string_view documentName, char* text, DomNode** root, ParseResult* result) {
+int ParseDocument(std::string_view documentName, char* text, DomNode** root, ParseResult* result,
+                  ParseObserver* observer) {
   ParseResult outcome{kParseUnterminated, 0};
   if (text == nullptr || root == nullptr) {
     if (result != nullptr) *result = outcome;
@@ -362,9 +388,10 @@ int ParseDocument(std::string_view documentName, char* text, DomNode** root, Par
       return outcome.code;
     }
   }
-  Reader reader(text, std::strlen(text), *root);
+  Reader reader(text, std::strlen(text), *root, observer);
   outcome.code = reader.Run();
   outcome.line = reader.line();
+  if (outcome.code != kParseOk) outcome.offset = reader.stopOffset();
   if (outcome.code != kParseOk) {
     char message[64];
     std::snprintf(message, sizeof message, "Parsing error# %d, Line# %d", outcome.code, outcome.line);

@@ -66,6 +66,13 @@ bool IsLayoutChild(const DomNode* node) {
 }
 
 int ReadConstraints(const DomNode* component, GridConstraints* constraints) {
+  GridConstraints written;
+  if (ReadWrittenConstraints(component, &written) != kOk) return kFailed;
+  *constraints = ClampConstraints(written);
+  return kOk;
+}
+
+int ReadWrittenConstraints(const DomNode* component, GridConstraints* constraints) {
   const DomNode* gbc = FindChild(component, "gbc");
   if (gbc == nullptr || gbc->kind != NodeKind::kElement) return kFailed;
   GridConstraints c;
@@ -83,7 +90,7 @@ int ReadConstraints(const DomNode* component, GridConstraints* constraints) {
   ReadConstraint(gbc, "rightInset", &c.rightInset);
   ReadWeight(gbc, "weightX", &c.weightX);
   ReadWeight(gbc, "weightY", &c.weightY);
-  *constraints = ClampConstraints(c);
+  *constraints = c;
   return kOk;
 }
 

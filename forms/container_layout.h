@@ -26,6 +26,8 @@ bool IsLayoutChild(const DomNode* node);
 // The constraints of component's `gbc` child, clamped into the grid;
 // kFailed when it has none.
 int ReadConstraints(const DomNode* component, GridConstraints* constraints);
+// The same constraints as written, before ClampConstraints.
+int ReadWrittenConstraints(const DomNode* component, GridConstraints* constraints);
 
 // Stage 1 for container: measures its components, fills info, stores it as
 // "Layout!" and gives the preferred size.

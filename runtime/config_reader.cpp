@@ -84,7 +84,7 @@ class ConfigScanner {
   void RecordPair(size_t valueEnd) {
     if (result_.pairs.size() >= kMaxConfigPairs) return;
     ConfigPair pair{std::string(text_.substr(keyStart_, keyEnd_ - keyStart_)),
-                    std::string(text_.substr(valueStart_, valueEnd - valueStart_))};
+                    std::string(text_.substr(valueStart_, valueEnd - valueStart_)), keyStart_};
     if (EqualsIgnoringCase(pair.key, "appname")) result_.appName = pair.value;
     result_.pairs.push_back(std::move(pair));
   }

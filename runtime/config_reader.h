@@ -23,6 +23,7 @@ constexpr size_t kInstallConfigNameCapacity = 128;  // sys.InstallApp
 struct ConfigPair {
   std::string key;
   std::string value;
+  size_t keyOffset = 0;  // where the key begins in the text (tools point authors at it)
 };
 
 // What one pass over a configuration text found.

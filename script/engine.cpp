@@ -962,6 +962,53 @@ int CompileProgram(std::string_view text, std::vector<char>* byteCode) {
   return 0;
 }
 
+bool CheckScriptSyntax(std::string_view text, ScriptSyntaxError* error) {
+  *error = ScriptSyntaxError{};
+  if (engine.heap == nullptr) {
+    error->message = "the script engine is not running";
+    return false;
+  }
+  duk_context* ctx = Active();
+  auto body = [&](duk_context* c) -> duk_ret_t {
+    PushText(c, text);
+    duk_push_string(c, "script");
+    duk_compile(c, 0);
+    return 0;
+  };
+  if (Protected(ctx, body) == DUK_EXEC_SUCCESS) {
+    duk_pop(ctx);
+    return true;
+  }
+  auto read = [error](duk_context* c) -> duk_ret_t {
+    duk_size_t length = 0;
+    const char* chars = duk_safe_to_lstring(c, -1, &length);
+    error->message = NarrowText(chars, length);
+    if (duk_is_error(c, -1)) {
+      duk_get_prop_string(c, -1, "lineNumber");
+      if (duk_is_number(c, -1)) error->line = duk_get_int(c, -1);
+      duk_pop(c);
+    }
+    return 0;
+  };
+  duk_dup_top(ctx);
+  if (Protected(ctx, read, 1, 1) != DUK_EXEC_SUCCESS && error->message.empty()) error->message = "Error";
+  // The compiler names the line in its message: " (line N)" at the end.
+  constexpr std::string_view kLineMark = " (line ";
+  size_t mark = error->message.rfind(kLineMark);
+  if (mark != std::string::npos && error->message.ends_with(")")) {
+    std::string digits = error->message.substr(mark + kLineMark.size(),
+                                               error->message.size() - mark - kLineMark.size() - 1);
+    bool numeric = !digits.empty() && digits.size() < 9 &&
+                   digits.find_first_not_of("0123456789") == std::string::npos;
+    if (numeric) {
+      if (error->line == 0) error->line = std::stoi(digits);
+      error->message.resize(mark);
+    }
+  }
+  duk_pop_2(ctx);
+  return false;
+}
+
 int RunProgram(std::span<const char> byteCode, std::string_view appName) {
   if (engine.heap == nullptr || byteCode.empty()) return 1;
   duk_context* ctx = Active();

@@ -52,6 +52,16 @@ uint32_t EngineVersion();
 // (information box and 5637) and the result is non-zero.
 int CompileProgram(std::string_view text, std::vector<char>* byteCode);
 
+// Where a script does not compile: the engine's message and the line of the
+// script text (from 1; 0 when the engine names none).
+struct ScriptSyntaxError {
+  std::string message;
+  int line = 0;
+};
+// Compiles text as CompileProgram does, but shows nothing: true when it
+// compiles, else false with the engine's reading of the fault in *error.
+bool CheckScriptSyntax(std::string_view text, ScriptSyntaxError* error);
+
 // Runs compiled top-level code with the global appName (an `app` object) as
 // its scope, so that its functions and variables become members of that
 // object. Non-zero (after reporting the engine's error) when it fails.

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/lint/lint.h"
+#include "tools/lint/script_scan.h"
+
+namespace tovrel::lint {
+namespace {
+
+// A document around a frame body and a script.
+std::string App(const std::string& frame, const std::string& script,
+                const std::string& appAttributes = "initTasklist=\"init\"") {
+  return "<app name=\"T\" " + appAttributes + ">\n<frame name=\"fMain\">\n" + frame + "</frame>\n<script><![CDATA[\n" +
+         script + "\n]]></script>\n</app>\n";
+}
+
+const std::string kInit = "function init() {\n  fMain.SetVisible(true);\n}";
+
+std::vector<Diagnostic> Lint(const std::string& document, const std::string& config = "") {
+  LintInput input;
+  input.documentFile = "t.xml";
+  input.documentText = document;
+  if (!config.empty()) {
+    input.configFile = "t.cfg";
+    input.configText = config;
+  }
+  return LintApplication(input).Sorted();
+}
+
+struct Expected {
+  std::string file;
+  int line;
+  Severity severity;
+  std::string words;  // a part of the message
+};
+
+struct Case {
+  const char* what;
+  std::string document;
+  std::string config;
+  std::vector<Expected> expected;
+};
+
+std::string Show(const std::vector<Diagnostic>& diagnostics) { return FormatText(diagnostics); }
+
+TEST(LintTest, EachDocumentGetsItsMessagesOnItsLines) {
+  const std::string ok = "<label name=\"lA\" text=\"a\"><gbc/></label>\n";
+  const Case cases[] = {
+      {"a tab between attributes stops the reader",
+       "<app name=\"T\">\n<frame>\n<label name=\"l\"\ttext=\"a\"/>\n</frame></app>", "",
+       {{"t.xml", 3, Severity::kError, "Parsing error# 2"}}},
+      {"a single-quoted value stops the reader",
+       "<app name=\"T\">\n\n<frame name='f'/></app>", "", {{"t.xml", 3, Severity::kError, "Parsing error# 4"}}},
+      {"an unterminated tag", "<app name=\"T\">\n<frame name=\"f\"", "",
+       {{"t.xml", 2, Severity::kError, "Parsing error# 1"}}},
+      {"nesting past the reader's stack",
+       "<app><frame><panel><panel><panel><panel><panel>\n<label name=\"deep\"><gbc/></label>"
+       "</panel></panel></panel></panel></panel></frame></app>",
+       "", {{"t.xml", 2, Severity::kError, "8 levels"}}},
+      {"no app element", "<frame name=\"f\"/>", "", {{"t.xml", 1, Severity::kError, "7410"}}},
+      {"the script is not the last child",
+       "<app initTasklist=\"init\">\n<script>function init() {}</script>\n<frame name=\"f\"/>\n</app>", "",
+       {{"t.xml", 3, Severity::kError, "follows the script"}}},
+      {"an unknown element kind in a frame", App("<slider name=\"s\"><gbc/></slider>\n", kInit), "",
+       {{"t.xml", 3, Severity::kWarning, "no element kind \"slider\""}}},
+      {"a control without gbc", App("<button name=\"b\" label=\"Go\"/>\n", kInit), "",
+       {{"t.xml", 3, Severity::kError, "has no gbc"}}},
+      {"numbers and booleans the reader misreads",
+       App("<textfield name=\"t\" columns=\"12px\" isVisible=\"yes\"><gbc/></textfield>\n"
+           "<checkbox name=\"c\" selected=\"TRUE\"><gbc gridY=\"1\" weightX=\"0.5\"/></checkbox>\n",
+           kInit),
+       "",
+       {{"t.xml", 3, Severity::kWarning, "reads it as 12"},
+        {"t.xml", 3, Severity::kWarning, "takes it as false"},
+        {"t.xml", 4, Severity::kWarning, "selected=\"TRUE\""},
+        {"t.xml", 4, Severity::kWarning, "reads it as 0"}}},
+      {"constraints the layout clamps and ignores",
+       App("<label name=\"l\" text=\"a\"><gbc gridX=\"11\" gridW=\"3\" anchor=\"9\" gridWidth=\"2\"/></label>\n", kInit),
+       "",
+       {{"t.xml", 3, Severity::kWarning, "gridW 3"},
+        {"t.xml", 3, Severity::kWarning, "anchor 9"},
+        {"t.xml", 3, Severity::kWarning, "ignores gridWidth"}}},
+      {"a name of 35 characters", App("<label name=\"lAbcdefghijAbcdefghijAbcdefghijAbcd\"><gbc/></label>\n", kInit),
+       "", {{"t.xml", 3, Severity::kError, "35 characters"}}},
+      {"an element that hides a host object", App("<label name=\"http\" text=\"x\"><gbc/></label>\n", kInit), "",
+       {{"t.xml", 3, Severity::kError, "http.SetURL"}}},
+      {"a used duplicate name (unused ones are fine)",
+       App(ok + "<label name=\"lA\" text=\"b\"><gbc gridY=\"1\"/></label>\n"
+                "<label name=\"lB\"><gbc gridY=\"2\"/></label>\n<label name=\"lB\"><gbc gridY=\"3\"/></label>\n",
+           "function init() {\n  lA.SetText(\"x\");\n  fMain.SetVisible(true);\n}"),
+       "", {{"t.xml", 4, Severity::kWarning, "second element named lA (the first is on line 3)"}}},
+      {"component entries past 50",
+       App([] {
+             std::string frame = "<panel name=\"p\"><property name=\"border\"><border borderType=\"2\" lineWidth=\"1\"/>"
+                                 "</property><gbc/>\n";
+             for (int i = 0; i < 49; ++i) frame += "<label><gbc gridY=\"" + std::to_string(i % 24) + "\"/></label>\n";
+             return frame + "</panel>\n";
+           }(),
+           kInit),
+       "", {{"t.xml", 52, Severity::kError, "component entry 51"}}},
+      {"tasks that name no function", App("<button name=\"b\"><gbc/><ActionEvent taskNames=\"Go,Stop\"/></button>\n"
+                                          "<button name=\"c\"><gbc gridY=\"1\"/><ActionEvent taskNames=\"go\"/></button>\n",
+                                          kInit + "\nfunction Go() {}", "initTasklist=\"start\""),
+       "",
+       {{"t.xml", 1, Severity::kError, "initTasklist=\"start\""},
+        {"t.xml", 3, Severity::kError, "\"Go,Stop\""},
+        {"t.xml", 4, Severity::kError, "taskNames=\"go\""},
+        {"t.xml", 7, Severity::kWarning, "function init is never called"},
+        {"t.xml", 10, Severity::kWarning, "function Go is never called"}}},
+      {"a syntax error on its document line", App(ok, "function init() {\n  var x = ;\n}"), "",
+       {{"t.xml", 7, Severity::kError, "does not compile"}}},
+      {"host calls outside the method table",
+       App(ok, "function init() {\n  fMain.SetVisible(true, 1);\n  lA.SetText();\n  fMain.SetText(\"x\");\n"
+               "  http.AddParam(\"a\", f(1, 2), \"c\", [4, 5]);\n  sys.MessageBox(\"a, b\");\n}\nfunction f(a, b) {}"),
+       "",
+       {{"t.xml", 7, Severity::kError, "called with 2 arguments but takes 1 argument"},
+        {"t.xml", 8, Severity::kError, "lA.SetText is called with 0 arguments"},
+        {"t.xml", 9, Severity::kError, "no method SetText"},
+        {"t.xml", 10, Severity::kError, "called with 4 arguments but takes 2 to 3 arguments"}}},
+      {"element objects no element defines, and objects of elements without one",
+       App("<property name=\"layout\"/>\n" + ok,
+           "var list = new Array();\nfunction init() {\n  fMissing.SetVisible(true);\n  layout.SetVisible(true);\n"
+           "  list.push(Math.max(1, 2));\n  fMain.SetVisible(true);\n}"),
+       "",
+       {{"t.xml", 9, Severity::kError, "fMissing is no element"},
+        {"t.xml", 10, Severity::kError, "5164"}}},
+      {"a configuration the reader refuses, and a key the script lacks",
+       App(ok, "function init() {\n  preference.GetPreference(\"ServerUrl\");\n  fMain.SetVisible(true);\n}"),
+       "# settings\nappname = T\nMediaRootDir=x\n",
+       {{"t.xml", 7, Severity::kWarning, "t.cfg has no such key"},
+        {"t.cfg", 2, Severity::kNote, "read as \"appname\" = \"T\""},
+        {"t.cfg", 2, Severity::kError, "blank before \"=\""},
+        {"t.cfg", 1, Severity::kError, "no AppRootDir"}}},
+      {"a name the store refuses", App(ok, kInit), "appname=a/b\nAppRootDir=x\n",
+       {{"t.cfg", 1, Severity::kError, "store refuses"}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Diagnostic> got = Lint(c.document, c.config);
+    for (const Expected& e : c.expected) {
+      bool found = false;
+      for (const Diagnostic& d : got) {
+        found = found || (d.file == e.file && d.line == e.line && d.severity == e.severity &&
+                          d.message.find(e.words) != std::string::npos);
+      }
+      EXPECT_TRUE(found) << c.what << ": no " << e.file << ":" << e.line << " \"" << e.words << "\" in\n" << Show(got);
+    }
+    // Nothing beyond what the case expects, other than the configuration's notes.
+    size_t extra = 0;
+    for (const Diagnostic& d : got) {
+      if (d.severity == Severity::kNote) continue;
+      bool expected = false;
+      for (const Expected& e : c.expected) {
+        expected = expected || (d.file == e.file && d.line == e.line && d.message.find(e.words) != std::string::npos);
+      }
+      if (!expected) ++extra;
+    }
+    EXPECT_EQ(extra, 0u) << c.what << ":\n" << Show(got);
+  }
+}
+
+TEST(LintTest, SamplesLintClean) {
+  const struct {
+    std::string document;
+    std::string config;
+  } samples[] = {
+      {TOVREL_SOURCE_DIR "/samples/orders/Orders.xml", TOVREL_SOURCE_DIR "/samples/orders/orders.cfg"},
+      {TOVREL_SOURCE_DIR "/resources/ApplicationMenu.xml", ""},
+  };
+  for (const auto& sample : samples) {
+    std::vector<std::string> arguments{sample.document};
+    if (!sample.config.empty()) arguments.push_back(sample.config);
+    std::string out;
+    std::string err;
+    EXPECT_EQ(RunLint(arguments, out, err), 0) << out << err;
+    EXPECT_EQ(out.find("error:"), std::string::npos) << out;
+    EXPECT_EQ(out.find("warning:"), std::string::npos) << out;
+  }
+}
+
+TEST(LintTest, OutputIsSortedByLineAndErrorsSetTheStatus) {
+  std::string out;
+  std::string err;
+  EXPECT_EQ(RunLint({"--format", "json", "/no/such/file.xml"}, out, err), 2);
+  EXPECT_NE(err.find("cannot read"), std::string::npos);
+  EXPECT_EQ(RunLint({}, out, err), 2);
+
+  std::vector<Diagnostic> got = Lint(App("<widget><gbc/></widget>\n<button name=\"b\"/>\n", kInit, ""));
+  ASSERT_GE(got.size(), 3u) << Show(got);
+  for (size_t i = 1; i < got.size(); ++i) EXPECT_LE(got[i - 1].line, got[i].line);
+  std::string text = FormatText(got);
+  EXPECT_EQ(text.substr(0, text.find(": error:")), "t.xml:1:2") << text;
+  std::string json = FormatJson({{"a\"b.xml", 3, 4, Severity::kWarning, "x\n\xE9"}});
+  EXPECT_EQ(json, "[\n  {\"file\": \"a\\\"b.xml\", \"line\": 3, \"column\": 4, \"severity\": \"warning\", "
+                  "\"message\": \"x\\u000a\xC3\xA9\"}\n]\n");
+}
+
+TEST(ScriptScanTest, CallsAreCountedAtTheirOwnDepth) {
+  const struct {
+    const char* script;
+    const char* object;
+    const char* method;
+    int argCount;
+  } cases[] = {
+      {"a.B()", "a", "B", 0},
+      {"a.B( )", "a", "B", 0},
+      {"a.B(1)", "a", "B", 1},
+      {"a.B(f(1, 2), [3, 4], {x: 1, y: 2})", "a", "B", 3},
+      {"a.B(\"x, y\", 'p, q')", "a", "B", 2},
+      {"a.B(/,/g, 2) // c.D(1, 2)", "a", "B", 2},
+      {"a.B(1 /* , */, x / 2, y)", "a", "B", 3},
+      {"if (x) a.B(c.D(1, 2), 3)", "c", "D", 2},
+      {"x.y.Z(1, 2); a.B(1)", "a", "B", 1},
+  };
+  for (const auto& c : cases) {
+    ScriptScan scan = ScanScript(c.script);
+    const MemberCall* found = nullptr;
+    for (const MemberCall& call : scan.calls) {
+      if (call.object == c.object && call.method == c.method) found = &call;
+    }
+    ASSERT_NE(found, nullptr) << c.script;
+    EXPECT_EQ(found->argCount, c.argCount) << c.script;
+    for (const MemberCall& call : scan.calls) EXPECT_NE(call.object, "y") << c.script << ": y is a member";
+  }
+}
+
+TEST(ScriptScanTest, DeclarationsUsesAndTexts) {
+  ScriptScan scan = ScanScript(
+      "var a = 1, b = function () {}, c;\n"
+      "function f(p, q) { try { g(p); } catch (e) { h = function() {}; } }\n"
+      "preference.GetPreference(\"Key\"); s = \"f\";");
+  auto names = [](const std::vector<ScriptName>& list) {
+    std::vector<std::string> out;
+    for (const ScriptName& n : list) out.push_back(n.name);
+    return out;
+  };
+  EXPECT_EQ(names(scan.functions), (std::vector<std::string>{"b", "f", "h"}));
+  EXPECT_EQ(names(scan.declared), (std::vector<std::string>{"a", "b", "c", "f", "p", "q", "e", "h", "s"}));
+  std::vector<std::string> uses = names(scan.uses);
+  EXPECT_NE(std::find(uses.begin(), uses.end(), "g"), uses.end());
+  EXPECT_EQ(std::find(uses.begin(), uses.end(), "GetPreference"), uses.end());
+  ASSERT_EQ(scan.calls.size(), 1u);
+  EXPECT_EQ(scan.calls[0].firstArgText, std::optional<std::string>("Key"));
+  EXPECT_EQ(names(scan.strings), (std::vector<std::string>{"Key", "f"}));
+}
+
+}  // namespace
+}  // namespace tovrel::lint

@@ -1,0 +1,110 @@
+// A configuration beside the document: read by the reader's own
+// configuration reader and shown back, then checked against what opening the
+// application needs and what the script asks of it.
+#include <string>
+
+#include "documents/document_store.h"
+#include "runtime/config_reader.h"
+#include "tools/lint/lint_context.h"
+
+namespace tovrel::lint {
+namespace {
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+    char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+}  // namespace
+
+void CheckConfig(LintContext* context, const std::string& configText) {
+  const std::string& file = *context->configFile;
+  LineIndex lines(configText);
+  Diagnostics* out = context->out;
+  auto at = [&](size_t offset, Severity severity, std::string message) {
+    out->Add(file, lines.LineOf(offset), lines.ColumnOf(offset), severity, std::move(message));
+  };
+  context->config = ReadConfigText(configText);
+  const ConfigText& config = *context->config;
+
+  // The reading shown back: what the reader stores, pair by pair.
+  const ConfigPair* rootDir = nullptr;
+  bool misspelledName = false;
+  for (const ConfigPair& pair : config.pairs) {
+    std::optional<std::string_view> key = TrimValue(pair.key);
+    std::optional<std::string_view> value = TrimValue(pair.value);
+    if (!key || !value) {
+      at(pair.keyOffset, Severity::kWarning,
+         "the reader drops this pair: its key or value is only blanks; write KEY=VALUE");
+      continue;
+    }
+    at(pair.keyOffset, Severity::kNote, "read as " + Quoted(*key) + " = " + Quoted(*value));
+    if (EqualsIgnoringCase(*key, "AppRootDir")) rootDir = &pair;
+    if (EqualsIgnoringCase(*key, "appname") && !EqualsIgnoringCase(pair.key, "appname")) {
+      bool named = config.appName && !config.appName->empty();
+      at(pair.keyOffset, named ? Severity::kWarning : Severity::kError,
+         "the key is " + Quoted(pair.key) +
+             " with a blank before \"=\": the reader does not take it as the application's name (the key keeps "
+             "its blank)" +
+             (named ? std::string(" and uses the other appname line")
+                    : std::string(" and refuses the configuration (5303 \"Invalid configuration data\")")) +
+             "; write appname=" + std::string(*value));
+      misspelledName = true;
+    }
+  }
+  if (config.pairs.size() >= kMaxConfigPairs) {
+    out->Add(file, lines.LineOf(configText.size()), 1, Severity::kWarning,
+             "the reader records at most " + std::to_string(kMaxConfigPairs) +
+                 " pairs and ignores the rest; move the extra keys elsewhere");
+  }
+
+  if (!config.appName || config.appName->empty()) {
+    if (!misspelledName) {
+      out->Add(file, 1, 1, Severity::kError,
+               "no appname recognised: the reader refuses the configuration with 5303 \"Invalid configuration "
+               "data\"; add a line appname=NAME (no blank before \"=\")");
+    }
+  } else if (!IsStorableName(*config.appName)) {
+    out->Add(file, 1, 1, Severity::kError,
+             "the application name " + Quoted(*config.appName) +
+                 " is one the document store refuses (empty, or with \"/\" or \"\\\"): the reader refuses the "
+                 "configuration with 5303; choose a plain name");
+  } else if (config.appName->back() == ' ' || config.appName->back() == '\t') {
+    out->Add(file, 1, 1, Severity::kWarning,
+             "the application name " + Quoted(*config.appName) +
+                 " ends in blanks, which stay in the document's name: the reader fetches " +
+                 Quoted(*config.appName + ".xml") + "; remove the trailing blanks");
+  }
+  if (rootDir == nullptr) {
+    out->Add(file, 1, 1, Severity::kError,
+             "no AppRootDir: installing works, but opening the application reports 7406 \"AppRootDir missing "
+             "from config data\"; add AppRootDir=DIRECTORY or an http:// location holding NAME.xml");
+  }
+
+  // Keys the script asks for.
+  if (!context->scan) return;
+  for (const MemberCall& call : context->scan->calls) {
+    if (call.object != "preference" || call.method != "GetPreference" || !call.firstArgText) continue;
+    bool present = false;
+    for (const ConfigPair& pair : config.pairs) {
+      std::optional<std::string_view> key = TrimValue(pair.key);
+      std::optional<std::string_view> value = TrimValue(pair.value);
+      if (key && value && EqualsIgnoringCase(*key, *call.firstArgText)) present = true;
+    }
+    if (!present) {
+      context->AtScript(call.offset, Severity::kWarning,
+                        "preference.GetPreference(" + Quoted(*call.firstArgText) + "): " + file +
+                            " has no such key, so the reader shows 5080 and 5025 \"Preference was not found\" "
+                            "and the call returns nothing; add " + *call.firstArgText + "=VALUE to it");
+    }
+  }
+}
+
+}  // namespace tovrel::lint

@@ -1,0 +1,113 @@
+#include "tools/lint/lint.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "documents/dom_tree.h"
+#include "platform/message_box.h"
+#include "script/engine.h"
+#include "script/host_registry.h"
+#include "tools/lint/lint_context.h"
+
+namespace tovrel::lint {
+namespace {
+
+constexpr const char kUsage[] =
+    "usage: tovrel-lint [--format text|json] FILE.xml [CONFIG.cfg]\n"
+    "Checks an application document (and its configuration) the way the reader reads them.\n";
+
+// Boxes the reader code would show are only recorded while the checks run.
+class QuietBoxes {
+ public:
+  QuietBoxes() { platform::SetMessagePresenter({}); }
+  ~QuietBoxes() { platform::ClearRecordedMessages(); }
+};
+
+class EngineScope {
+ public:
+  EngineScope() : started_(!IsScriptEngineRunning() && StartScriptEngine(HostCatalog()) == 0) {}
+  ~EngineScope() {
+    if (started_) StopScriptEngine();
+  }
+
+ private:
+  bool started_;
+};
+
+}  // namespace
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) return std::nullopt;
+  return text;
+}
+
+Diagnostics LintApplication(const LintInput& input) {
+  QuietBoxes quiet;
+  EngineScope engine;
+  Diagnostics diagnostics;
+  LintContext context(input.documentFile, input.documentText, &diagnostics);
+  if (input.configFile) {
+    context.configFile = input.configFile;
+    context.config = ReadConfigText(input.configText);
+  }
+  if (ReadDocument(&context)) {
+    CheckElements(&context);
+    CheckScript(&context);
+  }
+  if (input.configFile) CheckConfig(&context, input.configText);
+  if (context.root != nullptr) RemoveDocument(context.root);
+  return diagnostics;
+}
+
+int RunLint(const std::vector<std::string>& arguments, std::string& out, std::string& err) {
+  bool json = false;
+  std::vector<std::string> files;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& word = arguments[i];
+    if (word == "--help" || word == "-h") {
+      out += kUsage;
+      return 0;
+    }
+    if (word == "--format" && i + 1 < arguments.size() && (arguments[i + 1] == "json" || arguments[i + 1] == "text")) {
+      json = arguments[++i] == "json";
+    } else if (word.starts_with("--format=") && (word == "--format=json" || word == "--format=text")) {
+      json = word == "--format=json";
+    } else if (word.starts_with("-")) {
+      err += "tovrel-lint: unknown option " + word + "\n" + kUsage;
+      return 2;
+    } else {
+      files.push_back(word);
+    }
+  }
+  if (files.empty() || files.size() > 2) {
+    err += kUsage;
+    return 2;
+  }
+  LintInput input;
+  input.documentFile = files[0];
+  std::optional<std::string> document = ReadFile(files[0]);
+  if (!document) {
+    err += "tovrel-lint: cannot read " + files[0] + "\n";
+    return 2;
+  }
+  input.documentText = std::move(*document);
+  if (files.size() == 2) {
+    std::optional<std::string> config = ReadFile(files[1]);
+    if (!config) {
+      err += "tovrel-lint: cannot read " + files[1] + "\n";
+      return 2;
+    }
+    input.configFile = files[1];
+    input.configText = std::move(*config);
+  }
+  Diagnostics diagnostics = LintApplication(input);
+  std::vector<Diagnostic> sorted = diagnostics.Sorted();
+  out += json ? FormatJson(sorted) : FormatText(sorted);
+  return diagnostics.HasErrors() ? 1 : 0;
+}
+
+}  // namespace tovrel::lint

@@ -1,0 +1,34 @@
+// tovrel-lint: checks an application document, its script and optionally its
+// configuration with the reader's own reader, element table, host-object
+// method table, layout and configuration reader.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/lint/diagnostics.h"
+
+namespace tovrel::lint {
+
+struct LintInput {
+  std::string documentFile;  // as it is named in messages
+  std::string documentText;
+  std::optional<std::string> configFile;
+  std::string configText;
+};
+
+// Runs every check. Starts and stops the script engine unless it is running
+// already; shows no boxes (they are recorded only).
+Diagnostics LintApplication(const LintInput& input);
+
+// The command: tovrel-lint [--format text|json] FILE.xml [CONFIG.cfg].
+// Messages go to out, complaints about the command line to err. Returns 0
+// when no error was found, 1 when one was, 2 for a bad command line or an
+// unreadable file.
+int RunLint(const std::vector<std::string>& arguments, std::string& out, std::string& err);
+
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> ReadFile(const std::string& path);
+
+}  // namespace tovrel::lint

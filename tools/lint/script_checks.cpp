@@ -1,0 +1,251 @@
+// The script against the document: does it compile, does every task name a
+// function, are host methods called with arguments the method table accepts,
+// and does every element object it uses exist.
+#include <algorithm>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include "documents/dom_tree.h"
+#include "script/engine.h"
+#include "script/host_registry.h"
+#include "tools/lint/lint_context.h"
+
+namespace tovrel::lint {
+namespace {
+
+// Read through buffers of 64 and 128 bytes by the event dispatch and the invocation.
+constexpr size_t kTaskNamesCapacity = 64;
+constexpr size_t kInitTasklistCapacity = 128;
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+const HostTable* FindTable(std::string_view name, HostObjectKind kind) {
+  for (const HostTable* table : HostCatalog()) {
+    if (table->kind == kind && name == table->name) return table;
+  }
+  return nullptr;
+}
+
+std::string MethodList(const HostTable& table) {
+  std::string list;
+  for (const HostMethod& method : table.methods) list += (list.empty() ? "" : ", ") + std::string(method.name);
+  return list;
+}
+
+std::string Bounds(const HostMethod& method) {
+  if (method.minArgs == method.maxArgs) {
+    return std::to_string(method.minArgs) + (method.minArgs == 1 ? " argument" : " arguments");
+  }
+  return std::to_string(method.minArgs) + " to " + std::to_string(method.maxArgs) + " arguments";
+}
+
+// A name the engine's global scope already has (the language's objects and the reader's library).
+bool IsEngineGlobal(const std::string& name) {
+  std::string type;
+  return EvaluateText("", "typeof " + name, &type) && type != "undefined";
+}
+
+class ScriptChecker {
+ public:
+  explicit ScriptChecker(LintContext* context) : context_(context), scan_(*context->scan) {
+    for (const ScriptName& function : scan_.functions) functions_.insert(function.name);
+    for (const ScriptName& name : scan_.declared) declared_.insert(name.name);
+  }
+
+  void Run() {
+    CheckTasks();
+    CheckCalls();
+    CheckUnusedFunctions();
+    CheckNames();
+  }
+
+ private:
+  // initTasklist and every taskNames must name one function of the script.
+  void CheckTasks() {
+    const DomNode* init = FindAttribute(context_->app, "initTasklist");
+    if (init == nullptr) {
+      context_->At(context_->app, Severity::kError,
+                   "the app has no initTasklist: the reader runs the script's top-level code but calls no start "
+                   "function, shows no frame and reports \"Can't open app.\"; add initTasklist=\"init\"");
+    } else {
+      CheckTask(init, kInitTasklistCapacity, "initTasklist");
+    }
+    CheckEvents(context_->app);
+  }
+
+  void CheckEvents(const DomNode* node) {
+    for (const DomNode* child = GetFirstChild(node); child; child = GetNextSibling(child)) {
+      if (child->kind != NodeKind::kElement) continue;
+      std::string_view tag = child->nameView();
+      bool isEvent = tag == "ActionEvent" || tag == "ListSelectionEvent" || tag == "ColumnSelectionEvent";
+      const DomNode* task = FindAttribute(child, "taskNames");
+      if (task != nullptr) {
+        CheckTask(task, kTaskNamesCapacity, "taskNames");
+        tasks_.insert(std::string(task->textView()));
+      } else if (isEvent) {
+        context_->At(child, Severity::kWarning,
+                     "the " + std::string(tag) + " of " + LintContext::Describe(node) +
+                         " has no taskNames: the event does nothing; add taskNames=\"FUNCTION\"");
+      }
+      CheckEvents(child);
+    }
+  }
+
+  void CheckTask(const DomNode* attribute, size_t capacity, const char* what) {
+    std::string_view task = attribute->textView();
+    if (task.size() >= capacity) {
+      context_->At(attribute, Severity::kError,
+                   std::string(what) + " has " + std::to_string(task.size()) + " characters: the reader reads it " +
+                       "through a " + std::to_string(capacity) + "-byte buffer and calls nothing; shorten the " +
+                       "function's name");
+    } else if (task.find(',') != std::string_view::npos) {
+      context_->At(attribute, Severity::kError,
+                   std::string(what) + "=" + Quoted(task) +
+                       ": the reader looks the whole text up as one function name and reports \"Function not "
+                       "found.\"; name one function and call the others from it");
+    } else if (!functions_.contains(std::string(task))) {
+      context_->At(attribute, Severity::kError,
+                   std::string(what) + "=" + Quoted(task) +
+                       " names no function of the script: the reader reports \"Function not found.\"; "
+                       "declare function " + std::string(task) + "() or fix the name (letter case counts)");
+    }
+  }
+
+  void CheckCalls() {
+    std::unordered_map<std::string, bool> engineGlobals;
+    for (const MemberCall& call : scan_.calls) {
+      if (const HostTable* singleton = FindTable(call.object, HostObjectKind::kSingleton)) {
+        if (!declared_.contains(call.object)) CheckMethod(call, *singleton, call.object);
+        continue;
+      }
+      auto named = context_->elementsByName.find(call.object);
+      if (declared_.contains(call.object)) continue;
+      if (named != context_->elementsByName.end()) {
+        const DomNode* element = named->second.front();
+        std::string tag(element->nameView());
+        const HostTable* table = FindTable(tag, HostObjectKind::kClass);
+        if (table == nullptr) {
+          context_->AtScript(call.offset, Severity::kError,
+                             call.object + " is a " + tag + " element, which has no script object: the reader " +
+                                 "reports 5164 \"Invalid object type\" and the call stops the script; call " +
+                                 "methods of controls, panels and frames only");
+        } else {
+          CheckMethod(call, *table, call.object + " (a " + tag + ")");
+        }
+        continue;
+      }
+      if (IsAppName(call.object)) continue;
+      auto known = engineGlobals.find(call.object);
+      if (known == engineGlobals.end()) known = engineGlobals.emplace(call.object, IsEngineGlobal(call.object)).first;
+      if (known->second) continue;
+      context_->AtScript(call.offset, Severity::kError,
+                         call.object + " is no element of the application, no host object and no name the " +
+                             "script declares: the call stops the script with a ReferenceError; give an " +
+                             "element name=\"" + call.object + "\" or fix the name (letter case counts)");
+    }
+  }
+
+  bool IsAppName(const std::string& name) const {
+    if (name == LintContext::NameOf(context_->app)) return true;
+    return context_->config && context_->config->appName && *context_->config->appName == name;
+  }
+
+  void CheckMethod(const MemberCall& call, const HostTable& table, const std::string& what) {
+    auto method = std::find_if(table.methods.begin(), table.methods.end(),
+                               [&](const HostMethod& m) { return call.method == m.name; });
+    if (method == table.methods.end()) {
+      context_->AtScript(call.offset, Severity::kError,
+                         what + " has no method " + call.method + ": the call stops the script with a " +
+                             "TypeError; its methods are " + MethodList(table));
+      return;
+    }
+    if (call.argCount < method->minArgs || call.argCount > method->maxArgs) {
+      context_->AtScript(call.offset, Severity::kError,
+                         call.object + "." + call.method + " is called with " + std::to_string(call.argCount) +
+                             (call.argCount == 1 ? " argument" : " arguments") + " but takes " + Bounds(*method) +
+                             ": the engine refuses the call with a script error and the script stops; pass " +
+                             Bounds(*method));
+    }
+  }
+
+  // Functions no event, start, call, or text names.
+  void CheckUnusedFunctions() {
+    std::set<std::string> used(tasks_.begin(), tasks_.end());
+    if (const DomNode* init = FindAttribute(context_->app, "initTasklist")) used.insert(std::string(init->textView()));
+    for (const ScriptName& use : scan_.uses) used.insert(use.name);
+    for (const ScriptName& text : scan_.strings) used.insert(text.name);
+    for (const MemberCall& call : scan_.calls) used.insert(call.method);  // app.F() and this.F()
+    std::set<std::string> reported;
+    for (const ScriptName& function : scan_.functions) {
+      if (used.contains(function.name) || !reported.insert(function.name).second) continue;
+      context_->AtScript(function.offset, Severity::kWarning,
+                         "function " + function.name + " is never called: no event, initTasklist, call or " +
+                             "text of the script names it (a server reply could still invoke it); remove it " +
+                             "or name it in an event's taskNames");
+    }
+  }
+
+  // Element names the script cannot tell apart or cannot reach.
+  void CheckNames() {
+    std::set<std::string> usedNames;
+    for (const ScriptName& use : scan_.uses) usedNames.insert(use.name);
+    for (const ScriptName& text : scan_.strings) usedNames.insert(text.name);
+    for (const MemberCall& call : scan_.calls) usedNames.insert(call.object);
+    for (const auto& [name, elements] : context_->elementsByName) {
+      if (elements.size() > 1) CheckDuplicates(name, elements, usedNames.contains(name));
+      if (declared_.contains(name)) {
+        auto declaration = std::find_if(scan_.declared.begin(), scan_.declared.end(),
+                                        [&](const ScriptName& d) { return d.name == name; });
+        context_->AtScript(declaration->offset, Severity::kWarning,
+                           "the script declares " + name + ", which hides the element " +
+                               LintContext::Describe(elements.front()) + ": " + name +
+                               " in the script is the script's own, not the element; rename one of them");
+      }
+    }
+  }
+
+  void CheckDuplicates(const std::string& name, const std::vector<const DomNode*>& elements, bool usedByScript) {
+    bool hasEvent = std::any_of(elements.begin(), elements.end(), [](const DomNode* element) {
+      return FindChild(element, "ActionEvent") || FindChild(element, "ListSelectionEvent") ||
+             FindChild(element, "ColumnSelectionEvent");
+    });
+    if (!usedByScript && !hasEvent) return;  // unused repeats are harmless
+    int firstLine = context_->lines.LineOf(context_->offsets[elements.front()]);
+    for (size_t i = 1; i < elements.size(); ++i) {
+      context_->At(FindAttribute(elements[i], "name"), Severity::kWarning,
+                   "a second element named " + name + " (the first is on line " + std::to_string(firstLine) +
+                       "): script objects, events' source names and instructions reach only the first; give " +
+                       "each a name of its own");
+    }
+  }
+
+  LintContext* context_;
+  const ScriptScan& scan_;
+  std::set<std::string> functions_;
+  std::set<std::string> declared_;
+  std::set<std::string> tasks_;
+};
+
+}  // namespace
+
+void CheckScript(LintContext* context) {
+  if (context->scriptText == nullptr) return;
+  std::string_view text = context->scriptText->textView();
+  ScriptSyntaxError error;
+  if (!CheckScriptSyntax(text, &error)) {
+    size_t offset = 0;
+    for (int line = 1; line < error.line && offset < text.size(); ++line) {
+      size_t end = text.find('\n', offset);
+      offset = end == std::string_view::npos ? text.size() : end + 1;
+    }
+    context->AtScript(offset, Severity::kError,
+                      "the script does not compile (" + error.message +
+                          "): the reader shows that message and 5637 \"Script error\" and runs none of it; fix "
+                          "the code on this line");
+  }
+  context->scan = ScanScript(text);
+  ScriptChecker(context).Run();
+}
+
+}  // namespace tovrel::lint

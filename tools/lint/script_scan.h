@@ -1,0 +1,41 @@
+// A light reading of an application script, enough to check it against the
+// document: which functions it declares, which names it uses, and which
+// methods it calls on which objects with how many arguments. It is not a
+// parser: it skips strings, comments and regular expressions, and counts the
+// top-level commas of each call. Offsets are into the script text.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovrel::lint {
+
+struct ScriptName {
+  std::string name;
+  size_t offset = 0;
+};
+
+// OBJECT.METHOD(ARGUMENTS), where OBJECT is a plain name (not itself a member).
+struct MemberCall {
+  std::string object;
+  std::string method;
+  int argCount = 0;
+  size_t offset = 0;  // of OBJECT
+  std::optional<std::string> firstArgText;  // the first argument when it is one string literal
+};
+
+struct ScriptScan {
+  std::vector<ScriptName> functions;  // `function NAME`, `NAME = function`, `var NAME = function`
+  std::vector<ScriptName> declared;   // every name the script declares or assigns (vars, parameters, functions)
+  std::vector<ScriptName> uses;       // every plain name read, not after "." and not where it is declared
+  std::vector<MemberCall> calls;
+  std::vector<ScriptName> strings;    // the text of every string literal
+};
+
+// Scans text; any bytes are accepted.
+ScriptScan ScanScript(std::string_view text);
+
+}  // namespace tovrel::lint
