@@ -46,7 +46,7 @@ int InflateReply() {
 
 int FetchApplicationDocument(std::string_view name, std::string_view rootDir) {
   if (rootDir.empty()) return 1;
-  const bool remote = rootDir.size() >= 8 && rootDir.starts_with("http://");
+  const bool remote = IsRemoteUrl(rootDir);
   std::string path;
   path.append(rootDir).append("/").append(name).append(".xml.gz");
   if (path.size() >= kPathWorkBytes) return 1;

@@ -1,11 +1,23 @@
 #include "net/http_client.h"
 
+#include "net/net_host.h"
 #include "net/request_params.h"
 #include "net/secure_transport.h"
 #include "net/socket_transport.h"
 #include "script/error_report.h"
 
 namespace tovrel {
+namespace {
+
+NetHost quietHost;
+NetHost* installedHost = &quietHost;
+
+}  // namespace
+
+void SetNetHost(NetHost* host) { installedHost = host != nullptr ? host : &quietHost; }
+
+NetHost& GetNetHost() { return *installedHost; }
+
 HttpClientState& GetHttpClientState() {
   static HttpClientState state;
   return state;
@@ -46,8 +58,8 @@ void SendCurrentRequest(Security security) {
   client.success = false;
   // The URL is copied: a transport may not change it, but keep it stable.
   const std::string url = client.url;
-  if (url.size() < 8 || !url.starts_with("http://")) {
-    // Anything else, https:// included, names a local file; failures are silent.
+  if (!IsRemoteUrl(url)) {
+    // Anything else names a local file; failures are silent.
     client.success = ReadLocalFile(url, ImageForce::kByName) == 0;
     return;
   }
@@ -61,7 +73,11 @@ void SendCurrentRequest(Security security) {
     result = FetchUrl(FetchKind::kHttpObject, url, params);
   }
   client.success = result == 0;
-  if (result != 0) ReportErrorDetail(5792, "HTTP request failed.", url.c_str());
+  if (result == 0) return;
+  // The secure record's exchange reports nothing itself: its cause follows the URL.
+  std::string detail = url;
+  if (client.secureCurrent && !SecureFailureCause().empty()) detail.append("\n").append(SecureFailureCause());
+  ReportErrorDetail(5792, "HTTP request failed.", detail.c_str());
 }
 
 }  // namespace tovrel

@@ -42,8 +42,9 @@ HttpResponse GetCurrentResponse();
 enum class Security { kPlain, kSecure };
 
 // Runs the stored request: a local file, a GET, or a POST of the parameter
-// text over the plain or secure transport. Reports 5792 when an http://
-// request fails. Posts nothing.
+// text over the plain or secure transport. Reports 5792 when an http:// or
+// https:// request fails, with the cause after the URL when the secure
+// record's exchange failed. Posts nothing.
 void SendCurrentRequest(Security security);
 
 // Stores the URL (cut to kUrlBytes - 1 characters) after emptying the parameters.

@@ -5,17 +5,17 @@
 #include <string>
 
 #include "net/http_client.h"
+#include "net/net_host.h"
 #include "net/request_params.h"
 #include "net/token_table.h"
 #include "platform/window_system.h"
-#include "runtime/runtime_state.h"
 #include "script/error_report.h"
 #include "script/script_call.h"
 
 namespace tovrel {
 namespace {
 
-void PostDone(int message) { platform::Windows().PostAppMessage(GetContentWindow(), message); }
+void PostDone(int message) { GetNetHost().PostToContent(message); }
 
 void SetURL(HostCall& call) {
   const std::optional<std::string> url = call.ArgScalarText(0);

@@ -3,11 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "forms/frame.h"
 #include "net/http_client.h"
+#include "net/net_host.h"
 #include "net/request_params.h"
 #include "net/socket_transport.h"
-#include "runtime/host_instructions.h"
 #include "script/error_report.h"
 
 namespace tovrel {
@@ -34,8 +33,8 @@ void RpcExecute(HostCall&) {
   client.success = FetchUrl(FetchKind::kRpc, url, params) == 0;
   if (!client.success) return ReportError(kErrorRpcRequestFailed, "HTTP request failed.");
   const HttpResponse response = GetCurrentResponse();
-  if (response.text != nullptr) ProcessInstructions(std::string_view(response.text, response.size));
-  RefreshFrameMessage();
+  if (response.text != nullptr) GetNetHost().ProcessInstructions(std::string_view(response.text, response.size));
+  GetNetHost().RefreshFrameMessage();
 }
 
 // Both are accepted and show nothing.

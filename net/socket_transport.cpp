@@ -9,13 +9,12 @@
 #include <system_error>
 
 #include "net/http_client.h"
+#include "net/net_host.h"
 #include "net/reply_parser.h"
 #include "net/secure_transport.h"
 #include "net/socket.h"
 #include "net/token_table.h"
 #include "platform/network_settings.h"
-#include "platform/window_system.h"
-#include "runtime/runtime_state.h"
 #include "script/error_report.h"
 
 namespace tovrel {
@@ -24,6 +23,7 @@ namespace {
 struct TransportState {
   PlainReply reply;
   uint32_t capacityLimit = kMaxReplyCapacity;
+  uint32_t received = 0;  // bytes held by the reply being assembled
 };
 
 TransportState& State() {
@@ -160,6 +160,41 @@ void SetReplyCapacityLimit(uint32_t bytes) {
   State().capacityLimit = std::min(bytes, kMaxReplyCapacity);
 }
 
+uint32_t ReplyCapacityLimit() { return State().capacityLimit; }
+
+void BeginReceivedReply() {
+  PlainReply& reply = State().reply;
+  reply.size = 0;
+  reply.success = false;
+  GetHttpClientState().secureCurrent = false;
+  State().received = 0;
+}
+
+bool AppendReceivedBytes(const char* bytes, size_t n) {
+  PlainReply& reply = State().reply;
+  const uint64_t needed = uint64_t{State().received} + n + 1;
+  if (needed > reply.capacity) {
+    // Doubling, as the plain transport grows, so that large replies copy little.
+    const uint64_t doubled = std::max<uint64_t>(needed, 2ull * reply.capacity);
+    const uint64_t wanted = std::min<uint64_t>(doubled, State().capacityLimit);
+    if (wanted < needed || !EnsureCapacity(wanted)) {
+      ReportError(5778, "Out of memory.");
+      return false;
+    }
+  }
+  std::memcpy(reply.buffer.get() + State().received, bytes, n);
+  State().received += static_cast<uint32_t>(n);
+  return true;
+}
+
+int FinishReceivedReply() {
+  PlainReply& reply = State().reply;
+  if (!EnsureCapacity(State().received + 1)) return 1;
+  reply.buffer[State().received] = '\0';
+  ParseReply(reply, State().received);
+  return reply.success ? 0 : 1;
+}
+
 bool GrowBuffer(ReplyBlock& block, size_t used, size_t wanted) {
   if (wanted == 0) return false;
   if (used >= wanted || !block) {
@@ -180,12 +215,21 @@ bool GrowBuffer(ReplyBlock& block, size_t used, size_t wanted) {
 
 int FetchUrl(FetchKind kind, std::string_view url, std::string_view body) {
   // The exchange blocks the event loop: finish pending painting first.
-  if (platform::WindowHandle window = GetContentWindow()) platform::Windows().UpdateWindow(window);
-  if (kind == FetchKind::kSecure) {
-    if (OpenSecureTransport() != 0) return 1;
-    return SecureExchange(url, body);
+  GetNetHost().FinishPainting();
+  if (IsSecureUrl(url) || kind == FetchKind::kSecure) {
+    if (OpenSecureTransport() != 0) {
+      if (kind != FetchKind::kSecure) ReportError(5770, "Unable to open network.");
+      return 1;
+    }
+    return kind == FetchKind::kSecure ? SecureExchange(url, body) : SecureFetch(url, body);
   }
   return SocketExchange(url, body);
+}
+
+bool IsSecureUrl(std::string_view url) { return url.starts_with("https://"); }
+
+bool IsRemoteUrl(std::string_view location) {
+  return (location.starts_with("http://") && location.size() > 7) || (IsSecureUrl(location) && location.size() > 8);
 }
 
 bool ParseHttpUrl(std::string_view url, std::string* host, std::string* path, int* port) {
@@ -198,7 +242,13 @@ bool ParseHttpUrl(std::string_view url, std::string* host, std::string* path, in
   // The URL goes into the request line: a line break there would let it add
   // header lines of its own.
   if (url.find_first_of("\r\n") != std::string_view::npos) return false;
-  size_t i = url.starts_with("http://") ? 7 : 0;
+  size_t i = 0;
+  if (url.starts_with("http://")) {
+    i = 7;
+  } else if (IsSecureUrl(url)) {
+    i = 8;
+    *port = kDefaultSecurePort;
+  }
   const size_t hostStart = i;
   size_t hostEnd = url.size();
   size_t portStart = std::string_view::npos;

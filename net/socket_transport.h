@@ -31,7 +31,10 @@ constexpr int kMaxHeaderLines = 20;
 // The reply buffer never grows past this, so sizes always fit 32 bits.
 constexpr uint32_t kMaxReplyCapacity = 0x8000'0000u;
 
-// What a fetch is for; only kSecure changes the transport.
+// Port of https:// URLs that name none, and of every secure-kind exchange.
+constexpr int kDefaultSecurePort = 443;
+
+// What a fetch is for; only kSecure (and an https:// URL) changes the transport.
 enum class FetchKind {
   kDocument = 0,      // configuration, application document or image by URL
   kCompressed = 1,    // ".xml.gz" application document
@@ -84,12 +87,22 @@ int CloseNetwork();
 // The process's reply record (empty buffer before OpenNetwork).
 const PlainReply& GetPlainReply();
 
-// Runs one request: kSecure goes to the secure transport, every other kind to
-// SocketExchange. An empty body means GET. 0 on success (status 200).
+// Runs one request: an https:// URL goes to SecureFetch whatever the kind,
+// kSecure to SecureExchange, every other kind to SocketExchange. An empty
+// body means GET. 0 on success (status 200).
 int FetchUrl(FetchKind kind, std::string_view url, std::string_view body);
 
-// Splits "http://host:port/path" (the scheme is optional); true on success.
-// path always starts with "/" and keeps the query text.
+// True for the URLs the transports fetch: "http://" or "https://" followed by
+// at least one character. Everything else names a local file.
+bool IsRemoteUrl(std::string_view location);
+
+// True when the URL begins with "https://".
+bool IsSecureUrl(std::string_view url);
+
+// Splits "http://host:port/path" or "https://host:port/path" (the scheme is
+// optional; without a port, 80, or kDefaultSecurePort for https://); true on
+// success. path always starts with "/" and keeps the query text. URLs with a
+// carriage return or line feed are refused.
 bool ParseHttpUrl(std::string_view url, std::string* host, std::string* path, int* port);
 
 // One HTTP/1.0 exchange into PlainReply; 0 when the reply shows status 200, else 1.
@@ -109,5 +122,14 @@ bool GrowBuffer(ReplyBlock& block, size_t used, size_t wanted);
 // Largest reply buffer GrowBuffer may produce for replies and files; lowered
 // by tests to reach the out-of-memory paths. Capped at kMaxReplyCapacity.
 void SetReplyCapacityLimit(uint32_t bytes);
+uint32_t ReplyCapacityLimit();
+
+// The secure transport's way into PlainReply, for https:// URLs: Begin
+// empties the record (the plain record becomes current), Append adds bytes
+// as they arrive (false, with 5778 reported, when the buffer cannot grow) and
+// Finish parses what was received as SocketExchange does: 0 on status 200.
+void BeginReceivedReply();
+bool AppendReceivedBytes(const char* bytes, size_t n);
+int FinishReceivedReply();
 
 }  // namespace tovrel

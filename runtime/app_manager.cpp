@@ -17,8 +17,6 @@
 namespace tovrel {
 namespace {
 
-constexpr std::string_view kHttpScheme = "http://";
-constexpr size_t kMinimumUrlLength = 8;
 
 std::string pendingAppName;
 
@@ -76,9 +74,7 @@ bool IsRunningApplication(const DomNode* document) {
 }  // namespace
 
 int FetchConfiguration(std::string_view location) {
-  if (location.size() < kMinimumUrlLength || location.substr(0, kHttpScheme.size()) != kHttpScheme) {
-    return ReadLocalFile(location, ImageForce::kByName);
-  }
+  if (!IsRemoteUrl(location)) return ReadLocalFile(location, ImageForce::kByName);
   return FetchUrl(FetchKind::kDocument, location, {});
 }
 

@@ -9,11 +9,13 @@
 #include "forms/forms_environment.h"
 #include "forms/frame.h"
 #include "net/http_object.h"
+#include "net/net_host.h"
 #include "net/socket_transport.h"
 #include "platform/window_system.h"
 #include "resources/builtin_resources.h"
 #include "runtime/app_manager.h"
 #include "runtime/application.h"
+#include "runtime/host_instructions.h"
 #include "runtime/runtime_state.h"
 #include "runtime/settings.h"
 #include "script/engine.h"
@@ -25,6 +27,20 @@
 
 namespace tovrel {
 namespace {
+
+// The network layer's view of the runtime: the content window, the
+// instruction processor and the current frame.
+class RuntimeNetHost : public NetHost {
+ public:
+  void FinishPainting() override {
+    if (platform::WindowHandle window = GetContentWindow()) platform::Windows().UpdateWindow(window);
+  }
+  void PostToContent(int message) override { platform::Windows().PostAppMessage(GetContentWindow(), message); }
+  void ProcessInstructions(std::string_view reply) override { tovrel::ProcessInstructions(reply); }
+  void RefreshFrameMessage() override { tovrel::RefreshFrameMessage(); }
+};
+
+RuntimeNetHost runtimeNetHost;
 
 std::string EscapeXmlAttribute(std::string_view text) {
   std::string out;
@@ -140,6 +156,7 @@ int StartRuntime() {
   limits.heapLimitBytes = settings.scriptHeapLimitBytes;
   int result = StartScriptEngine(HostCatalog(), limits);
   ShowProgress("Initializing network...");
+  SetNetHost(&runtimeNetHost);
   if (OpenNetwork() != 0) ReportError(5770, "Unable to open network.");
   SetCellStoreCeiling(settings.tableMemoryLimitBytes);
   StartTables();
@@ -177,6 +194,7 @@ void ShutdownRuntime() {
   state.currentDocument = nullptr;
   state.currentApp = nullptr;
   CloseNetwork();
+  SetNetHost(nullptr);
   StopToolkit();
   StopScriptEngine();
   platform::WindowEvents& events = platform::Events();

@@ -13,8 +13,9 @@
 #include "net/request_params.h"
 #include "net/socket_transport.h"
 #include "platform/message_box.h"
+#include "platform/network_settings.h"
 #include "platform/window_system.h"
-#include "runtime/runtime_state.h"
+#include "net/net_host.h"
 #include "script/engine.h"
 #include "tests/net/loopback_server.h"
 #include "tests/script/recorded_boxes.h"
@@ -34,13 +35,11 @@ function done() { notified = notified + 1; seen = http.GetSuccess() + ":" + http
 ]]></script>
 </app>)";
 
-// Records the messages posted to windows instead of delivering them.
-class PostRecorder : public platform::WindowSystem {
+// Records the messages posted to the content window instead of delivering them.
+class PostRecorder : public NetHost {
  public:
-  void PostAppMessage(platform::WindowHandle target, int message) override {
-    posted.push_back({target, message});
-  }
-  std::vector<std::pair<platform::WindowHandle, int>> posted;
+  void PostToContent(int message) override { posted.push_back(message); }
+  std::vector<int> posted;
 };
 
 class HttpObjectTest : public ::testing::Test {
@@ -48,8 +47,7 @@ class HttpObjectTest : public ::testing::Test {
   void SetUp() override {
     OpenDocumentHeap();
     ASSERT_EQ(OpenNetwork(), 0);
-    platform::SetWindowSystem(&windows_);
-    SetContentWindow(ContentWindow());
+    SetNetHost(&host_);
     static const HostTable* const tables[] = {&AppClassTable(), &HttpObjectTable()};
     ASSERT_EQ(StartScriptEngine(tables), 0);
     LoadShop();
@@ -59,16 +57,10 @@ class HttpObjectTest : public ::testing::Test {
   }
   void TearDown() override {
     StopScriptEngine();
-    SetContentWindow(nullptr);
-    platform::SetWindowSystem(nullptr);
+    SetNetHost(nullptr);
     CloseNetwork();
     CloseDocumentHeap();
     for (const auto& path : files_) std::remove(path.c_str());
-  }
-
-  static platform::WindowHandle ContentWindow() {
-    static int anchor;
-    return reinterpret_cast<platform::WindowHandle>(&anchor);
   }
 
   void LoadShop() {
@@ -93,14 +85,7 @@ class HttpObjectTest : public ::testing::Test {
     return result;
   }
 
-  std::vector<int> Posted() const {
-    std::vector<int> messages;
-    for (const auto& [target, message] : windows_.posted) {
-      EXPECT_EQ(target, ContentWindow());
-      messages.push_back(message);
-    }
-    return messages;
-  }
+  std::vector<int> Posted() const { return host_.posted; }
 
   std::string WriteFile(const std::string& name, const std::string& contents) {
     const std::string path = ::testing::TempDir() + name;
@@ -109,7 +94,7 @@ class HttpObjectTest : public ::testing::Test {
     return path;
   }
 
-  PostRecorder windows_;
+  PostRecorder host_;
   std::vector<std::string> files_;
 };
 
@@ -191,20 +176,31 @@ TEST_F(HttpObjectTest, SetNotifyProcChecksBothNames) {
 TEST_F(HttpObjectTest, SecureRequestsChooseTheirTransportByParameters) {
   LoopbackServer server("HTTP/1.0 200 OK\r\n\r\nplain");
   const std::string url = server.Url("/s");
+  // The secure transport's port 443 becomes one where nobody listens.
+  int closedPort = 0;
+  {
+    LoopbackServer probe("");
+    closedPort = probe.Port();
+  }
+  const platform::NetworkSettings saved = platform::GetNetworkSettings();
+  platform::MutableNetworkSettings().securePortForTests = closedPort;
   // Without parameters even SendRequestSSL is a plain GET on the URL's own port.
   Run("http.SetURL('" + url + "'); http.SendRequestSSL();");
   EXPECT_EQ(Run("http.GetSuccess() + ':' + http.GetResponseData()"), "true:plain");
-  // With parameters both secure forms go to the secure transport, which fails.
+  // With parameters both secure forms go to the secure transport, which
+  // fails here; its cause follows the URL.
   Run("http.AddParam('k', 'v'); http.SendRequestSSL(); http.SendRequest(1);");
   EXPECT_EQ(Run("http.GetSuccess()"), "false");
   EXPECT_EQ(server.Requests().size(), 1u);
-  EXPECT_EQ(Boxes(), std::vector<std::string>(2, "Error #5792: HTTP request failed.\n" + url));
+  EXPECT_EQ(Boxes(), std::vector<std::string>(
+                         2, "Error #5792: HTTP request failed.\n" + url + "\nThe server refused the connection."));
   EXPECT_EQ(Posted(), (std::vector<int>{platform::kMsgSecureDone, platform::kMsgSecureDone,
                                         platform::kMsgRequestDone}));
   // SendRequest(0) with the same parameters is a plain POST again.
   Run("http.SendRequest(0)");
   EXPECT_EQ(server.Requests().size(), 2u);
   EXPECT_EQ(Run("http.GetSuccess()"), "true");
+  platform::MutableNetworkSettings() = saved;
 }
 
 TEST_F(HttpObjectTest, FailedRequestsAndLocalFiles) {
@@ -214,8 +210,8 @@ TEST_F(HttpObjectTest, FailedRequestsAndLocalFiles) {
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Error #5792: HTTP request failed.\n" + server.Url("/gone")});
   platform::ClearRecordedMessages();
 
-  // https:// is not "http://": it names a local file, and failing that is silent.
-  Run("http.SetURL('https://127.0.0.1/x'); http.SendRequest();");
+  // Anything but http:// and https:// names a local file, and failing that is silent.
+  Run("http.SetURL('ftp://127.0.0.1/x'); http.SendRequest();");
   EXPECT_EQ(Run("http.GetSuccess()"), "false");
   EXPECT_TRUE(Boxes().empty());
 

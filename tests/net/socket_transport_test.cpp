@@ -258,6 +258,10 @@ TEST_F(SocketTransportTest, FailuresBeforeTheExchange) {
 
 TEST_F(SocketTransportTest, SecureKindGoesToTheSecureTransport) {
   LoopbackServer server("HTTP/1.0 200 OK\r\n\r\nplain");
+  {
+    LoopbackServer probe("");
+    platform::MutableNetworkSettings().securePortForTests = probe.Port();  // closed: never port 443
+  }
   EXPECT_NE(FetchUrl(FetchKind::kSecure, server.Url("/"), "a=1"), 0);
   EXPECT_TRUE(server.Requests().empty());
   EXPECT_TRUE(GetHttpClientState().secureCurrent);

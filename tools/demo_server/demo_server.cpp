@@ -122,7 +122,7 @@ DemoServer::DemoServer() : server_(std::make_unique<httplib::Server>()) {}
 
 DemoServer::~DemoServer() { Stop(); }
 
-bool DemoServer::Start(const std::string& root, int port) {
+bool DemoServer::Start(const std::string& root, int port, const TlsFiles& tls) {
   std::error_code error;
   fs::path canonical = fs::canonical(root, error);
   if (error || !fs::is_directory(canonical)) return false;
@@ -139,7 +139,19 @@ bool DemoServer::Start(const std::string& root, int port) {
     compressed_["/" + fs::relative(entry.path(), canonical).generic_string() + ".gz"] = std::move(compressed);
   }
 
+  if (!tls.certificateFile.empty()) {
+    auto secure = std::make_unique<httplib::SSLServer>(tls.certificateFile.c_str(), tls.keyFile.c_str());
+    if (!secure->is_valid()) return false;
+    server_ = std::move(secure);
+    tls_ = true;
+  }
   InstallRoutes();
+  if (tls_) {
+    backendPort_ = port == 0 ? server_->bind_to_any_port("127.0.0.1")
+                             : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
+    port_ = backendPort_ > 0 ? backendPort_ : 0;
+    return port_ > 0;
+  }
   backendPort_ = server_->bind_to_any_port("127.0.0.1");
   if (backendPort_ <= 0 || !relay_.Bind(port)) return false;
   port_ = relay_.Port();
@@ -148,6 +160,7 @@ bool DemoServer::Start(const std::string& root, int port) {
 
 bool DemoServer::Serve() {
   if (port_ <= 0 || thread_.joinable()) return false;
+  if (tls_) return server_->listen_after_bind();
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   relay_.Run(backendPort_);
   return true;
@@ -156,7 +169,7 @@ bool DemoServer::Serve() {
 bool DemoServer::ServeInBackground() {
   if (port_ <= 0 || thread_.joinable()) return false;
   thread_ = std::thread([this] { server_->listen_after_bind(); });
-  relayThread_ = std::thread([this] { relay_.Run(backendPort_); });
+  if (!tls_) relayThread_ = std::thread([this] { relay_.Run(backendPort_); });
   // Bounded wait: the socket is bound already, so listening starts at once.
   for (int i = 0; i < 500 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return server_->is_running();
@@ -189,7 +202,9 @@ void DemoServer::OverrideFile(const std::string& path, std::string bytes) {
   overrides_[path] = std::move(bytes);
 }
 
-std::string DemoServer::ServerUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string DemoServer::ServerUrl() const {
+  return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_);
+}
 
 void DemoServer::InstallRoutes() {
   server_->set_logger([this](const httplib::Request& request, const httplib::Response&) {

@@ -59,6 +59,12 @@ std::string OrderReplyText(const Order& order);
 // The answer listing all orders taken so far, with the count as first line.
 std::string OrderListText(const std::vector<Order>& orders);
 
+// A certificate chain and its private key, both PEM files, for HTTPS.
+struct TlsFiles {
+  std::string certificateFile;
+  std::string keyFile;
+};
+
 class DemoServer {
  public:
   DemoServer();
@@ -69,8 +75,12 @@ class DemoServer {
   // Serves the files under root (made absolute) and the order requests on
   // 127.0.0.1:port (0 picks a free port). Every ".xml" file under root is
   // also served as ".xml.gz", compressed at start. False when the root is not
-  // a directory or the port cannot be bound.
-  bool Start(const std::string& root, int port);
+  // a directory or the port cannot be bound. With tls files it speaks HTTPS
+  // only (the reader's secure transport sends proper line ends, so no relay
+  // stands in front); false also when they cannot be loaded.
+  bool Start(const std::string& root, int port, const TlsFiles& tls = {});
+  // "http://127.0.0.1:<port>", or https:// when serving over TLS.
+  std::string ServerUrl() const;
   // The port bound by Start; 0 before.
   int Port() const { return port_; }
   // Runs the server, its front door on the calling thread, until Stop; false
@@ -93,7 +103,6 @@ class DemoServer {
 
  private:
   void InstallRoutes();
-  std::string ServerUrl() const;
 
   std::unique_ptr<httplib::Server> server_;
   LineEndRelay relay_;
@@ -102,6 +111,7 @@ class DemoServer {
   std::string root_;
   int port_ = 0;         // the relay's, which the world sees
   int backendPort_ = 0;  // the library's, on 127.0.0.1 as well
+  bool tls_ = false;     // HTTPS straight from the library, no relay
   std::map<std::string, std::string> compressed_;  // "/orders/Orders.xml.gz" -> bytes
   mutable std::mutex mutex_;
   std::vector<Order> orders_;

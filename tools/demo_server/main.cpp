@@ -1,9 +1,10 @@
 // tovrel-demo-server: serves the sample applications and answers the Orders
 // sample on 127.0.0.1.
 //
-//   tovrel-demo-server [--port N] [--root DIR]
+//   tovrel-demo-server [--port N] [--root DIR] [--tls-cert FILE --tls-key FILE]
 //
-// The default root is the samples folder of the source tree, the default port 8080.
+// The default root is the samples folder of the source tree, the default port
+// 8080. With a certificate chain and its key (PEM) it serves HTTPS only.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: tovrel-demo-server [--port N] [--root DIR]\n");
+  std::fprintf(stderr, "usage: tovrel-demo-server [--port N] [--root DIR] [--tls-cert FILE --tls-key FILE]\n");
   return 2;
 }
 
@@ -23,6 +24,7 @@ int Usage() {
 int main(int argc, char** argv) {
   int port = 8080;
   std::string root = TOVREL_SAMPLES_DIR;
+  tovrel::demo::TlsFiles tls;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
       char* end = nullptr;
@@ -31,18 +33,24 @@ int main(int argc, char** argv) {
       port = static_cast<int>(value);
     } else if (std::strcmp(argv[i], "--root") == 0 && i + 1 < argc) {
       root = argv[++i];
+    } else if (std::strcmp(argv[i], "--tls-cert") == 0 && i + 1 < argc) {
+      tls.certificateFile = argv[++i];
+    } else if (std::strcmp(argv[i], "--tls-key") == 0 && i + 1 < argc) {
+      tls.keyFile = argv[++i];
     } else {
       return Usage();
     }
   }
 
+  if (tls.certificateFile.empty() != tls.keyFile.empty()) return Usage();
   tovrel::demo::DemoServer server;
-  if (!server.Start(root, port)) {
+  if (!server.Start(root, port, tls)) {
     std::fprintf(stderr, "tovrel-demo-server: cannot serve %s on 127.0.0.1:%d\n", root.c_str(), port);
     return 1;
   }
-  std::printf("Serving %s on http://127.0.0.1:%d/\n", root.c_str(), server.Port());
-  std::printf("In the reader, load http://127.0.0.1:%d/orders/orders.cfg\n", server.Port());
+  const std::string url = server.ServerUrl();
+  std::printf("Serving %s on %s/\n", root.c_str(), url.c_str());
+  std::printf("In the reader, load %s/orders/orders.cfg\n", url.c_str());
   std::fflush(stdout);
   return server.Serve() ? 0 : 1;
 }
