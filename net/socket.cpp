@@ -12,12 +12,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/blocking_wait.h"
+
 namespace tovrel {
 namespace {
 
 // Waits for the events on fd; kOk when ready, kTimedOut, or kError.
 SocketStatus WaitFor(int fd, short events, int timeoutMs) {
   pollfd entry{fd, events, 0};
+  platform::BlockingWait serverWait;
   for (;;) {
     const int r = poll(&entry, 1, timeoutMs > 0 ? timeoutMs : -1);
     if (r > 0) return SocketStatus::kOk;

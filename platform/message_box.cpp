@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/blocking_wait.h"
+
 namespace tovrel::platform {
 namespace {
 
@@ -31,7 +33,10 @@ void ShowMessage(std::string_view text, std::string_view caption, MessageIcon ic
   MessageRecord record{std::string(text), std::string(caption), icon, errorNumber, origin};
   Recorder().push_back(record);
   if (Observer()) Observer()(record);
-  if (Presenter()) Presenter()(record);
+  if (Presenter()) {
+    BlockingWait userReads;
+    Presenter()(record);
+  }
 }
 
 const std::vector<MessageRecord>& RecordedMessages() { return Recorder(); }

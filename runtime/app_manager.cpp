@@ -2,6 +2,7 @@
 
 #include "documents/document_store.h"
 #include "forms/component_table.h"
+#include "forms/frame.h"
 #include "net/document_download.h"
 #include "net/http_client.h"
 #include "net/socket_transport.h"
@@ -65,10 +66,28 @@ int FetchAndParse(std::string_view appName, DomNode* document, const DownloadMes
   return kOk;
 }
 
-// An application that was invoked and not closed since: its windows and
-// script still use its document and script object.
-bool IsRunningApplication(const DomNode* document) {
-  return document != nullptr && document == GetRuntimeState().currentDocument;
+// The root of the document tree node belongs to; null for null.
+const DomNode* DocumentOf(const DomNode* node) {
+  while (node != nullptr && node->parent != nullptr) node = node->parent;
+  return node;
+}
+
+// An application whose document something still points into: the current
+// document, the current frame and every control on screen
+// (a host instruction or another application's call may have shown a frame
+// of a document that is not the current one), and every application whose
+// code or host method is running. Freeing that document would leave those
+// pointing into freed memory, so it is not deleted.
+bool IsLiveApplication(std::string_view name, const DomNode* document) {
+  if (IsAppObjectInCall(name)) return true;
+  if (document == nullptr) return false;
+  const RuntimeState& state = GetRuntimeState();
+  if (document == state.currentDocument || DocumentOf(GetCurrentFrame()) == document) return true;
+  const ComponentTable& table = GetComponentTable();
+  for (uint32_t i = 0; i < table.count; ++i) {
+    if (DocumentOf(table.entries[i].node) == document) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -168,7 +187,7 @@ int InstallApp(std::string_view location, std::string& name) {
 
 void DeleteApp(std::string_view name) {
   DomNode* document = FindDocument(name);
-  if (IsRunningApplication(document)) return;
+  if (IsLiveApplication(name, document)) return;
   if (document != nullptr) {
     ShowProgress("Deleting from document cache...");
     DropDocument(document);
@@ -179,7 +198,7 @@ void DeleteApp(std::string_view name) {
 
 void UpdateApp(std::string_view name) {
   DomNode* document = FindDocument(name);
-  if (IsRunningApplication(document)) return;
+  if (IsLiveApplication(name, document)) return;
   if (document != nullptr) {
     ShowProgress("Deleting from document cache...");
     DeleteAppObject(name);

@@ -54,13 +54,14 @@ int DownloadApplication(DomNode* document);
 int InstallApp(std::string_view location, std::string& name);
 
 // Removes the application from memory, from the store and from the script.
-// A name that is neither loaded nor stored changes nothing. The running
-// application (invoked and not closed) is left alone: its windows and script
-// still use its document.
+// A name that is neither loaded nor stored changes nothing. A live
+// application is left alone: the running one (invoked and not closed), one
+// whose frame is current or whose controls are on screen, and one whose code
+// or host method is running, since all of them still use its document.
 void DeleteApp(std::string_view name);
 
 // Drops the application's content but keeps its configuration, then posts
-// its opening, which downloads it anew. Reports 5732 or 5737. The running
+// its opening, which downloads it anew. Reports 5732 or 5737. A live
 // application is left alone, as for DeleteApp.
 void UpdateApp(std::string_view name);
 

@@ -146,6 +146,7 @@ int CloseApplication(std::string_view appName) {
   ResetTables();
   if (state.cacheEnabled && state.currentDocument != nullptr) SaveDocument(state.currentDocument);
   state.currentDocument = nullptr;
+  state.currentApp = nullptr;
   return kOk;
 }
 

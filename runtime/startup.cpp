@@ -155,6 +155,12 @@ int StartRuntime() {
   limits.timeLimitMs = settings.scriptTimeLimitMs;
   limits.heapLimitBytes = settings.scriptHeapLimitBytes;
   int result = StartScriptEngine(HostCatalog(), limits);
+  // After a fatal engine error every script object is gone: the running
+  // application is closed and the start application comes back.
+  SetEngineFailureHandler([] {
+    CloseApplication(GetRuntimeState().currentAppName);
+    PostReturnToMenu();
+  });
   ShowProgress("Initializing network...");
   SetNetHost(&runtimeNetHost);
   if (OpenNetwork() != 0) ReportError(5770, "Unable to open network.");
@@ -190,13 +196,15 @@ void ShutdownRuntime() {
   if (state.contentWindow != nullptr) RepaintContent();
   // The tables are released before the documents their cells are saved into.
   StopTables();
+  // The engine goes before the documents its objects point into.
+  SetEngineFailureHandler(nullptr);
+  StopScriptEngine();
   CloseDocumentHeap();
   state.currentDocument = nullptr;
   state.currentApp = nullptr;
   CloseNetwork();
   SetNetHost(nullptr);
   StopToolkit();
-  StopScriptEngine();
   platform::WindowEvents& events = platform::Events();
   events.onCommand = nullptr;
   events.onReturnHandled = nullptr;

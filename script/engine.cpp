@@ -14,13 +14,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <optional>
 #include <set>
-#include <unordered_set>
 #include <string>
+#include <unordered_set>
 
 #include "documents/dom_tree.h"
 #include "duktape.h"
+#include "platform/blocking_wait.h"
 #include "platform/message_box.h"
 #include "script/error_report.h"
 
@@ -38,6 +41,8 @@ constexpr const char* kThreadKey = "\xFF" "appThread";
 constexpr const char* kMemberKey = "\xFF" "member";
 constexpr const char* kOwnerKey = "\xFF" "owner";
 constexpr const char* kAppSerialKey = "\xFF" "appSerial";
+constexpr const char* kValueKey = "\xFF" "value";
+constexpr const char* kNameKey = "\xFF" "name";
 constexpr const char* kMainGlobalKey = "mainGlobal";  // in the heap stash
 
 // Ceilings below this are refused as an invalid engine: start-up needs a few
@@ -59,6 +64,18 @@ struct EngineState {
   // never reused, unlike the addresses of freed nodes.
   std::unordered_set<double> liveApps;
   double nextAppSerial = 1;
+  // Serials of the applications whose objects a host method is running on
+  // right now: their documents must outlive the call.
+  std::unordered_multiset<double> inCall;
+  std::unordered_multiset<duk_context*> threads;  // the contexts entered and not yet left
+  // Set while the heap is destroyed: no host method runs any more.
+  bool stopping = false;
+  int entryDepth = 0;                  // nesting of the public entries below
+  Clock::duration pausedRemaining{};   // the budget left when a blocking wait began
+  bool failNextEntry = false;          // test hook: the next outermost entry meets a fatal error
+  std::vector<const HostTable*> tables;  // registered at start, again after a fatal error
+  std::vector<std::string> sharedNames;  // the shared globals every app object copies
+  std::function<void()> onFailure;
 };
 
 EngineState engine;
@@ -112,11 +129,16 @@ void* EngineRealloc(void* udata, void* pointer, duk_size_t size) {
   return grown + 1;
 }
 
-// Every entry into the engine is protected, so this only runs on a broken
-// invariant inside the engine; nothing sound can follow it.
-void EngineFatal(void*, const char* message) {
-  platform::ShowMessage(message ? message : "fatal script engine error", "", platform::MessageIcon::kError);
-  std::abort();
+// What the fatal handler throws; the outermost entry catches it (see Enter).
+struct EngineFatalError {
+  std::string message;
+};
+
+// Every entry into the engine is protected, so this runs only on a broken
+// invariant inside the engine. It must not return, and it must not take the
+// reader down: it unwinds to the outermost entry, which gives the heap up.
+[[noreturn]] void EngineFatal(void*, const char* message) {
+  throw EngineFatalError{message != nullptr ? message : "fatal script engine error"};
 }
 
 // --- Eight-bit texts --------------------------------------------------------------
@@ -275,38 +297,60 @@ duk_int_t Protected(duk_context* ctx, Body& body, duk_idx_t nargs = 0, duk_idx_t
 
 duk_context* Active() { return engine.active ? engine.active : engine.heap; }
 
-// Arms the time limit for one call from C++ into a script. A call made from
-// inside a host method (a host instruction calling a script function) gets a
-// limit of its own; the caller's deadline comes back when it returns.
+// Arms the time limit for a call from C++ into a script. The outermost call
+// (an event, a posted message, start-up) sets one budget; calls made from
+// inside it (a host instruction calling a script function) share it, so that
+// nesting can never buy a script more time. Host methods count too.
 class ScriptCallScope {
  public:
-  ScriptCallScope() : saved_(engine.deadline) {
-    ++engine.callDepth;
-    engine.deadline = Clock::now() + std::chrono::milliseconds(engine.limits.timeLimitMs);
+  ScriptCallScope() {
+    if (engine.callDepth++ == 0) {
+      engine.deadline = Clock::now() + std::chrono::milliseconds(engine.limits.timeLimitMs);
+    }
   }
-  ~ScriptCallScope() {
-    engine.deadline = saved_;
-    --engine.callDepth;
-  }
+  ~ScriptCallScope() { --engine.callDepth; }
   ScriptCallScope(const ScriptCallScope&) = delete;
   ScriptCallScope& operator=(const ScriptCallScope&) = delete;
-
- private:
-  Clock::time_point saved_;
 };
 
-// Time spent in a host method (a message box the user reads, a request that
-// waits for its server) is not the script's: the running script's deadline
-// moves on by it.
-class HostTimeScope {
+// Only time blocked on the user or on a server stops the clock: the budget
+// left when the wait began is what remains when it ends.
+void PauseScriptClock() { engine.pausedRemaining = engine.deadline - Clock::now(); }
+void ResumeScriptClock() { engine.deadline = Clock::now() + engine.pausedRemaining; }
+
+// Marks the application serial as in a call for its lifetime.
+class InCallScope {
  public:
-  HostTimeScope() : remaining_(engine.deadline - Clock::now()) {}
-  ~HostTimeScope() { engine.deadline = Clock::now() + remaining_; }
-  HostTimeScope(const HostTimeScope&) = delete;
-  HostTimeScope& operator=(const HostTimeScope&) = delete;
+  explicit InCallScope(std::optional<double> serial) : serial_(serial) {
+    if (serial_) engine.inCall.insert(*serial_);
+  }
+  ~InCallScope() {
+    if (!serial_) return;
+    if (auto at = engine.inCall.find(*serial_); at != engine.inCall.end()) engine.inCall.erase(at);
+  }
+  InCallScope(const InCallScope&) = delete;
+  InCallScope& operator=(const InCallScope&) = delete;
 
  private:
-  Clock::duration remaining_;
+  std::optional<double> serial_;
+};
+
+// Makes ctx the context that host methods and nested calls use, for its lifetime.
+class ActiveScope {
+ public:
+  explicit ActiveScope(duk_context* ctx) : outer_(engine.active) {
+    engine.active = ctx;
+    engine.threads.insert(ctx);
+  }
+  ~ActiveScope() {
+    if (auto at = engine.threads.find(engine.active); at != engine.threads.end()) engine.threads.erase(at);
+    engine.active = outer_;
+  }
+  ActiveScope(const ActiveScope&) = delete;
+  ActiveScope& operator=(const ActiveScope&) = delete;
+
+ private:
+  duk_context* outer_;
 };
 
 void PushMainGlobal(duk_context* ctx) {
@@ -343,13 +387,73 @@ void ReportScriptFailure(duk_context* ctx) {
   ReportError(kErrorScript, "Script error");
 }
 
+// The heap met a fatal error: it is given up,
+// a new one is started with the same tables, and the program is told so
+// that it can drop the application that was running.
+void RecoverFromFatal(const std::string& message) {
+  // Given up: its state is unknown, so it is neither used nor destroyed
+  // (destroying would run its code again). Kept where leak checks see it.
+  static auto* abandoned = new std::vector<duk_context*>;
+  abandoned->push_back(engine.heap);
+  engine.heap = nullptr;
+  engine.active = nullptr;
+  engine.callDepth = 0;
+  engine.entryDepth = 0;
+  engine.heapBytes = 0;  // the abandoned heap's blocks are never freed or counted again
+  engine.liveApps.clear();
+  engine.inCall.clear();
+  engine.threads.clear();
+  platform::ShowMessage(message, "", platform::MessageIcon::kError);
+  ReportError(kErrorInvalidContext, "Invalid script engine context");
+  std::vector<const HostTable*> tables = engine.tables;
+  StartScriptEngine(tables, engine.limits);
+  if (engine.onFailure) engine.onFailure();
+}
+
+// Runs body(ctx) as the one protected call of an access to the engine from
+// outside it: nothing touches the engine outside a protected call, so no
+// error of any script can reach the fatal handler. Should the handler run all
+// the same, the outermost entry recovers instead of the reader aborting.
+// Body's own result is popped. True when body returned normally.
+template <typename Body>
+bool Enter(duk_context* ctx, Body& body) {
+  const bool outermost = engine.entryDepth == 0;
+  ++engine.entryDepth;
+  bool ok = false;
+  try {
+    if (outermost && engine.failNextEntry) {
+      engine.failNextEntry = false;
+      duk_fatal(ctx, "engine failure (test)");
+    }
+    ok = Protected(ctx, body, 0, 1) == DUK_EXEC_SUCCESS;
+    duk_pop(ctx);
+  } catch (const EngineFatalError& failure) {
+    --engine.entryDepth;
+    if (!outermost) throw;
+    RecoverFromFatal(failure.message);
+    return false;
+  }
+  --engine.entryDepth;
+  return ok;
+}
+
 // --- Host calls --------------------------------------------------------------------
 
 enum class ResultKind { kNone, kText, kNumber, kBoolean, kBuffer };
 
+// One argument as plain data, taken before the host method runs: the method
+// never touches an engine value, so no conversion can run script under it.
+struct PlainArg {
+  ScriptType type = ScriptType::kUndefined;
+  std::string text;      // as the language's ToString gives it ("" when that threw)
+  double number = NAN;   // as ToNumber gives it (NaN when that threw)
+  bool boolean = false;  // ToBoolean, which never runs script
+  std::vector<char> bytes;  // a buffer's bytes
+};
+
 struct CallFrame {
   duk_context* ctx = nullptr;
-  int argCount = 0;
+  std::vector<PlainArg> args;
   ResultKind resultKind = ResultKind::kNone;
   std::string text;
   double number = 0;
@@ -359,19 +463,74 @@ struct CallFrame {
 
 CallFrame& FrameOf(void* context) { return *static_cast<CallFrame*>(context); }
 
-// Coerces argument index with the language's rules inside a protected call,
-// so that a throwing valueOf/toString never unwinds through a host method.
-template <typename Read>
-bool CoerceArg(const CallFrame& frame, int index, Read& read) {
-  if (index < 0 || index >= frame.argCount) return false;
-  duk_dup(frame.ctx, index);
-  bool ok = Protected(frame.ctx, read, 1, 1) == DUK_EXEC_SUCCESS;
-  duk_pop(frame.ctx);
-  return ok;
-}
-
 bool IsPlainBufferOrBufferObject(duk_context* ctx, duk_idx_t index) {
   return duk_is_buffer_data(ctx, index) != 0;
+}
+
+ScriptType TypeOf(duk_context* ctx, duk_idx_t index) {
+  switch (duk_get_type(ctx, index)) {
+    case DUK_TYPE_NULL: return ScriptType::kNull;
+    case DUK_TYPE_BOOLEAN: return ScriptType::kBoolean;
+    case DUK_TYPE_NUMBER: return ScriptType::kNumber;
+    case DUK_TYPE_STRING: return ScriptType::kString;
+    case DUK_TYPE_BUFFER: return ScriptType::kBuffer;
+    case DUK_TYPE_OBJECT:
+      return IsPlainBufferOrBufferObject(ctx, index) ? ScriptType::kBuffer : ScriptType::kObject;
+    case DUK_TYPE_POINTER:
+    case DUK_TYPE_LIGHTFUNC: return ScriptType::kObject;
+    default: return ScriptType::kUndefined;
+  }
+}
+
+// Converts every argument of the running host call to plain data. Each
+// conversion runs in a protected call of its own, so a throwing toString or
+// valueOf costs only that value; whatever they do (even deleting the
+// application) happens before the method looks at anything.
+void TakeArguments(duk_context* ctx, int argCount, std::vector<PlainArg>* args) {
+  args->resize(static_cast<size_t>(argCount));
+  for (int i = 0; i < argCount; ++i) {
+    PlainArg& arg = (*args)[static_cast<size_t>(i)];
+    arg.type = TypeOf(ctx, i);
+    duk_dup(ctx, i);
+    arg.boolean = duk_to_boolean(ctx, -1) != 0;  // coerces in place, hence the copy
+    duk_pop(ctx);
+    if (arg.type == ScriptType::kBuffer) {
+      duk_size_t size = 0;
+      const char* data = static_cast<const char*>(duk_get_buffer_data(ctx, i, &size));
+      if (data != nullptr) arg.bytes.assign(data, data + size);
+    }
+    auto toText = [&arg](duk_context* c) -> duk_ret_t {
+      duk_size_t length = 0;
+      const char* chars = duk_to_lstring(c, -1, &length);
+      arg.text = NarrowText(chars, length);
+      return 0;
+    };
+    duk_dup(ctx, i);
+    if (Protected(ctx, toText, 1, 1) != DUK_EXEC_SUCCESS) arg.text.clear();
+    duk_pop(ctx);
+    auto toNumber = [&arg](duk_context* c) -> duk_ret_t {
+      arg.number = duk_to_number(c, -1);
+      return 0;
+    };
+    duk_dup(ctx, i);
+    if (Protected(ctx, toNumber, 1, 1) != DUK_EXEC_SUCCESS) arg.number = NAN;
+    duk_pop(ctx);
+  }
+}
+
+// ToInt32 of the language on a number that is already converted.
+int32_t ToInt32(double number) {
+  if (!std::isfinite(number)) return 0;
+  constexpr double kTwo32 = 4294967296.0;
+  double wrapped = std::fmod(std::trunc(number), kTwo32);
+  if (wrapped < 0) wrapped += kTwo32;
+  return static_cast<int32_t>(static_cast<uint32_t>(wrapped));
+}
+
+const PlainArg* ArgAt(void* context, int index) {
+  const CallFrame& frame = FrameOf(context);
+  if (index < 0 || static_cast<size_t>(index) >= frame.args.size()) return nullptr;
+  return &frame.args[static_cast<size_t>(index)];
 }
 
 }  // namespace
@@ -382,76 +541,43 @@ class HostCallAccess {
   static HostCall Make(CallFrame* frame) { return HostCall(frame); }
 };
 
-int HostCall::ArgCount() const { return FrameOf(context_).argCount; }
+int HostCall::ArgCount() const { return static_cast<int>(FrameOf(context_).args.size()); }
 
 ScriptType HostCall::ArgType(int index) const {
-  const CallFrame& frame = FrameOf(context_);
-  if (index < 0 || index >= frame.argCount) return ScriptType::kUndefined;
-  switch (duk_get_type(frame.ctx, index)) {
-    case DUK_TYPE_NULL: return ScriptType::kNull;
-    case DUK_TYPE_BOOLEAN: return ScriptType::kBoolean;
-    case DUK_TYPE_NUMBER: return ScriptType::kNumber;
-    case DUK_TYPE_STRING: return ScriptType::kString;
-    case DUK_TYPE_BUFFER: return ScriptType::kBuffer;
-    case DUK_TYPE_OBJECT:
-      return IsPlainBufferOrBufferObject(frame.ctx, index) ? ScriptType::kBuffer : ScriptType::kObject;
-    case DUK_TYPE_POINTER:
-    case DUK_TYPE_LIGHTFUNC: return ScriptType::kObject;
-    default: return ScriptType::kUndefined;
-  }
+  const PlainArg* arg = ArgAt(context_, index);
+  return arg != nullptr ? arg->type : ScriptType::kUndefined;
 }
 
 std::string HostCall::ArgText(int index) const {
-  std::string text;
-  auto read = [&text](duk_context* c) -> duk_ret_t {
-    duk_size_t length = 0;
-    const char* chars = duk_to_lstring(c, -1, &length);
-    text = NarrowText(chars, length);
-    return 0;
-  };
-  CoerceArg(FrameOf(context_), index, read);
-  return text;
+  const PlainArg* arg = ArgAt(context_, index);
+  return arg != nullptr ? arg->text : std::string();
 }
 
 double HostCall::ArgNumber(int index) const {
-  double number = NAN;
-  auto read = [&number](duk_context* c) -> duk_ret_t {
-    number = duk_to_number(c, -1);
-    return 0;
-  };
-  CoerceArg(FrameOf(context_), index, read);
-  return number;
+  const PlainArg* arg = ArgAt(context_, index);
+  return arg != nullptr ? arg->number : NAN;
 }
 
 int32_t HostCall::ArgInteger(int index) const {
-  int32_t number = 0;
-  auto read = [&number](duk_context* c) -> duk_ret_t {
-    number = duk_to_int32(c, -1);
-    return 0;
-  };
-  CoerceArg(FrameOf(context_), index, read);
-  return number;
+  const PlainArg* arg = ArgAt(context_, index);
+  return arg != nullptr ? ToInt32(arg->number) : 0;
 }
 
 bool HostCall::ArgBoolean(int index) const {
-  const CallFrame& frame = FrameOf(context_);
-  if (index < 0 || index >= frame.argCount) return false;
-  return duk_to_boolean(frame.ctx, index) != 0;  // never runs script code
+  const PlainArg* arg = ArgAt(context_, index);
+  return arg != nullptr && arg->boolean;
 }
 
 bool HostCall::ArgBytes(int index, std::vector<char>* bytes) const {
   bytes->clear();
-  const CallFrame& frame = FrameOf(context_);
-  if (index < 0 || index >= frame.argCount) return false;
-  if (IsPlainBufferOrBufferObject(frame.ctx, index)) {
-    duk_size_t size = 0;
-    const char* data = static_cast<const char*>(duk_get_buffer_data(frame.ctx, index, &size));
-    if (data != nullptr) bytes->assign(data, data + size);
+  const PlainArg* arg = ArgAt(context_, index);
+  if (arg == nullptr) return false;
+  if (arg->type == ScriptType::kBuffer) {
+    *bytes = arg->bytes;
     return true;
   }
-  if (duk_is_string(frame.ctx, index)) {
-    const std::string text = ReadText(frame.ctx, index);
-    bytes->assign(text.begin(), text.end());
+  if (arg->type == ScriptType::kString) {
+    bytes->assign(arg->text.begin(), arg->text.end());
     return true;
   }
   return false;
@@ -531,6 +657,21 @@ void PushLargeResult(duk_context* ctx, CallFrame& frame) {
   duk_push_string(ctx, "");  // the engine's built-in empty string: no allocation
 }
 
+// The serial of the application that `this` of the running host call belongs to.
+std::optional<double> ThisAppSerial(duk_context* ctx) {
+  std::optional<double> serial;
+  auto read = [&serial](duk_context* c) -> duk_ret_t {
+    duk_push_this(c);
+    if (duk_is_object(c, -1) && duk_get_prop_string(c, -1, kAppSerialKey) && duk_is_number(c, -1)) {
+      serial = duk_get_number(c, -1);
+    }
+    return 0;
+  };
+  if (Protected(ctx, read, 0, 1) != DUK_EXEC_SUCCESS) serial.reset();
+  duk_pop(ctx);
+  return serial;
+}
+
 // Every host method of every table runs through here.
 duk_ret_t HostTrampoline(duk_context* ctx) {
   int argCount = duk_get_top(ctx);
@@ -546,17 +687,23 @@ duk_ret_t HostTrampoline(duk_context* ctx) {
                                           std::to_string(method->maxArgs) + " expected");
     return duk_error(ctx, DUK_ERR_RANGE_ERROR, "%s", message.c_str());
   }
+  if (engine.stopping) return 0;
   CallFrame frame;
   frame.ctx = ctx;
-  frame.argCount = argCount;
+  TakeArguments(ctx, argCount, &frame.args);
   HostCall call = HostCallAccess::Make(&frame);
-  duk_context* outer = engine.active;
-  engine.active = ctx;
   {
-    HostTimeScope hostTime;
-    method->function(call);
+    // The application `this` belongs to stays loaded until the method
+    // returns, so a node it resolved survives calls back into script.
+    InCallScope inCall(ThisAppSerial(ctx));
+    ActiveScope active(ctx);
+    try {
+      method->function(call);
+    } catch (const std::exception&) {
+      // Host methods never throw into the script: a failure (memory ran out) returns nothing.
+      frame.resultKind = ResultKind::kNone;
+    }
   }
-  engine.active = outer;
   switch (frame.resultKind) {
     case ResultKind::kNone: return 0;
     case ResultKind::kText:
@@ -588,30 +735,112 @@ duk_ret_t BufferSize(duk_context* ctx) {
   return 1;
 }
 
+// Getter of a shared global: the value it was defined with.
+duk_ret_t SharedGlobalGetter(duk_context* ctx) {
+  duk_push_current_function(ctx);
+  duk_get_prop_string(ctx, -1, kValueKey);
+  return 1;
+}
+
+// Setter of a shared global. An application's code that assigns the name
+// (`var table = ...` in its scope) makes a member of its own `app` object,
+// which then hides the shared one for that application only; nobody can
+// replace the shared value itself.
+duk_ret_t SharedGlobalSetter(duk_context* ctx) {
+  duk_push_this(ctx);
+  PushMainGlobal(ctx);
+  const bool onGlobal = duk_strict_equals(ctx, -1, -2) != 0;
+  duk_pop(ctx);
+  if (onGlobal || !duk_is_object(ctx, -1)) return 0;
+  duk_push_current_function(ctx);
+  duk_get_prop_string(ctx, -1, kNameKey);
+  duk_remove(ctx, -2);
+  duk_dup(ctx, 0);
+  duk_def_prop(ctx, -3,
+               DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WRITABLE | DUK_DEFPROP_SET_ENUMERABLE |
+                   DUK_DEFPROP_SET_CONFIGURABLE);
+  return 0;
+}
+
+// Defines name on the main global object (at globalIndex) as a shared global
+// holding the value on top (popped): readable by every application, never
+// replaced or deleted by a script. Redefines an earlier one.
+void DefineSharedGlobal(duk_context* ctx, duk_idx_t globalIndex, std::string_view name) {
+  globalIndex = duk_normalize_index(ctx, globalIndex);
+  const duk_idx_t value = duk_get_top_index(ctx);
+  PushText(ctx, name);
+  duk_push_c_function(ctx, SharedGlobalGetter, 0);
+  duk_dup(ctx, value);
+  duk_put_prop_string(ctx, -2, kValueKey);
+  duk_freeze(ctx, -1);
+  duk_push_c_function(ctx, SharedGlobalSetter, 1);
+  PushText(ctx, name);
+  duk_put_prop_string(ctx, -2, kNameKey);
+  duk_freeze(ctx, -1);
+  duk_def_prop(ctx, globalIndex,
+               DUK_DEFPROP_HAVE_GETTER | DUK_DEFPROP_HAVE_SETTER | DUK_DEFPROP_CLEAR_CONFIGURABLE |
+                   DUK_DEFPROP_SET_ENUMERABLE | DUK_DEFPROP_FORCE);
+  duk_pop(ctx);
+}
+
+// Gives the app object at appIndex a member of its own for every shared
+// global and every method of the app class, holding the same value. The
+// application's code finds its own copy first, so it may declare a
+// function or a variable of any of these names for itself (a global
+// function declaration would be refused against a frozen inherited one).
+void CopySharedNames(duk_context* ctx, duk_idx_t appIndex) {
+  appIndex = duk_normalize_index(ctx, appIndex);
+  auto copy = [&](std::string_view name) {
+    PushText(ctx, name);
+    PushText(ctx, name);
+    duk_get_prop(ctx, appIndex);
+    duk_def_prop(ctx, appIndex,
+                 DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WRITABLE | DUK_DEFPROP_SET_ENUMERABLE |
+                     DUK_DEFPROP_SET_CONFIGURABLE);
+  };
+  for (const std::string& name : engine.sharedNames) copy(name);
+  for (const HostMethod& method : AppClassTable().methods) copy(method.name);
+}
+
+// Removes a shared global defined by DefineSharedGlobal.
+void DeleteSharedGlobal(duk_context* ctx, duk_idx_t globalIndex, std::string_view name) {
+  globalIndex = duk_normalize_index(ctx, globalIndex);
+  PushText(ctx, name);
+  duk_def_prop(ctx, globalIndex, DUK_DEFPROP_SET_CONFIGURABLE | DUK_DEFPROP_FORCE);
+  PushText(ctx, name);
+  duk_del_prop(ctx, globalIndex);
+}
+
 // The library beyond the language's own objects. 0 on success.
 int LoadLibrary(duk_context* ctx) {
   auto body = [](duk_context* c) -> duk_ret_t {
     duk_push_global_object(c);
+    // The engine's own object (finalizers, raw engine calls) is not for scripts.
+    duk_del_prop_string(c, -1, "Duktape");
+    // Kept in the stash: inside an application's thread the global object is `app`.
+    duk_push_heap_stash(c);
+    duk_push_global_object(c);
+    duk_put_prop_string(c, -2, kMainGlobalKey);
+    duk_pop(c);
     duk_push_c_function(c, GetArrayLength, 1);
-    duk_put_prop_string(c, -2, "getArrayLength");
+    DefineSharedGlobal(c, -2, "getArrayLength");
+    engine.sharedNames.assign({"getArrayLength"});
     duk_get_prop_string(c, -1, "Buffer");
     duk_get_prop_string(c, -1, "prototype");
     duk_push_string(c, "size");
     duk_push_c_function(c, BufferSize, 0);
     duk_def_prop(c, -3, DUK_DEFPROP_HAVE_GETTER | DUK_DEFPROP_SET_CONFIGURABLE);
     duk_pop_3(c);
-    // Kept in the stash: inside an application's thread the global object is `app`.
-    duk_push_heap_stash(c);
-    duk_push_global_object(c);
-    duk_put_prop_string(c, -2, kMainGlobalKey);
-    duk_pop(c);
     return 0;
   };
-  int status = Protected(ctx, body) == DUK_EXEC_SUCCESS ? 0 : 1;
-  duk_pop(ctx);
-  return status;
+  return Enter(ctx, body) ? 0 : 1;
 }
 
+// Host objects and classes are shared by every application, so all of them
+// are frozen here, whatever table they come from: methods, prototypes,
+// constructors and singletons can be neither replaced nor extended, and the
+// global name is a shared global. Element objects themselves stay open: each
+// belongs to one application.
 int RegisterTable(const HostTable& table) {
   if (engine.heap == nullptr || table.name == nullptr) return 1;
   auto body = [&table](duk_context* c) -> duk_ret_t {
@@ -624,17 +853,28 @@ int RegisterTable(const HostTable& table) {
       duk_push_c_function(c, HostTrampoline, DUK_VARARGS);
       duk_push_pointer(c, const_cast<HostMethod*>(&method));
       duk_put_prop_string(c, -2, kMethodKey);
+      duk_freeze(c, -1);
       PutTextProperty(c, -2, method.name);
     }
+    // The app object's chain ends in the main global object, so that an
+    // application's code sees every global name (fixed before freezing).
+    if (table.kind == HostObjectKind::kClass && &table == &AppClassTable()) {
+      duk_dup(c, -3);
+      duk_set_prototype(c, -2);
+    }
+    duk_freeze(c, -1);
     duk_put_prop_string(c, -2, "prototype");
-    if (table.kind == HostObjectKind::kSingleton) duk_new(c, 0);
-    PutTextProperty(c, -2, table.name);
+    duk_freeze(c, -1);
+    if (table.kind == HostObjectKind::kSingleton) {
+      duk_new(c, 0);
+      duk_freeze(c, -1);
+    }
+    DefineSharedGlobal(c, -2, table.name);
+    engine.sharedNames.emplace_back(table.name);
     duk_pop(c);
     return 0;
   };
-  int status = Protected(Active(), body) == DUK_EXEC_SUCCESS ? 0 : 1;
-  duk_pop(Active());
-  return status;
+  return Enter(Active(), body) ? 0 : 1;
 }
 
 // Pushes the global member appName when it is an object; false (nothing pushed) otherwise.
@@ -705,6 +945,8 @@ duk_ret_t ElementGetter(duk_context* ctx) {
   duk_get_prop_string(ctx, -4, kMemberKey);
   const std::string member = ReadText(ctx, -1);
   duk_pop_n(ctx, 5);
+  // An app object kept after its application was deleted: its nodes are gone.
+  if (engine.liveApps.count(appSerial) == 0) return 0;
   DomNode* element = FindElementByName(appElement, member);
   if (element == nullptr || element->nameLength > kNameCapacity) return 0;
   PushElementObject(ctx, element->nameView(), element, appSerial);
@@ -761,6 +1003,30 @@ extern "C" int tovrel_duk_exec_timeout_check(void*) {
 
 // --- Engine lifetime ---------------------------------------------------------------
 
+namespace {
+
+// Closes the main global object to new members: what an application plants
+// there would be seen by every other one.
+void CloseMainGlobal(duk_context* ctx) {
+  auto body = [](duk_context* c) -> duk_ret_t {
+    PushMainGlobal(c);
+    duk_get_prop_string(c, -1, "Object");
+    duk_get_prop_string(c, -1, "preventExtensions");
+    duk_dup(c, -3);
+    duk_call(c, 1);
+    duk_pop_3(c);
+    return 0;
+  };
+  Protected(ctx, body);
+  duk_pop(ctx);
+}
+
+void InstallClockHooks() {
+  platform::SetBlockingWaitHooks({PauseScriptClock, ResumeScriptClock});
+}
+
+}  // namespace
+
 int StartScriptEngine(std::span<const HostTable* const> tables, const EngineLimits& limits) {
   if (engine.heap != nullptr) return 0;
   // Engine start: limits that leave no usable engine.
@@ -769,6 +1035,8 @@ int StartScriptEngine(std::span<const HostTable* const> tables, const EngineLimi
     return kErrorMissingEngine;
   }
   engine.limits = limits;
+  engine.tables.assign(tables.begin(), tables.end());
+  engine.stopping = false;
   engine.heap = duk_create_heap(EngineAlloc, EngineRealloc, EngineFree, nullptr, EngineFatal);
   if (engine.heap == nullptr) {
     ReportError(kErrorInvalidContext, "Invalid script engine context");
@@ -779,16 +1047,24 @@ int StartScriptEngine(std::span<const HostTable* const> tables, const EngineLimi
     StopScriptEngine();
     return status;
   }
+  CloseMainGlobal(engine.heap);
+  InstallClockHooks();
   return 0;
 }
 
 void StopScriptEngine() {
   if (engine.heap == nullptr) return;
+  // Whatever the heap's destruction still runs reaches no element and no host method.
+  engine.liveApps.clear();
+  engine.stopping = true;
   duk_destroy_heap(engine.heap);
   engine.heap = nullptr;
-  engine.liveApps.clear();
+  engine.stopping = false;
   engine.active = nullptr;
   engine.callDepth = 0;
+  engine.inCall.clear();
+  engine.threads.clear();
+  platform::SetBlockingWaitHooks({});
 }
 
 bool IsScriptEngineRunning() { return engine.heap != nullptr; }
@@ -802,6 +1078,10 @@ size_t EngineHeapBytesInUse() { return engine.heapBytes; }
 
 void FailNextEngineAllocations(int count) { engine.failAllocations = count; }
 
+void FailNextEngineEntry() { engine.failNextEntry = true; }
+
+void SetEngineFailureHandler(std::function<void()> handler) { engine.onFailure = std::move(handler); }
+
 uint32_t EngineVersion() {
   // The dump format follows the engine's version, byte order and pointer width;
   // the revision counts changes in how sources are read (revision 1: every
@@ -814,7 +1094,12 @@ uint32_t EngineVersion() {
 }
 
 void CollectGarbage() {
-  if (engine.heap != nullptr) duk_gc(Active(), 0);
+  if (engine.heap == nullptr) return;
+  auto body = [](duk_context* c) -> duk_ret_t {
+    duk_gc(c, 0);
+    return 0;
+  };
+  Enter(Active(), body);
 }
 
 // --- Registry operations that need the engine ----------------------------------------
@@ -829,12 +1114,25 @@ int RegisterHostClass(const HostTable& table) {
   return RegisterTable(table);
 }
 
+namespace {
+
+// The serial of the global app object appName; none when there is no such object.
+std::optional<double> AppSerial(duk_context* ctx, std::string_view appName) {
+  std::optional<double> serial;
+  if (PushAppObject(ctx, appName)) {
+    if (duk_get_prop_string(ctx, -1, kAppSerialKey) && duk_is_number(ctx, -1)) serial = duk_get_number(ctx, -1);
+    duk_pop_2(ctx);
+  }
+  return serial;
+}
+
+}  // namespace
+
 int CreateAppObject(std::string_view appName, DomNode* appElement) {
   if (engine.heap == nullptr || appName.empty() || appElement == nullptr) return 1;
   std::vector<std::string> names;
   CollectElementNames(appElement, &names);
   const double serial = engine.nextAppSerial++;
-  duk_context* ctx = Active();
   auto body = [&](duk_context* c) -> duk_ret_t {
     PushMainGlobal(c);                          // [global]
     duk_get_prop_string(c, -1, "app");          // [global App]
@@ -842,17 +1140,13 @@ int CreateAppObject(std::string_view appName, DomNode* appElement) {
       return duk_error(c, DUK_ERR_TYPE_ERROR, "no app class");
     }
     duk_pop(c);
-    // app.prototype -> global: the application's code sees every global name.
-    duk_get_prop_string(c, -1, "prototype");
-    duk_dup(c, -3);
-    duk_set_prototype(c, -2);
-    duk_pop(c);
     duk_new(c, 0);                               // [global app]
     duk_idx_t app = duk_get_top_index(c);
     duk_push_pointer(c, appElement);
     duk_put_prop_string(c, app, kRecordKey);
     duk_push_number(c, serial);
     duk_put_prop_string(c, app, kAppSerialKey);
+    CopySharedNames(c, app);
     for (const std::string& name : names) {
       PushText(c, name);
       PushLazyAccessor(c, ElementGetter, 0, app, name);
@@ -868,42 +1162,30 @@ int CreateAppObject(std::string_view appName, DomNode* appElement) {
     duk_xmove_top(thread, c, 1);
     duk_set_global_object(thread);
     duk_put_prop_string(c, app, kThreadKey);
-    PushText(c, appName);
-    duk_dup(c, app);
-    duk_put_prop(c, -4);
-    duk_pop_2(c);
+    // A shared global: no script can replace it with a getter of its own.
+    DefineSharedGlobal(c, -2, appName);
+    duk_pop(c);
     return 0;
   };
-  int status = Protected(ctx, body) == DUK_EXEC_SUCCESS ? 0 : 1;
-  duk_pop(ctx);
-  if (status == 0) engine.liveApps.insert(serial);
-  return status;
+  if (!Enter(Active(), body)) return 1;
+  engine.liveApps.insert(serial);
+  return 0;
 }
 
 void DeleteAppObject(std::string_view appName) {
   if (engine.heap == nullptr) return;
-  duk_context* ctx = Active();
-  auto forget = [appName](duk_context* c) -> duk_ret_t {
-    if (PushAppObject(c, appName) && duk_get_prop_string(c, -1, kAppSerialKey)) {
-      engine.liveApps.erase(duk_get_number(c, -1));
-    }
-    return 0;
-  };
-  Protected(ctx, forget);
-  duk_pop(ctx);
-  duk_gc(ctx, 0);
-  duk_gc(ctx, 0);
   auto body = [appName](duk_context* c) -> duk_ret_t {
+    if (std::optional<double> serial = AppSerial(c, appName)) engine.liveApps.erase(*serial);
+    duk_gc(c, 0);
+    duk_gc(c, 0);
     PushMainGlobal(c);
-    PushText(c, appName);
-    duk_del_prop(c, -2);
+    DeleteSharedGlobal(c, -1, appName);
     duk_pop(c);
+    duk_gc(c, 0);
+    duk_gc(c, 0);
     return 0;
   };
-  Protected(ctx, body);
-  duk_pop(ctx);
-  duk_gc(ctx, 0);
-  duk_gc(ctx, 0);
+  Enter(Active(), body);
 }
 
 bool HasAppObject(std::string_view appName) {
@@ -915,10 +1197,7 @@ bool HasAppObject(std::string_view appName) {
     found = duk_has_prop(c, -2) != 0;
     return 0;
   };
-  duk_context* ctx = Active();
-  Protected(ctx, body);
-  duk_pop(ctx);
-  return found;
+  return Enter(Active(), body) && found;
 }
 
 DomNode* GetAppObjectRecord(std::string_view appName) {
@@ -930,10 +1209,17 @@ DomNode* GetAppObjectRecord(std::string_view appName) {
     }
     return 0;
   };
-  duk_context* ctx = Active();
-  if (Protected(ctx, body) != DUK_EXEC_SUCCESS) node = nullptr;
-  duk_pop(ctx);
-  return node;
+  return Enter(Active(), body) ? node : nullptr;
+}
+
+bool IsAppObjectInCall(std::string_view appName) {
+  if (engine.heap == nullptr || engine.inCall.empty()) return false;
+  std::optional<double> serial;
+  auto body = [&](duk_context* c) -> duk_ret_t {
+    serial = AppSerial(c, appName);
+    return 0;
+  };
+  return Enter(Active(), body) && serial && engine.inCall.count(*serial) != 0;
 }
 
 // --- Compiling, running, calling ---------------------------------------------------------
@@ -941,24 +1227,27 @@ DomNode* GetAppObjectRecord(std::string_view appName) {
 int CompileProgram(std::string_view text, std::vector<char>* byteCode) {
   byteCode->clear();
   if (engine.heap == nullptr) return 1;
-  duk_context* ctx = Active();
+  bool compiled = false;
   auto body = [&](duk_context* c) -> duk_ret_t {
-    PushText(c, text);
-    duk_push_string(c, "script");
-    duk_compile(c, 0);
-    duk_dump_function(c);
-    duk_size_t size = 0;
-    const char* data = static_cast<const char*>(duk_get_buffer(c, -1, &size));
-    byteCode->assign(data, data + size);
+    auto compile = [&](duk_context* cc) -> duk_ret_t {
+      PushText(cc, text);
+      duk_push_string(cc, "script");
+      duk_compile(cc, 0);
+      duk_dump_function(cc);
+      duk_size_t size = 0;
+      const char* data = static_cast<const char*>(duk_get_buffer(cc, -1, &size));
+      byteCode->assign(data, data + size);
+      return 0;
+    };
+    compiled = Protected(c, compile) == DUK_EXEC_SUCCESS;
+    if (!compiled) ReportScriptFailure(c);
+    duk_pop(c);
     return 0;
   };
-  if (Protected(ctx, body) != DUK_EXEC_SUCCESS) {
-    ReportScriptFailure(ctx);
-    duk_pop(ctx);
+  if (!Enter(Active(), body) || !compiled) {
     byteCode->clear();
     return 1;
   }
-  duk_pop(ctx);
   return 0;
 }
 
@@ -968,30 +1257,33 @@ bool CheckScriptSyntax(std::string_view text, ScriptSyntaxError* error) {
     error->message = "the script engine is not running";
     return false;
   }
-  duk_context* ctx = Active();
+  bool compiled = false;
   auto body = [&](duk_context* c) -> duk_ret_t {
-    PushText(c, text);
-    duk_push_string(c, "script");
-    duk_compile(c, 0);
+    auto compile = [&](duk_context* cc) -> duk_ret_t {
+      PushText(cc, text);
+      duk_push_string(cc, "script");
+      duk_compile(cc, 0);
+      return 0;
+    };
+    compiled = Protected(c, compile) == DUK_EXEC_SUCCESS;
+    if (compiled) return 0;
+    auto read = [error](duk_context* cc) -> duk_ret_t {
+      duk_size_t length = 0;
+      const char* chars = duk_safe_to_lstring(cc, -1, &length);
+      error->message = NarrowText(chars, length);
+      if (duk_is_error(cc, -1)) {
+        duk_get_prop_string(cc, -1, "lineNumber");
+        if (duk_is_number(cc, -1)) error->line = duk_get_int(cc, -1);
+        duk_pop(cc);
+      }
+      return 0;
+    };
+    duk_dup_top(c);
+    Protected(c, read, 1, 1);
     return 0;
   };
-  if (Protected(ctx, body) == DUK_EXEC_SUCCESS) {
-    duk_pop(ctx);
-    return true;
-  }
-  auto read = [error](duk_context* c) -> duk_ret_t {
-    duk_size_t length = 0;
-    const char* chars = duk_safe_to_lstring(c, -1, &length);
-    error->message = NarrowText(chars, length);
-    if (duk_is_error(c, -1)) {
-      duk_get_prop_string(c, -1, "lineNumber");
-      if (duk_is_number(c, -1)) error->line = duk_get_int(c, -1);
-      duk_pop(c);
-    }
-    return 0;
-  };
-  duk_dup_top(ctx);
-  if (Protected(ctx, read, 1, 1) != DUK_EXEC_SUCCESS && error->message.empty()) error->message = "Error";
+  if (Enter(Active(), body) && compiled) return true;
+  if (error->message.empty()) error->message = "Error";
   // The compiler names the line in its message: " (line N)" at the end.
   constexpr std::string_view kLineMark = " (line ";
   size_t mark = error->message.rfind(kLineMark);
@@ -1005,117 +1297,115 @@ bool CheckScriptSyntax(std::string_view text, ScriptSyntaxError* error) {
       error->message.resize(mark);
     }
   }
-  duk_pop_2(ctx);
   return false;
 }
 
+namespace {
+
+// Runs code(thread, app) on the thread of the application appName, whose
+// global object is its app object (so that even an undeclared assignment
+// stays the application's own), with the time limit armed and the
+// application marked as in a call; failures are reported. False when there
+// is no such application; *failed tells whether code failed.
+template <typename Code>
+bool RunOnAppThread(duk_context* c, std::string_view appName, Code& code, bool* failed) {
+  if (!PushAppObject(c, appName)) return false;
+  const duk_idx_t app = duk_get_top_index(c);
+  duk_get_prop_string(c, app, kThreadKey);
+  duk_context* thread = duk_get_context(c, -1);
+  if (thread == nullptr) return false;
+  // A thread that is waiting for a call it made into another application
+  // cannot be entered again; the call then runs on the current thread.
+  if (thread != Active() && engine.threads.count(thread) != 0) thread = Active();
+  std::optional<double> serial;
+  if (duk_get_prop_string(c, app, kAppSerialKey) && duk_is_number(c, -1)) serial = duk_get_number(c, -1);
+  InCallScope inCall(serial);
+  ScriptCallScope scope;
+  ActiveScope active(thread);
+  duk_dup(c, app);
+  if (thread != c) duk_xmove_top(thread, c, 1);
+  *failed = Protected(thread, code, 1, 1) != DUK_EXEC_SUCCESS;
+  if (*failed) ReportScriptFailure(thread);
+  duk_pop(thread);
+  return true;
+}
+
+}  // namespace
+
 int RunProgram(std::span<const char> byteCode, std::string_view appName) {
   if (engine.heap == nullptr || byteCode.empty()) return 1;
-  duk_context* ctx = Active();
-  if (!PushAppObject(ctx, appName)) return 1;
-  duk_get_prop_string(ctx, -1, kThreadKey);
-  duk_context* thread = duk_get_context(ctx, -1);
-  if (thread == nullptr) {
-    duk_pop_2(ctx);
-    return 1;
-  }
-  auto body = [byteCode](duk_context* c) -> duk_ret_t {
-    void* data = duk_push_fixed_buffer(c, byteCode.size());
-    std::memcpy(data, byteCode.data(), byteCode.size());
-    duk_load_function(c);
-    duk_call(c, 0);
+  bool found = false;
+  bool failed = false;
+  auto body = [&](duk_context* c) -> duk_ret_t {
+    auto code = [byteCode](duk_context* t) -> duk_ret_t {
+      void* data = duk_push_fixed_buffer(t, byteCode.size());
+      std::memcpy(data, byteCode.data(), byteCode.size());
+      duk_load_function(t);
+      duk_call(t, 0);
+      return 0;
+    };
+    found = RunOnAppThread(c, appName, code, &failed);
     return 0;
   };
-  int status = 0;
-  {
-    ScriptCallScope scope;
-    duk_context* outer = engine.active;
-    engine.active = thread;
-    if (Protected(thread, body) != DUK_EXEC_SUCCESS) {
-      ReportScriptFailure(thread);
-      status = 1;
-    }
-    duk_pop(thread);
-    engine.active = outer;
-  }
-  duk_pop_2(ctx);
-  return status;
+  return Enter(Active(), body) && found && !failed ? 0 : 1;
 }
 
 CallOutcome CallAppFunction(std::string_view appName, std::string_view functionName) {
   if (engine.heap == nullptr) return CallOutcome::kNoApplication;
-  duk_context* ctx = Active();
-  if (!PushAppObject(ctx, appName)) return CallOutcome::kNoApplication;
-  CallOutcome outcome = CallOutcome::kCalled;
+  CallOutcome outcome = CallOutcome::kFailed;  // stays so when the engine itself failed
   bool failed = false;
-  auto body = [&](duk_context* c) -> duk_ret_t {
-    PushText(c, functionName);
-    if (!duk_has_prop(c, -2)) {
+  // On the thread: [app]. Calls app[functionName]() when the member exists.
+  auto call = [&](duk_context* t) -> duk_ret_t {
+    PushText(t, functionName);
+    if (!duk_has_prop(t, -2)) {
       outcome = CallOutcome::kNoFunction;
       return 0;
     }
-    PushText(c, functionName);
-    duk_get_prop(c, -2);
-    duk_dup(c, -2);
-    if (duk_pcall_method(c, 0) != DUK_EXEC_SUCCESS) {
-      failed = true;
-      return 1;  // the error value
-    }
+    PushText(t, functionName);
+    duk_get_prop(t, -2);
+    duk_dup(t, -2);
+    duk_call_method(t, 0);
     return 0;
   };
-  {
-    ScriptCallScope scope;
-    duk_int_t rc = Protected(ctx, body, 1, 1);
-    if (rc != DUK_EXEC_SUCCESS || failed) {
-      ReportScriptFailure(ctx);
-      outcome = CallOutcome::kFailed;
-    }
-  }
-  duk_pop(ctx);
+  auto body = [&](duk_context* c) -> duk_ret_t {
+    outcome = CallOutcome::kCalled;
+    if (!RunOnAppThread(c, appName, call, &failed)) outcome = CallOutcome::kNoApplication;
+    return 0;
+  };
+  if (!Enter(Active(), body) || failed) return CallOutcome::kFailed;
   return outcome;
 }
 
 bool EvaluateText(std::string_view appName, std::string_view text, std::string* result) {
   if (engine.heap == nullptr) return false;
-  duk_context* ctx = Active();
-  duk_context* target = ctx;
-  int pushed = 0;
-  if (!appName.empty()) {
-    if (!PushAppObject(ctx, appName)) return false;
-    duk_get_prop_string(ctx, -1, kThreadKey);
-    pushed = 2;
-    target = duk_get_context(ctx, -1);
-    if (target == nullptr) {
-      duk_pop_n(ctx, pushed);
-      return false;
-    }
-  }
   std::string value;
-  auto body = [&](duk_context* c) -> duk_ret_t {
-    PushText(c, text);
-    duk_push_string(c, "eval");
-    duk_compile(c, DUK_COMPILE_EVAL);
-    duk_call(c, 0);
+  bool failed = false;
+  bool found = false;
+  auto code = [&](duk_context* t) -> duk_ret_t {
+    PushText(t, text);
+    duk_push_string(t, "eval");
+    duk_compile(t, DUK_COMPILE_EVAL);
+    duk_call(t, 0);
     duk_size_t length = 0;
-    const char* chars = duk_safe_to_lstring(c, -1, &length);
+    const char* chars = duk_safe_to_lstring(t, -1, &length);
     value = NarrowText(chars, length);
     return 0;
   };
-  bool ok = true;
-  {
-    ScriptCallScope scope;
-    duk_context* outer = engine.active;
-    engine.active = target;
-    if (Protected(target, body) != DUK_EXEC_SUCCESS) {
-      ReportScriptFailure(target);
-      ok = false;
+  auto body = [&](duk_context* c) -> duk_ret_t {
+    if (!appName.empty()) {
+      found = RunOnAppThread(c, appName, code, &failed);
+      return 0;
     }
-    duk_pop(target);
-    engine.active = outer;
-  }
-  duk_pop_n(ctx, pushed);
-  if (ok && result != nullptr) *result = value;
-  return ok;
+    found = true;
+    ScriptCallScope scope;
+    failed = Protected(c, code) != DUK_EXEC_SUCCESS;
+    if (failed) ReportScriptFailure(c);
+    duk_pop(c);
+    return 0;
+  };
+  if (!Enter(Active(), body) || !found || failed) return false;
+  if (result != nullptr) *result = value;
+  return true;
 }
 
 }  // namespace tovrel

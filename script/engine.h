@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,7 +26,10 @@ constexpr int kErrorScript = 5637;            // "Script error"
 
 // Limits that keep a faulty script from taking the reader down.
 struct EngineLimits {
-  int timeLimitMs = 10'000;                     // one outermost call into the engine
+  // One outermost call into the engine (an event, a posted message, start-up)
+  // and every call nested in it; only waits on the user or a server
+  // (platform/blocking_wait.h) stop the clock.
+  int timeLimitMs = 10'000;
   size_t heapLimitBytes = 64u * 1024 * 1024;    // everything the engine allocates
 };
 
@@ -42,6 +46,14 @@ void SetEngineLimits(const EngineLimits& limits);
 size_t EngineHeapBytesInUse();
 // Test hook: the next count allocations of the engine fail as if memory ran out.
 void FailNextEngineAllocations(int count);
+// Test hook: the next outermost entry into the engine meets the engine's fatal error.
+void FailNextEngineEntry();
+
+// Called after the engine met a fatal error. It never aborts the reader: the
+// failure is reported (its text, then 5628), the broken heap is given up and a
+// new one started with the same host tables, so every application's script
+// object is gone; the handler then drops the running application.
+void SetEngineFailureHandler(std::function<void()> handler);
 
 // A number that changes whenever compiled code from an older engine could
 // not be loaded by this one.

@@ -4,6 +4,23 @@
 // function that reads its arguments and `this`'s element through HostCall and
 // sets at most one return value. No engine type appears here, so forms, net,
 // shell and the rest never see the engine behind script/engine.*.
+//
+// Rules for host-method authors. Scripts are hostile; the binding makes these
+// hold for every table, so a new object needs no care of its own beyond them:
+// - Arguments are plain values, converted once before the method runs (a
+//   script's toString or valueOf has already run, and may have deleted any
+//   application). Read them in any order, as often as you like.
+// - Resolve the element with GetHostRecord after that, never cache it in a
+//   static, and treat null as "no element": do nothing, return nothing.
+// - The element's application cannot be deleted while the method runs (the
+//   deletion is refused), but anything else may change under a call that can
+//   run script (a host instruction, CallScriptFunction, a message box that
+//   lets events through): after such a call, call GetHostRecord again and
+//   look up other nodes anew instead of keeping pointers from before.
+// - Never throw, and never touch the engine other than through HostCall.
+// - Blocking on the user or a server inside platform::BlockingWait (message
+//   boxes and sockets already do) keeps that wait off the script's time limit;
+//   everything else a method does counts against it.
 #pragma once
 
 #include <cstddef>
@@ -80,7 +97,8 @@ class HostCall {
   // A `Buffer` gives its bytes, a string its characters; false (bytes empty) for anything else.
   bool ArgBytes(int index, std::vector<char>* bytes) const;
 
-  // The element node bound to `this` through its TVR_REC_ID; null when `this` has none.
+  // The element node bound to `this` through its TVR_REC_ID; null when `this`
+  // has none or its application has been deleted. Checked anew on each call.
   DomNode* ThisRecord() const;
 
   // Each Return* replaces any earlier one; with none the method returns undefined.

@@ -72,6 +72,9 @@ int CreateAppObject(std::string_view appName, DomNode* appElement);
 void DeleteAppObject(std::string_view appName);
 // True while the global scope has a member appName.
 bool HasAppObject(std::string_view appName);
+// True while code of the application appName runs or a host method runs on
+// one of its objects: its document must not be freed before that returns.
+bool IsAppObjectInCall(std::string_view appName);
 // The element the global appName is bound to; null when there is no such
 // object or it carries no TVR_REC_ID.
 DomNode* GetAppObjectRecord(std::string_view appName);

@@ -25,7 +25,10 @@ function spin() { while (true) {} }
 function spinAndCatch() { while (true) { try { while (true) {} } catch (e) {} } }
 function recurse() { return recurse() + 1; }
 function hoard() { var all = []; var s = "x"; while (true) { s = s + s; all.push(s); } }
-function waitLong() { probe.Sleep(700); for (var i = 0; i < 200000; i++) {} counter = 100; }
+function waitLong() { probe.Wait(700); for (var i = 0; i < 200000; i++) {} counter = 100; }
+function busyLong() { probe.Sleep(700); for (var i = 0; i < 200000; i++) {} counter = 100; }
+function work() { var t = Date.now(); while (Date.now() - t < 150) {} }
+function nestLong() { for (var i = 0; i < 20; i++) probe.Call("Shop", "work"); counter = 100; }
 ]]></script>
 </app>)";
 
@@ -118,12 +121,15 @@ TEST_F(EngineTest, AnElementKeptAfterItsApplicationIsGoneNoLongerReachesItsNode)
   StartEngine();
   DomNode* app = LoadApp("Shop", kShopApp);
   ASSERT_NE(app, nullptr);
-  EXPECT_EQ(Eval("Shop", "probe.kept = bGo; probe.kept.Attr('label')"), "Go");
+  ASSERT_NE(LoadApp("Keeper", "<app><script>var kept, shop;</script></app>"), nullptr);
+  // Keeper holds an element object and the app object, whose pInner was never read.
+  EXPECT_EQ(Eval("Keeper", "shop = Shop; kept = Shop.bGo; kept.Attr('label')"), "Go");
   DeleteAppObject("Shop");
   ASSERT_EQ(RemoveDocument(GetParent(app)), kOk);
-  // A new application in the freed place must not revive the old object.
+  EXPECT_EQ(Eval("Keeper", "typeof shop.pInner + typeof shop.fMain"), "undefinedundefined");
+  // A new application in the freed place must not revive the old objects.
   ASSERT_NE(LoadApp("Shop", kShopApp), nullptr);
-  EXPECT_EQ(Eval("", "typeof probe.kept.Attr('label')"), "undefined");
+  EXPECT_EQ(Eval("Keeper", "typeof kept.Attr('label') + typeof shop.oddOne"), "undefinedundefined");
   EXPECT_EQ(Eval("Shop", "bGo.Attr('label')"), "Go");
 }
 
@@ -243,14 +249,17 @@ TEST_F(EngineTest, TextsCrossToTheHostOneBytePerCharacter) {
       {"loneSurrogates", "'\\ud83d!\\ude00'", "?!?"},
       {"nulInside", "probe.Text('a\\u0000\\u00ff').length", "3"},
       {"stringAsBytesIsOneBytePerCharacter", "probe.Bytes('\xE9\\u00ff\\u0100').size", "3"},
-      {"bufferBytesUntouched", "var b = probe.Bytes(probe.Bytes('\xE9')); b.size + ':' + b[0]", "1:233"},
+      {"bufferBytesUntouched", "(function (b) { return b.size + ':' + b[0]; })(probe.Bytes(probe.Bytes('\xE9')))",
+       "1:233"},
   };
   for (const Case& c : cases) EXPECT_EQ(Eval("", c.code), c.result) << c.name;
   // Every byte value survives the way out of the engine and back in.
   std::string all;
   for (int i = 0; i < 256; ++i) all.push_back(static_cast<char>(i));
-  EXPECT_EQ(Eval("", "var all = ''; for (var i = 0; i < 256; i++) all += String.fromCharCode(i); all"), all);
-  EXPECT_EQ(Eval("", "probe.Text(all) === all"), "true");
+  const std::string every = "(function () { var all = ''; for (var i = 0; i < 256; i++) all += String.fromCharCode(i); "
+                            "return all; })()";
+  EXPECT_EQ(Eval("", every), all);
+  EXPECT_EQ(Eval("", "probe.Text(" + every + ") === " + every), "true");
   EXPECT_TRUE(Boxes().empty());
 }
 
@@ -308,7 +317,7 @@ TEST_F(EngineTest, EndlessScriptsAreStoppedAndTheApplicationStaysUsable) {
 
 // Waiting in a host method (a box the user reads, a slow server) does not use
 // up the script's time.
-TEST_F(EngineTest, TimeSpentInHostMethodsDoesNotCountAgainstTheScript) {
+TEST_F(EngineTest, OnlyWaitsOnTheUserOrAServerStopTheClock) {
   EngineLimits limits;
   limits.timeLimitMs = 500;
   StartEngine(limits);
@@ -316,6 +325,22 @@ TEST_F(EngineTest, TimeSpentInHostMethodsDoesNotCountAgainstTheScript) {
   EXPECT_EQ(CallAppFunction("Shop", "waitLong"), CallOutcome::kCalled);
   EXPECT_EQ(Eval("", "Shop.counter"), "100");
   EXPECT_TRUE(Boxes().empty());
+  Eval("Shop", "counter = 0");
+  // Host time that is not a wait is the script's.
+  EXPECT_EQ(CallAppFunction("Shop", "busyLong"), CallOutcome::kFailed);
+  EXPECT_EQ(Eval("", "Shop.counter"), "0");
+}
+
+TEST_F(EngineTest, NestedCallsShareTheOutermostBudget) {
+  EngineLimits limits;
+  limits.timeLimitMs = 500;
+  StartEngine(limits);
+  ASSERT_NE(LoadApp("Shop", kShopApp), nullptr);
+  // Each nested call stays under the limit; all of them together do not.
+  EXPECT_EQ(CallAppFunction("Shop", "nestLong"), CallOutcome::kFailed);
+  EXPECT_EQ(Eval("", "Shop.counter"), "1");
+  // The next outermost call has a budget of its own.
+  EXPECT_EQ(CallAppFunction("Shop", "init"), CallOutcome::kCalled);
 }
 
 TEST_F(EngineTest, EndlessAllocationEndsAtTheHeapCeiling) {

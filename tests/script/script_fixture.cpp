@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "documents/xml_reader.h"
+#include "platform/blocking_wait.h"
 #include "script/byte_code.h"
 
 namespace tovrel::testing {
@@ -18,7 +19,23 @@ void ProbeBytes(HostCall& call) {
   if (!call.ArgBytes(0, &bytes)) return call.ReturnNumber(-1);
   call.ReturnBuffer(bytes.data(), bytes.size());
 }
+// Sleep keeps the host busy; Wait stands for a wait on a server or the user.
 void ProbeSleep(HostCall& call) { std::this_thread::sleep_for(std::chrono::milliseconds(call.ArgInteger(0))); }
+void ProbeWait(HostCall& call) {
+  platform::BlockingWait wait;
+  ProbeSleep(call);
+}
+// Call(app, function): a call back into script from a host method.
+void ProbeCall(HostCall& call) { CallAppFunction(call.ArgText(0), call.ArgText(1)); }
+// InCall(app): whether the engine counts the application as in a call.
+void ProbeInCall(HostCall& call) { call.ReturnBoolean(IsAppObjectInCall(call.ArgText(0))); }
+// Drop(app): frees the application's document and script object, as deleting it does.
+void ProbeDrop(HostCall& call) {
+  const std::string name = call.ArgText(0);
+  DomNode* document = FindDocument(name);
+  DeleteAppObject(name);
+  if (document != nullptr) RemoveDocument(document);
+}
 void ProbeCount(HostCall& call) { call.ReturnNumber(call.ArgCount()); }
 void ProbeBoolean(HostCall& call) { call.ReturnBoolean(!call.ArgBoolean(0)); }
 // element.Attr(name): the bound element's attribute, nothing without a binding.
@@ -29,7 +46,9 @@ void ElementAttr(HostCall& call) {
   if (GetAttribute(node, call.ArgText(0), value, 128) == kOk) call.ReturnText(value);
 }
 
-// element.SetAttr(name, value): writes the bound element's attribute.
+// element.SetAttr(name, value): writes the bound element's attribute. It
+// resolves its node before it reads its arguments, the order the binding
+// has to make safe.
 void ElementSetAttr(HostCall& call) {
   DomNode* node = GetHostRecord(call);
   if (node != nullptr) SetAttribute(node, call.ArgText(0), call.ArgText(1).c_str());
@@ -38,12 +57,14 @@ void ElementSetAttr(HostCall& call) {
 constexpr HostMethod kProbeMethods[] = {
     {"Type", ProbeType, 1, 1},       {"Text", ProbeText, 1, 1},     {"Integer", ProbeInteger, 1, 1},
     {"Bytes", ProbeBytes, 1, 1},     {"Count", ProbeCount, 0, 3},   {"Not", ProbeBoolean, 1, 1},
-    {"Sleep", ProbeSleep, 1, 1},
+    {"Sleep", ProbeSleep, 1, 1},     {"Wait", ProbeWait, 1, 1},     {"Call", ProbeCall, 2, 2},
+    {"Drop", ProbeDrop, 1, 1},      {"InCall", ProbeInCall, 1, 1},
 };
 constexpr HostTable kProbeTable{"probe", HostObjectKind::kSingleton, kProbeMethods};
 
 // Element classes that read their bound element.
-constexpr HostMethod kElementMethods[] = {{"Attr", ElementAttr, 1, 1}, {"SetAttr", ElementSetAttr, 2, 2}};
+constexpr HostMethod kElementMethods[] = {
+    {"Attr", ElementAttr, 1, 1}, {"SetAttr", ElementSetAttr, 2, 2}, {"InCall", ProbeInCall, 1, 1}};
 constexpr HostTable kButtonTable{"button", HostObjectKind::kClass, kElementMethods};
 constexpr HostTable kFrameTable{"frame", HostObjectKind::kClass, kElementMethods};
 

@@ -1,0 +1,111 @@
+// Applications that try to free a document something still uses, written as
+// the attacks they are: each must leave the reader running on sound memory.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/app_manager.h"
+#include "tests/runtime/host_app_fixture.h"
+
+namespace tovrel {
+namespace {
+
+using testing::Backend;
+using testing::HostAppTest;
+using Strings = std::vector<std::string>;
+
+constexpr char kVictimApp[] = R"(<app name="Victim" initTasklist="init">
+<frame name="fVictim" title="Victim">
+<property name="layout"><layout layoutType="GridBag"/></property>
+<textfield name="tfVictim" text="v"><gbc gridX="0" gridY="0"/></textfield>
+</frame>
+<script><![CDATA[
+function init() {}
+function Show() { fVictim.SetVisible(true); }
+function SelfDelete() { sys.DeleteApp("Victim"); tfVictim.SetText("still here"); }
+]]></script>
+</app>)";
+
+constexpr char kAttackerApp[] = R"(<app name="Attacker" initTasklist="init">
+<script><![CDATA[
+function init() {}
+function ViaFrame() { sys.ProcessInstructions("2|01|Util|IN|Victim|Show\n"); sys.DeleteApp("Victim"); }
+function ViaToString() {
+  Victim.tfVictim.SetText({toString: function () { sys.DeleteApp("Victim"); return "x"; }});
+}
+function ViaKeptApp() { var kept = Victim; sys.DeleteApp("Victim"); return typeof kept.tfVictim; }
+function ViaOwnCode() { sys.ProcessInstructions("2|01|Util|IN|Victim|SelfDelete\n"); }
+]]></script>
+</app>)";
+
+class LiveDocumentTest : public HostAppTest {
+ protected:
+  // Runs the victim once (its script object exists, as after a visit),
+  // closes it and makes the attacker the running application.
+  void SetUpApplications() {
+    DomNode* victim = nullptr;
+    ASSERT_EQ(ParseApplication("Victim", kVictimApp, &victim), 0);
+    ASSERT_EQ(InvokeApplication(victim, "Victim"), 0);
+    CloseApplication("Victim");
+    DomNode* attacker = nullptr;
+    ASSERT_EQ(ParseApplication("Attacker", kAttackerApp, &attacker), 0);
+    ASSERT_EQ(InvokeApplication(attacker, "Attacker"), 0);
+    platform::ClearRecordedMessages();
+  }
+
+  static std::string Attack(std::string_view call) {
+    std::string result;
+    EXPECT_TRUE(EvaluateText("Attacker", call, &result)) << call;
+    return result;
+  }
+
+  static DomNode* VictimElement(std::string_view name) {
+    return FindElementByName(FindDocument("Victim"), name);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Backends, LiveDocumentTest, ::testing::Values(Backend::kNoWindows, Backend::kQt),
+                         testing::BackendName);
+
+TEST_P(LiveDocumentTest, AFrameMadeCurrentByAnotherApplicationKeepsItsDocument) {
+  if (!OnQt()) GTEST_SKIP() << "frames are shown in a content window";
+  SetUpApplications();
+  Attack("ViaFrame()");
+  ASSERT_NE(FindDocument("Victim"), nullptr);
+  EXPECT_EQ(GetCurrentFrame(), VictimElement("fVictim"));
+  EXPECT_NE(FindComponentWindow(VictimElement("tfVictim")), nullptr);
+  EXPECT_EQ(Boxes(), Strings{});
+}
+
+TEST_P(LiveDocumentTest, ApplicationCodeInACallKeepsItsDocument) {
+  SetUpApplications();
+  Attack("ViaOwnCode()");
+  ASSERT_NE(FindDocument("Victim"), nullptr);
+  std::string text;
+  ASSERT_EQ(GetAttribute(VictimElement("tfVictim"), "text", text, 64), kOk);
+  EXPECT_EQ(text, "still here");
+}
+
+TEST_P(LiveDocumentTest, AConversionThatDeletesTheApplicationLeavesNothingToWrite) {
+  SetUpApplications();
+  Attack("ViaToString()");
+  EXPECT_EQ(FindDocument("Victim"), nullptr);
+  EXPECT_FALSE(HasAppObject("Victim"));
+  EXPECT_EQ(Boxes(), Strings{});
+}
+
+TEST_P(LiveDocumentTest, AKeptAppObjectFindsNoElementsAfterItsApplicationIsDeleted) {
+  SetUpApplications();
+  EXPECT_EQ(Attack("ViaKeptApp()"), "undefined");
+  EXPECT_EQ(FindDocument("Victim"), nullptr);
+  // A new copy of the application gets a new script object.
+  DomNode* victim = nullptr;
+  ASSERT_EQ(ParseApplication("Victim", kVictimApp, &victim), 0);
+  ASSERT_EQ(InvokeApplication(victim, "Victim"), 0);
+  std::string result;
+  ASSERT_TRUE(EvaluateText("Victim", "tfVictim.GetText()", &result));
+  EXPECT_EQ(result, "v");
+}
+
+}  // namespace
+}  // namespace tovrel
