@@ -1,10 +1,12 @@
 #include "platform/qt/custom_windows.h"
 
 #include <QKeyEvent>
+#include <QMimeData>
 #include <algorithm>
 #include <QPainter>
 
 #include "platform/qt/qt_window_system.h"
+#include "platform/qt/text_area_document.h"
 
 namespace tovrel::platform {
 namespace {
@@ -139,7 +141,7 @@ TextAreaWindow::TextAreaWindow(QWidget* parent, uint32_t style) : QPlainTextEdit
 void TextAreaWindow::keyPressEvent(QKeyEvent* event) {
   bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   if (!enter || (event->modifiers() & ~Qt::KeypadModifier)) {
-    QPlainTextEdit::keyPressEvent(event);
+    if (!DeleteAcrossBlockJoin(event)) QPlainTextEdit::keyPressEvent(event);
     return;
   }
   // Without the want-return style the dialog navigation takes Enter itself.
@@ -165,7 +167,52 @@ void TextAreaWindow::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  QPlainTextEdit::keyPressEvent(event);
+  // The new line begins a line, whatever block it splits.
+  QTextCursor cursor = textCursor();
+  InsertAreaText(cursor, QStringLiteral("\n"));
+  setTextCursor(cursor);
+  ensureCursorVisible();
+  event->accept();
+}
+
+bool TextAreaWindow::DeleteAcrossBlockJoin(QKeyEvent* event) {
+  bool back = event->key() == Qt::Key_Backspace;
+  if ((!back && event->key() != Qt::Key_Delete) || event->modifiers() != Qt::NoModifier || isReadOnly()) {
+    return false;
+  }
+  QTextCursor cursor = textCursor();
+  if (cursor.hasSelection()) return false;
+  // Where a long line was split into blocks, the key takes the character on
+  // the other side of the join, not the join itself (which is no character).
+  if (back ? !(cursor.atBlockStart() && IsContinuationBlock(cursor.block()))
+           : !(cursor.atBlockEnd() && IsContinuationBlock(cursor.block().next()))) {
+    return false;
+  }
+  int position = cursor.position();
+  cursor.setPosition(back ? position - 1 : position + 1);
+  if (back) {
+    cursor.deletePreviousChar();
+  } else {
+    cursor.deleteChar();
+    cursor.setPosition(position);
+  }
+  setTextCursor(cursor);
+  event->accept();
+  return true;
+}
+
+void TextAreaWindow::insertFromMimeData(const QMimeData* source) {
+  if (!source->hasText() || isReadOnly()) {
+    QPlainTextEdit::insertFromMimeData(source);
+    return;
+  }
+  QString text = source->text();
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  QTextCursor cursor = textCursor();
+  InsertAreaText(cursor, text);
+  setTextCursor(cursor);
+  ensureCursorVisible();
 }
 
 }  // namespace tovrel::platform

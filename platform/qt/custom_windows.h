@@ -90,15 +90,20 @@ class CheckBoxWindow : public QCheckBox {
 };
 
 // Multi-line EDIT: Tab moves the focus; Enter either runs the field's event
-// (when it asked for Enter) or is consumed like a dialog key.
+// (when it asked for Enter) or is consumed like a dialog key. Its text is
+// held in short blocks (text_area_document.h), also what the user pastes.
 class TextAreaWindow : public QPlainTextEdit {
  public:
   TextAreaWindow(QWidget* parent, uint32_t style);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void insertFromMimeData(const QMimeData* source) override;
 
  private:
+  // Backspace or Delete at the join of two blocks of one line; true when handled.
+  bool DeleteAcrossBlockJoin(QKeyEvent* event);
+
   uint32_t style_;
 };
 

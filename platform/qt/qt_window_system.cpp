@@ -4,14 +4,19 @@
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QUrl>
 
+#include <limits>
+
 #include "platform/qt/custom_windows.h"
 #include "platform/qt/grid_window.h"
+#include "platform/qt/text_area_document.h"
 
 namespace tovrel::platform {
 namespace {
@@ -49,19 +54,31 @@ QString ToCoreLines(const QString& text) {
   return lines;
 }
 
-// A position counted in "\r\n" text, as a position in the widget's "\n" text.
-int ToWidgetPosition(const QString& widgetText, int corePosition) {
-  int core = 0;
-  int index = 0;
-  for (; index < widgetText.size() && core < corePosition; ++index) {
-    core += widgetText[index] == QLatin1Char('\n') ? 2 : 1;
-  }
-  return index;
-}
-
 void FollowScrollStyle(QAbstractScrollArea* area, uint32_t style) {
   area->setVerticalScrollBarPolicy(style & kStyleVScroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   area->setHorizontalScrollBarPolicy(style & kStyleHScroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+// Masks password fields with the narrow "*" of the device's edit controls;
+// the toolkit's default mask is a bullet that the device face lacks, drawn
+// from a wider fallback face.
+class PasswordMaskStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_LineEdit_PasswordCharacter) return '*';
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+// One for the process, gone with the application object.
+QStyle* PasswordStyle() {
+  static QPointer<PasswordMaskStyle> style;
+  if (!style) {
+    style = new PasswordMaskStyle;
+    style->setParent(QCoreApplication::instance());
+  }
+  return style;
 }
 
 QWidget* CreateEdit(const CreateParams& params, QWidget* parent) {
@@ -77,6 +94,10 @@ QWidget* CreateEdit(const CreateParams& params, QWidget* parent) {
     return area;
   }
   auto* line = new QLineEdit(parent);
+  // A native edit control has no limit until one is set; the toolkit's
+  // default of 32767 characters would cut what a field stores back.
+  line->setMaxLength(std::numeric_limits<int>::max());
+  if (style & kStylePassword) line->setStyle(PasswordStyle());
   line->setEchoMode(style & kStylePassword ? QLineEdit::Password : QLineEdit::Normal);
   line->setReadOnly(style & kStyleReadOnly);
   line->setFrame(style & kStyleBorder);
@@ -346,7 +367,8 @@ void QtWindowSystem::SetWindowText(WindowHandle handle, std::string_view text) {
   } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
     line->setText(value);
   } else if (auto* area = qobject_cast<QPlainTextEdit*>(widget)) {
-    area->setPlainText(ToWidgetLines(value));
+    SetAreaText(area->document(), ToWidgetLines(value));
+    area->setTextCursor(QTextCursor(area->document()));
   } else if (auto* label = dynamic_cast<StaticWindow*>(widget)) {
     label->SetText(value);
   } else if (auto* status = dynamic_cast<StatusBarWindow*>(widget)) {
@@ -367,7 +389,7 @@ std::string QtWindowSystem::GetWindowText(WindowHandle handle) {
   } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
     value = line->text();
   } else if (auto* area = qobject_cast<QPlainTextEdit*>(widget)) {
-    value = ToCoreLines(area->toPlainText());
+    value = ToCoreLines(AreaText(area->document()));
   } else if (auto* label = dynamic_cast<StaticWindow*>(widget)) {
     value = label->Text();
   } else if (auto* status = dynamic_cast<StatusBarWindow*>(widget)) {
@@ -508,13 +530,14 @@ void QtWindowSystem::EditSetSelection(WindowHandle handle, int start, int end) {
     start = std::min(start, length);
     line->setSelection(start, end - start);
   } else if (auto* area = qobject_cast<QPlainTextEdit*>(widget)) {
-    QString text = area->toPlainText();
     QTextCursor cursor = area->textCursor();
     if (start < 0) {
       cursor.clearSelection();
     } else {
-      int from = ToWidgetPosition(text, start);
-      int to = end < 0 ? static_cast<int>(text.size()) : ToWidgetPosition(text, end);
+      constexpr int kCoreLineEnd = 2;  // "\r\n"
+      QTextDocument* document = area->document();
+      int from = AreaPosition(document, start, kCoreLineEnd);
+      int to = end < 0 ? document->characterCount() - 1 : AreaPosition(document, end, kCoreLineEnd);
       cursor.setPosition(from);
       cursor.setPosition(to, QTextCursor::KeepAnchor);
     }
@@ -528,7 +551,9 @@ void QtWindowSystem::EditReplaceSelection(WindowHandle handle, std::string_view 
   if (auto* line = qobject_cast<QLineEdit*>(widget)) {
     line->insert(value);
   } else if (auto* area = qobject_cast<QPlainTextEdit*>(widget)) {
-    area->textCursor().insertText(ToWidgetLines(value));
+    QTextCursor cursor = area->textCursor();
+    InsertAreaText(cursor, ToWidgetLines(value));
+    area->setTextCursor(cursor);
   }
 }
 

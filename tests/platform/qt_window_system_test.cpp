@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -332,6 +333,34 @@ TEST_F(QtWindowSystemTest, SelectionAndReplacementCountLineEndsAsTwo) {
   system_->EditSetSelection(line, 0, -1);
   system_->EditReplaceSelection(line, "bye");
   EXPECT_EQ(system_->GetWindowText(line), "bye");
+}
+
+TEST_F(QtWindowSystemTest, OneLineFieldsKeepTextsOfAnyLength) {
+  std::string text(100'000, 'x');
+  for (size_t i = 0; i < text.size(); i += 97) text[i] = static_cast<char>('a' + i % 26);
+  for (uint32_t style : {uint32_t{0}, uint32_t{kStylePassword}}) {
+    WindowHandle field = Create(WindowClass::kEdit, content_, kStyleVisible | style, {0, 0, 80, 20}, text);
+    EXPECT_EQ(system_->GetWindowText(field), text) << style;
+    // What the user types at the end is kept too.
+    As<QLineEdit>(field)->end(false);
+    QTest::keyClicks(As<QLineEdit>(field), "yz");
+    EXPECT_EQ(system_->GetWindowText(field), text + "yz") << style;
+  }
+}
+
+TEST_F(QtWindowSystemTest, PasswordFieldsMaskEachCharacterWithAnAsterisk) {
+  const std::string secret = "secret1";
+  WindowHandle password =
+      Create(WindowClass::kEdit, content_, kStyleVisible | kStyleBorder | kStylePassword, {0, 0, 80, 20}, secret);
+  WindowHandle stars = Create(WindowClass::kEdit, content_, kStyleVisible | kStyleBorder, {0, 30, 80, 20},
+                              std::string(secret.size(), '*'));
+  Flush();
+  // The field shows exactly what a plain field shows for as many asterisks.
+  EXPECT_EQ(Render(system_->WidgetOf(password)), Render(system_->WidgetOf(stars)));
+  EXPECT_EQ(system_->GetWindowText(password), secret);
+  // Narrow: ten characters fit a field of the default ten columns.
+  QFontMetrics metrics(*system_->GetFont(0));
+  EXPECT_LE(metrics.horizontalAdvance(QString(10, QLatin1Char('*'))), 10 * metrics.horizontalAdvance("p"));
 }
 
 TEST_F(QtWindowSystemTest, FontTableHasFourSlotsAtThePointSize) {
