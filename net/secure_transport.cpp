@@ -5,6 +5,7 @@
 #include <openssl/x509_vfy.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "net/http_client.h"
@@ -24,6 +25,7 @@ struct SecureState {
   SecureReply reply;
   CURL* handle = nullptr;
   std::string cause;
+  long newConnections = 0;  // opened by the last exchange (0: a kept one served it)
   char errorText[CURL_ERROR_SIZE] = {};  // the library's own words on the last failure
 };
 
@@ -126,6 +128,35 @@ CURLcode AddPrivateAuthorities(CURL*, void* context, void* user) {
   if (store != nullptr && X509_STORE_load_locations(store, caFile.c_str(), nullptr) == 1) return CURLE_OK;
   static_cast<Transfer*>(user)->caUnreadable = true;
   return CURLE_SSL_CACERT_BADFILE;
+}
+
+// The system's store as a directory of hashed certificates, which OpenSSL
+// reads one certificate at a time as a chain needs it; null when there is none.
+const char* SystemCertificateDirectory() {
+  static const char* const directory = []() -> const char* {
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    std::error_code error;
+    if (info == nullptr || info->capath == nullptr || !std::filesystem::is_directory(info->capath, error)) {
+      return nullptr;
+    }
+    return info->capath;
+  }();
+  return directory;
+}
+
+// Trust: the system's store, plus the private bundle when one is set. With
+// the store as a directory the bundle file is left out: parsing it on each
+// new connection costs tens of milliseconds. Without a directory the
+// library's bundle stays and the private one is added to it.
+void ChooseAuthorities(CURL* handle, const std::string& caFile, Transfer* transfer) {
+  if (const char* directory = SystemCertificateDirectory()) {
+    curl_easy_setopt(handle, CURLOPT_CAPATH, directory);
+    curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.empty() ? nullptr : caFile.c_str());
+    return;
+  }
+  if (caFile.empty()) return;
+  curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, AddPrivateAuthorities);
+  curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, transfer);
 }
 
 // Host names as the resolver takes them; anything else could change what the
@@ -252,8 +283,7 @@ Failure Perform(Target target, const std::string& url, std::string_view body, lo
   curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, AddPrivateAuthorities);
-  curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, &transfer);
+  ChooseAuthorities(handle, settings.caFile, &transfer);
   if (settings.connectTimeoutMs > 0) {
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeoutMs));
   }
@@ -281,6 +311,8 @@ Failure Perform(Target target, const std::string& url, std::string_view body, lo
   const CURLcode code = curl_easy_perform(handle);
   *status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, status);
+  State().newConnections = 0;
+  curl_easy_getinfo(handle, CURLINFO_NUM_CONNECTS, &State().newConnections);
   const Failure failure = Classify(code, transfer, &State().cause);
   // The handle must not keep pointers into this call's data.
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
@@ -314,6 +346,8 @@ bool SecureUrl(std::string_view url, bool ownPort, std::string* out) {
 const SecureReply& GetSecureReply() { return State().reply; }
 
 const std::string& SecureFailureCause() { return State().cause; }
+
+long SecureConnectionsOpened() { return State().newConnections; }
 
 int OpenSecureTransport() {
   SecureState& state = State();

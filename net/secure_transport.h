@@ -55,4 +55,7 @@ int SecureFetch(std::string_view url, std::string_view body);
 // certificate has expired."); empty after a success.
 const std::string& SecureFailureCause();
 
+// Connections the last exchange had to open: 0 when a kept one served it.
+long SecureConnectionsOpened();
+
 }  // namespace tovrel

@@ -76,9 +76,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& words) {
 std::string UsageText(const std::string& program) {
   return "usage: " + program +
          " [options] [CONFIG]\n"
-         "Shows the Tovrel Reader device. CONFIG, a configuration file or http:// URL,\n"
-         "is opened at start without the document store; a reader that is already\n"
-         "running opens it instead.\n"
+         "Shows the Tovrel Reader device. CONFIG, a configuration file or http:// or\n"
+         "https:// URL, is opened at start without the document store; a reader that\n"
+         "is already running opens it instead.\n"
          "\n"
          "  --help               this text\n"
          "  --version            the program's version\n"

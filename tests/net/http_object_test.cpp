@@ -18,6 +18,7 @@
 #include "net/net_host.h"
 #include "script/engine.h"
 #include "tests/net/loopback_server.h"
+#include "tests/net/tls_server.h"
 #include "tests/script/recorded_boxes.h"
 
 namespace tovrel {
@@ -200,6 +201,31 @@ TEST_F(HttpObjectTest, SecureRequestsChooseTheirTransportByParameters) {
   Run("http.SendRequest(0)");
   EXPECT_EQ(server.Requests().size(), 2u);
   EXPECT_EQ(Run("http.GetSuccess()"), "true");
+  platform::MutableNetworkSettings() = saved;
+}
+
+TEST_F(HttpObjectTest, SecureRepliesReachTheScript) {
+  const platform::NetworkSettings saved = platform::GetNetworkSettings();
+  platform::MutableNetworkSettings().caFile = testing::CertificateFile("ca.pem");
+  testing::TlsServer server;
+  server.Answer("/pic", std::string("GIF89a\x01", 7), 200, "image/gif");
+  server.Answer("/page", "over tls");
+  platform::MutableNetworkSettings().securePortForTests = server.Port();
+  // The secure record: an image reply is still a string, its size the byte count.
+  Run("http.SetURL('http://127.0.0.1/pic'); http.AddParam('k', 'v'); http.SendRequestSSL();");
+  EXPECT_EQ(Run("var d = http.GetResponseData(); typeof d + ':' + d.length + ':' + http.GetResponseSize()"),
+            "string:7:7");
+  // An https:// URL without parameters: the plain record, as an http:// GET fills it.
+  Run("http.SetURL('" + server.Url("/pic") + "'); http.SendRequest();");
+  EXPECT_EQ(Run("var d = http.GetResponseData(); typeof d + ':' + d.length"), "object:7");
+  Run("http.SetURL('" + server.Url("/page") + "'); http.AddParam('a', 'b c'); http.SendRequest();");
+  EXPECT_EQ(Run("http.GetSuccess() + ':' + http.GetResponseData()"), "true:over tls");
+  const auto seen = server.Seen();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[2].method + " " + seen[2].body, "POST a=b+c");
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(Posted(), (std::vector<int>{platform::kMsgSecureDone, platform::kMsgRequestDone,
+                                        platform::kMsgRequestDone}));
   platform::MutableNetworkSettings() = saved;
 }
 

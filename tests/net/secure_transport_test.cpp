@@ -80,6 +80,32 @@ TEST_F(SecureTransportTest, PostGoesToTheSecurePortWithTheFormBody) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_F(SecureTransportTest, LaterRequestsReuseTheConnection) {
+  TlsServer server;
+  server.Answer("/a", "one");
+  EXPECT_EQ(FetchUrl(FetchKind::kDocument, server.Url("/a"), {}), 0);
+  EXPECT_EQ(SecureConnectionsOpened(), 1);
+  EXPECT_EQ(FetchUrl(FetchKind::kDocument, server.Url("/a"), {}), 0);
+  EXPECT_EQ(Exchange(server, "/a", "k=v"), 0);
+  EXPECT_EQ(SecureConnectionsOpened(), 0);
+  EXPECT_EQ(server.Seen().size(), 3u);
+}
+
+TEST_F(SecureTransportTest, ProxiesFollowTheEnvironment) {
+  TlsServer server;
+  server.Answer("/a", "one");
+  // A proxy nobody runs: a request that goes through it cannot succeed.
+  const std::string proxy = "http://127.0.0.1:" + std::to_string(ClosedPort());
+  setenv("https_proxy", proxy.c_str(), 1);
+  EXPECT_EQ(Exchange(server, "/a", "k=v"), 1);
+  EXPECT_EQ(SecureFailureCause(), "The server refused the connection.");
+  setenv("no_proxy", "127.0.0.1", 1);
+  EXPECT_EQ(Exchange(server, "/a", "k=v"), 0);
+  unsetenv("https_proxy");
+  unsetenv("no_proxy");
+  EXPECT_EQ(server.Seen().size(), 1u);
+}
+
 TEST_F(SecureTransportTest, OnlyStatus200Succeeds) {
   TlsServer server;
   const std::string big(300'000, 'r');
@@ -182,8 +208,6 @@ TEST_F(SecureTransportTest, ServersThatFailToConnect) {
 TEST_F(SecureTransportTest, SilenceAfterConnectingEndsTheExchange) {
   // The handshake completes, the reply never comes: the silence time-out ends it.
   platform::MutableNetworkSettings().receiveTimeoutMs = 300;
-  TlsServer server;
-  server.Answer("/slow", "late");
   // A server that stalls inside its handler.
   httplib::SSLServer stalling(CertificateFile("good.pem").c_str(), CertificateFile("good.key").c_str());
   stalling.Get(".*", [](const httplib::Request&, httplib::Response& response) {

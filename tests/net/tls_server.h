@@ -61,6 +61,11 @@ class TlsServer {
       response.status = answer->second.status;
       response.set_content(answer->second.body, answer->second.contentType);
     };
+    // Header and body go out in separate writes: without this the second
+    // waits for the client's delayed acknowledgement.
+    server_.set_tcp_nodelay(true);
+    // Keeps one connection for every request of a test, as a real server would.
+    server_.set_keep_alive_max_count(1'000'000);
     server_.Get(".*", handler);
     server_.Post(".*", handler);
     port_ = server_.bind_to_any_port("127.0.0.1");
