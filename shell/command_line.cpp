@@ -14,6 +14,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--cache-dir", &CommandLine::cacheDirectory},
     {"--screenshot", &CommandLine::screenshotFile},
     {"--actions", &CommandLine::actionsFile},
+    {"--record", &CommandLine::recordFile},
     {"--start-url", &CommandLine::startUrl},
     {"--diagnostics", &CommandLine::diagnosticsFile},
 };
@@ -70,6 +71,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& words) {
   if (line.error.empty() && (line.screenshotFile || line.actionsFile) && !line.headless) {
     line.error = "--screenshot and --actions need --headless";
   }
+  if (line.error.empty() && line.recordFile && line.headless) {
+    line.error = "--record records what a user does in a windowed run; a headless run replays with --actions";
+  }
   return line;
 }
 
@@ -88,6 +92,8 @@ std::string UsageText(const std::string& program) {
          "                       $XDG_DATA_HOME/tovrel/cache)\n"
          "  --screenshot FILE    with --headless: write the device picture and exit\n"
          "  --actions FILE       with --headless: drive the application from FILE\n"
+         "  --record FILE        write every action of this (windowed) run to FILE as\n"
+         "                       an actions file for --headless --actions\n"
          "  --start-url URL      the start application's URL\n"
          "  --diagnostics FILE   write a diagnostics archive (.tar.gz) for support and exit\n";
 }

@@ -18,6 +18,7 @@ struct CommandLine {
   std::optional<std::string> cacheDirectory;
   std::optional<std::string> screenshotFile;
   std::optional<std::string> actionsFile;
+  std::optional<std::string> recordFile;  // a windowed run writes the user's actions there
   std::optional<std::string> startUrl;
   std::optional<std::string> diagnosticsFile;
   std::vector<std::string> locations;

@@ -23,6 +23,7 @@
 #include "platform/qt/qt_window_system.h"
 #include "shell/app_menus.h"
 #include "shell/headless_run.h"
+#include "shell/screen_state.h"
 #include "shell/shell_windows.h"
 #include "shell/title_strip.h"
 #include "widgets/status_strip.h"
@@ -59,11 +60,7 @@ QWidget* WidgetOf(platform::WindowHandle window) {
 
 QWidget* ContentWidget() { return WidgetOf(GetFormsContentWindow()); }
 
-std::string NameOf(const DomNode* element) {
-  std::string name;
-  if (GetAttribute(element, "name", name, kComponentNameCapacity) != kOk) name.clear();
-  return name;
-}
+std::string NameOf(const DomNode* element) { return ControlName(element); }
 
 Control DescribeEntry(const Component& entry) {
   Control control;
@@ -222,17 +219,6 @@ std::string DumpLine(const Control& control) {
   return line;
 }
 
-std::string TitleShown() { return StripMnemonics(GetTitleText()); }
-
-std::string StatusShown() {
-  const char* stored = GetStoredStatusMessage();
-  return StripMnemonics(stored ? stored : "");
-}
-
-std::string FrameShown() {
-  DomNode* frame = GetCurrentFrame();
-  return frame ? NameOf(frame) : std::string();
-}
 
 QKeyEvent MakeKeyEvent(QEvent::Type type, const Action& action) {
   switch (action.key) {

@@ -28,6 +28,7 @@
 #include "runtime/runtime_state.h"
 #include "runtime/settings.h"
 #include "runtime/startup.h"
+#include "shell/action_recorder.h"
 #include "shell/app_menus.h"
 #include "script/engine.h"
 #include "shell/command_line.h"
@@ -61,19 +62,6 @@ bool HasDisplay() {
     return value && *value;
   };
   return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
-}
-
-void InstallShellEnvironment() {
-  FormsEnvironment environment;
-  environment.showProgress = [](const char* text) { DrawStatusText(text); };
-  environment.boldLabels = [] { return GetRuntimeState().boldLabels; };
-  environment.setTitleStrip = [](const char* text) { SetTitleStrip(text); };
-  environment.showFrameMenus = [](const DomNode* frame) {
-    RemoveAppMenus();
-    BuildAppMenus(frame);
-  };
-  SetFormsEnvironment(std::move(environment));
-  SetMenuEventDispatcher([](DomNode* item) { DispatchEvent(item, "ActionEvent"); });
 }
 
 // A reader already running takes configurations offered by later starts.
@@ -186,6 +174,10 @@ int Run(int argc, char** argv) {
   if (line.startUrl) MutableSettings().startUrl = *line.startUrl;
   SetCacheDirectory(GetSettings().cacheDirectory);
   if (line.diagnosticsFile) return RunDiagnostics(*line.diagnosticsFile);
+  if (line.recordFile && !HasDisplay()) {
+    std::fprintf(stderr, "tovrel: --record needs a display (DISPLAY and WAYLAND_DISPLAY are unset)\n");
+    return 2;
+  }
   if (!line.headless && !HasDisplay()) {
     line.headless = true;
     if (!line.screenshotFile) line.screenshotFile = kDefaultScreenshot;
@@ -255,6 +247,16 @@ int Run(int argc, char** argv) {
     request.screenshotFile = line.screenshotFile.value_or("");
     status = RunHeadless(request);
   } else {
+    std::unique_ptr<ActionRecorder> recorder;
+    if (line.recordFile) {
+      std::string error;
+      recorder = ActionRecorder::Start(*line.recordFile, &error);
+      if (!recorder) {
+        std::fprintf(stderr, "tovrel: --record: %s\n", error.c_str());
+        DestroyShellWindows();
+        return 2;
+      }
+    }
     status = app.exec();
   }
   DestroyShellWindows();

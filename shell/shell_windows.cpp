@@ -15,9 +15,11 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "forms/forms_environment.h"
 #include "platform/message_box.h"
 #include "platform/qt/custom_windows.h"
 #include "platform/qt/qt_window_system.h"
+#include "runtime/application.h"
 #include "runtime/runtime_state.h"
 #include "shell/app_menus.h"
 #include "shell/skin.h"
@@ -35,6 +37,7 @@ struct ShellState {
   QPointer<QDialog> aboutBox;
   RuntimeHooks hooks;
   RunMode mode = RunMode::kWindowed;
+  std::function<void(StripKind, int)> popupObserver;
 };
 
 ShellState& Shell() {
@@ -55,6 +58,7 @@ void OpenPopup(QWidget* strip, StripKind kind, QPoint globalPosition) {
   if (!chosen || !alive) return;
   int command = chosen->data().toInt();
   menu.reset();
+  if (Shell().popupObserver) Shell().popupObserver(kind, command);
   RunPopupCommand(kind, command);
 }
 
@@ -265,6 +269,23 @@ std::unique_ptr<QMenu> BuildPopupMenu(QWidget* parent) {
     action->setData(line.id);
   }
   return menu;
+}
+
+void SetPopupCommandObserver(std::function<void(StripKind strip, int command)> observer) {
+  Shell().popupObserver = std::move(observer);
+}
+
+void InstallShellEnvironment() {
+  FormsEnvironment environment;
+  environment.showProgress = [](const char* text) { DrawStatusText(text); };
+  environment.boldLabels = [] { return GetRuntimeState().boldLabels; };
+  environment.setTitleStrip = [](const char* text) { SetTitleStrip(text); };
+  environment.showFrameMenus = [](const DomNode* frame) {
+    RemoveAppMenus();
+    BuildAppMenus(frame);
+  };
+  SetFormsEnvironment(std::move(environment));
+  SetMenuEventDispatcher([](DomNode* item) { DispatchEvent(item, "ActionEvent"); });
 }
 
 void RunPopupCommand(StripKind strip, int command) {

@@ -98,6 +98,14 @@ void DestroyShellWindows();
 DeviceWindow* GetDeviceWindow();
 platform::WindowHandle GetShellContentWindow();
 
+// Called with every pop-up command a user chooses, before it runs; an empty
+// observer stops the calls.
+void SetPopupCommandObserver(std::function<void(StripKind strip, int command)> observer);
+
+// The hooks the forms and the menus need from the shell and the runtime:
+// progress texts, bold labels, the title strip, frame menus, menu events.
+void InstallShellEnvironment();
+
 // The pop-up menu as it stands now; each action's data is its command id.
 std::unique_ptr<QMenu> BuildPopupMenu(QWidget* parent);
 // What a command chosen in the pop-up opened from strip does.

@@ -1,0 +1,70 @@
+// Recording a session as an actions file: in a windowed run, every action
+// of the user on the device is written as the headless runner's lines as it
+// happens, with the frame, status and boxes it led to as expectations, so
+// that replaying the file headless checks the same session.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/window_system.h"
+
+namespace tovrel {
+
+struct DomNode;
+
+// The actions-file form of a text: "\", line breaks and tabs escaped, the
+// reader's 8-bit characters written as UTF-8 (as the runner reads them).
+std::string ActionText(const std::string& text);
+
+class ActionRecorder : public QObject {
+ public:
+  // Creates path and starts recording; null with the reason in *error when
+  // it cannot be written.
+  static std::unique_ptr<ActionRecorder> Start(const std::string& path, std::string* error);
+  // Writes what is still pending and stops listening.
+  ~ActionRecorder() override;
+
+  // Writes the pending typing of a field and the expectations for whatever
+  // changed since the last line; the event loop does it whenever it goes
+  // idle outside a modal box or menu.
+  void Flush();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  explicit ActionRecorder(std::FILE* file);
+  struct CommandHook;
+
+  void WriteChanges();
+  void FlushTyping();
+  void BeginTyping(QWidget* widget, platform::WindowHandle handle, const DomNode* node);
+  // The control behind a window; false when it is none the runner can name.
+  void OnCommand(platform::WindowHandle control, int code);
+  void OnPopupCommand(int strip, int command);
+  void WriteAction(const DomNode* node, const std::string& action, const std::string& rest);
+  void Line(const std::string& text);
+
+  std::FILE* file_;
+  std::function<void(platform::WindowHandle, int)> previousCommand_;
+  QMetaObject::Connection idle_;
+  // The field being typed into and its text when the typing began.
+  QPointer<QWidget> typingWidget_;
+  platform::WindowHandle typingHandle_ = nullptr;
+  const DomNode* typingNode_ = nullptr;
+  std::string typingBaseline_;
+  std::optional<std::string> lastFrame_;
+  std::optional<std::string> lastStatus_;
+  size_t boxesWritten_ = 0;
+  bool ended_ = false;  // the device was closed: nothing after it is the user's
+};
+
+}  // namespace tovrel

@@ -1,0 +1,235 @@
+// A session recorded with real mouse and key events on the device, then
+// replayed by the headless runner in a process of its own.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QEventLoop>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "documents/document_store.h"
+#include "forms/component_table.h"
+#include "platform/message_box.h"
+#include "platform/qt/message_presenter.h"
+#include "platform/qt/qt_window_system.h"
+#include "runtime/app_manager.h"
+#include "runtime/application.h"
+#include "runtime/runtime_state.h"
+#include "runtime/startup.h"
+#include "shell/action_recorder.h"
+#include "shell/app_menus.h"
+#include "shell/headless_run.h"
+#include "shell/screen_state.h"
+#include "shell/shell_windows.h"
+#include "tests/platform/qt_app.h"
+
+namespace tovrel {
+namespace {
+namespace fs = std::filesystem;
+
+// A port of 127.0.0.1 nobody listens on: taken from the system, then let go.
+int ClosedPort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  ::close(fd);
+  return port;
+}
+
+// Lets the event loop run and go idle, as it does between a user's actions.
+void Idle() {
+  QEventLoop loop;
+  QTimer::singleShot(30, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+QWidget* Control(const std::string& name) {
+  const ComponentTable& table = GetComponentTable();
+  for (uint32_t i = 0; i < table.count; ++i) {
+    if (table.entries[i].node && ControlName(table.entries[i].node) == name) {
+      return platform::QtWindows()->WidgetOf(table.entries[i].window);
+    }
+  }
+  return nullptr;
+}
+
+// Runs the program headless on the actions file; its exit status.
+int Replay(const fs::path& actions, const fs::path& config, const fs::path& cache, std::string* output) {
+  fs::path log = cache.string() + ".log";
+  std::string command = std::string("QT_QPA_PLATFORM=offscreen ") + TOVREL_PROGRAM + " --headless --cache-dir " +
+                        cache.string() + " --actions " + actions.string() + " " + config.string() + " >" +
+                        log.string() + " 2>&1";
+  int status = std::system(command.c_str());
+  *output = ReadAll(log);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class RecordTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::TestApp();
+    dir_ = fs::temp_directory_path() / ("tovrel-record-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "cache");
+    config_ = dir_ / "orders.cfg";
+    std::ofstream(config_) << "appname=Orders\nAppRootDir=" TOVREL_SOURCE_DIR "/samples/orders\n"
+                           << "ServerUrl=http://127.0.0.1:" << ClosedPort() << "\nBoldLabels=false\n";
+    SetCacheDirectory((dir_ / "cache").string());
+    platform::ClearRecordedMessages();
+    windows_ = std::make_unique<platform::QtWindowSystem>(platform::DesktopAccess::kRecordOnly);
+    InstallShellEnvironment();
+    RuntimeHooks hooks;
+    hooks.startRuntime = [] { StartRuntime(); };
+    hooks.shutdownRuntime = [] { ShutdownRuntime(); };
+    ASSERT_TRUE(CreateShellWindows(RunMode::kWindowed, std::move(hooks)));
+    platform::Events().onReturnHandled = [](platform::WindowHandle control) {
+      return DispatchActionFromWindow(control) == EventResult::kHandled;
+    };
+    // Boxes are real modal dialogs, as in a windowed run; a timer answers them.
+    platform::InstallMessagePresenter(platform::BoxPresentation::kDialog, GetDeviceWindow());
+    closer_.setInterval(20);
+    QObject::connect(&closer_, &QTimer::timeout, [] {
+      if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+    closer_.start();
+    SetDocumentCacheEnabled(false);
+    OpenAppFromConfig(config_.string());
+    SettleEvents();
+  }
+  void TearDown() override {
+    closer_.stop();
+    DestroyShellWindows();
+    platform::SetMessagePresenter({});
+    windows_.reset();
+    platform::ClearRecordedMessages();
+    fs::remove_all(dir_);
+  }
+
+  static void Click(const std::string& name) {
+    QWidget* widget = Control(name);
+    ASSERT_NE(widget, nullptr) << name;
+    QTest::mouseClick(widget, Qt::LeftButton);
+    Idle();
+  }
+  static void TypeInto(const std::string& name, const QString& text) {
+    Click(name);
+    QWidget* widget = Control(name);
+    ASSERT_NE(widget, nullptr) << name;
+    QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(widget, text);
+  }
+  // Opens the pop-up from the menu strip and picks the item with that text by keyboard.
+  static void ChooseMenu(const QString& text) {
+    QTimer::singleShot(50, [text] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (menu == nullptr) return;
+      for (QAction* action : menu->actions()) {
+        if (action->text().remove('&') == text) menu->setActiveAction(action);
+      }
+      QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QWidget* strip = GetDeviceWindow()->childAt(kMenuPlacement.x + 5, kMenuPlacement.y + 5);
+    ASSERT_NE(strip, nullptr);
+    QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    Idle();
+  }
+
+  fs::path dir_;
+  fs::path config_;
+  std::unique_ptr<platform::QtWindowSystem> windows_;
+  QTimer closer_;
+};
+
+TEST_F(RecordTest, ARecordedOrdersSessionReplaysHeadlessOnceThePinIsFilledIn) {
+  const fs::path actions = dir_ / "orders.actions";
+  std::string error;
+  std::unique_ptr<ActionRecorder> recorder = ActionRecorder::Start(actions.string(), &error);
+  ASSERT_NE(recorder, nullptr) << error;
+
+  Click("bSend");  // no customer yet: a box
+  TypeInto("tfCustomer", "Ann \\ Bob");
+  TypeInto("pfPin", "4711");
+  TypeInto("tfQuantity", "2");
+  QWidget* product = Control("cProduct");
+  ASSERT_NE(product, nullptr);
+  QTest::keyClick(product, Qt::Key_Down);
+  Idle();
+  Click("cbExpress");
+  TypeInto("taNotes", "ring");
+  QTest::keyClick(Control("taNotes"), Qt::Key_Return);
+  QTest::keyClicks(Control("taNotes"), "twice");
+  Click("bSend");  // the server does not answer: boxes
+  ChooseMenu("Settings");
+  Click("bExit");
+  SettleEvents();
+  Idle();
+  EXPECT_EQ(FrameShown(), "fMenu");
+  recorder.reset();
+
+  const std::string recorded = ReadAll(actions);
+  EXPECT_EQ(recorded.find("4711"), std::string::npos) << "the PIN reached the file:\n" << recorded;
+  const char* lines[] = {
+      "expect frame fOrder\nexpect status Fill in the order and press 'Send'\nclick bSend\n"
+      "expect box Box: Please enter the customer's name.\n",
+      "type tfCustomer Ann \\\\ Bob\n",
+      "# pfPin is a password field: its text is not recorded. Replace *** with it before replaying.\n"
+      "type pfPin ***\n",
+      "type tfQuantity 2\nchoose cProduct 1\nexpect status Gadget: press 'Prices' for the price\n"
+      "click cbExpress\nexpect status Express delivery costs 5.00 more\n",
+      "type taNotes ring\nkey taNotes Enter\ntype taNotes ring\\ntwice\nclick bSend\n",
+      "menu Settings\nexpect box Box: This feature is not yet implemented\nclick bExit\n",
+      "expect frame fMenu\n",
+  };
+  size_t from = 0;
+  for (const char* line : lines) {
+    size_t at = recorded.find(line, from);
+    EXPECT_NE(at, std::string::npos) << "missing, in this order:\n" << line << "\nin:\n" << recorded;
+    if (at != std::string::npos) from = at;
+  }
+
+  // Replayed as recorded, the PIN line types "***", which the application
+  // refuses; with the PIN filled in, every expectation holds.
+  std::string output;
+  EXPECT_EQ(Replay(actions, config_, dir_ / "replay1", &output), 1) << output;
+  EXPECT_NE(output.find("A PIN has 4 digits"), std::string::npos) << output;
+  std::string filled = recorded;
+  filled.replace(filled.find("type pfPin ***"), 14, "type pfPin 4711");
+  const fs::path filledActions = dir_ / "filled.actions";
+  std::ofstream(filledActions, std::ios::binary) << filled;
+  EXPECT_EQ(Replay(filledActions, config_, dir_ / "replay2", &output), 0) << output << "\n" << filled;
+}
+
+TEST(ActionTextTest, EscapesWhatTheRunnerDecodes) {
+  EXPECT_EQ(ActionText("a\\b\nc\td"), "a\\\\b\\nc\\td");
+  EXPECT_EQ(ActionText("caf\xE9"), "caf\xC3\xA9");
+  EXPECT_EQ(ActionText(" lead"), " lead");
+}
+
+}  // namespace
+}  // namespace tovrel
