@@ -10,6 +10,7 @@
 
 #include "net/http_client.h"
 #include "net/socket_transport.h"
+#include "platform/blocking_wait.h"
 #include "platform/network_settings.h"
 #include "script/error_report.h"
 
@@ -308,7 +309,11 @@ Failure Perform(Target target, const std::string& url, std::string_view body, lo
     curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());
   }
 
-  const CURLcode code = curl_easy_perform(handle);
+  CURLcode code;
+  {
+    platform::BlockingWait serverWait;  // the exchange is time spent waiting for the server
+    code = curl_easy_perform(handle);
+  }
   *status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, status);
   State().newConnections = 0;

@@ -1,11 +1,35 @@
 #include "script/byte_code.h"
 
-#include <zlib.h>
+#include <fcntl.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <array>
+#include <string>
+
+#include "documents/document_store.h"
 #include "script/engine.h"
 
 namespace tovrel {
 namespace {
+
+using Key = std::array<unsigned char, kByteCodeKeyBytes>;
+using Tag = std::array<unsigned char, kByteCodeTagBytes>;
+
+struct KeyState {
+  bool loaded = false;
+  std::string directory;  // the store directory the key belongs to
+  Key key{};
+};
+
+KeyState& State() {
+  static KeyState state;
+  return state;
+}
 
 void PutWord(std::vector<char>& out, uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
@@ -17,27 +41,88 @@ uint32_t GetWord(std::span<const char> in, size_t offset) {
   return value;
 }
 
-uint32_t Checksum(std::span<const char> bytes) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  // zlib takes sizes as uInt: feed large dumps in pieces.
-  size_t offset = 0;
-  while (offset < bytes.size()) {
-    size_t piece = std::min<size_t>(bytes.size() - offset, 1u << 30);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + offset), static_cast<uInt>(piece));
-    offset += piece;
+// Reads a key file that only its owner, the user, can read or write; false
+// for anything else (missing, a link, shared with others, the wrong size).
+bool ReadKeyFile(const std::string& path, Key* key) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+            (info.st_mode & (S_IRWXG | S_IRWXO)) == 0 && info.st_size == static_cast<off_t>(key->size());
+  ok = ok && read(fd, key->data(), key->size()) == static_cast<ssize_t>(key->size());
+  close(fd);
+  return ok;
+}
+
+// Writes a new random key as the key file, readable by the user alone. The
+// file appears whole or not at all.
+bool MakeKeyFile(const std::string& path, Key* key) {
+  if (RAND_bytes(key->data(), static_cast<int>(key->size())) != 1) return false;
+  const std::string temporary = path + ".new";
+  unlink(temporary.c_str());
+  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (fd < 0) return false;
+  bool ok = write(fd, key->data(), key->size()) == static_cast<ssize_t>(key->size()) && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) unlink(temporary.c_str());
+  return ok;
+}
+
+// The installation's key: the store's key file, made on first use. Without a
+// usable store directory a random key serves this run only, so byte code is
+// then trusted only within the run that compiled it.
+const Key& InstallationKey() {
+  KeyState& state = State();
+  const std::string& directory = GetCacheDirectory();
+  if (state.loaded && state.directory == directory) return state.key;
+  state.loaded = true;
+  state.directory = directory;
+  const std::string path = directory + "/" + std::string(kByteCodeKeyFile);
+  if (ReadKeyFile(path, &state.key)) return state.key;
+  if (EnsureCacheDirectory() && MakeKeyFile(path, &state.key)) return state.key;
+  if (RAND_bytes(state.key.data(), static_cast<int>(state.key.size())) != 1) {
+    // No randomness at all: a key nobody can know in advance is impossible,
+    // so nothing stored is ever trusted (the key changes with every block).
+    state.loaded = false;
   }
-  return static_cast<uint32_t>(crc);
+  return state.key;
+}
+
+// HMAC-SHA-256 of the dump under a key derived from the installation's key and
+// the engine version, so that a block of an older engine never passes as one
+// of this engine.
+bool ComputeTag(std::span<const char> dump, Tag* tag) {
+  const Key& key = InstallationKey();
+  const uint32_t version = EngineVersion();
+  unsigned char versionBytes[4];
+  for (int i = 0; i < 4; ++i) versionBytes[i] = static_cast<unsigned char>(version >> (8 * i));
+  Tag versionKey{};
+  unsigned int length = 0;
+  if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), versionBytes, sizeof versionBytes,
+           versionKey.data(), &length) == nullptr ||
+      length != versionKey.size()) {
+    return false;
+  }
+  length = 0;
+  if (HMAC(EVP_sha256(), versionKey.data(), static_cast<int>(versionKey.size()),
+           reinterpret_cast<const unsigned char*>(dump.data()), dump.size(), tag->data(), &length) == nullptr) {
+    return false;
+  }
+  return length == tag->size();
 }
 
 }  // namespace
 
 std::vector<char> WrapByteCode(std::span<const char> dump) {
+  Tag tag{};
+  if (!ComputeTag(dump, &tag)) return {};
   std::vector<char> out;
   out.reserve(kByteCodeHeaderBytes + dump.size());
   PutWord(out, kByteCodeMagic);
   PutWord(out, EngineVersion());
   PutWord(out, static_cast<uint32_t>(dump.size()));
-  PutWord(out, Checksum(dump));
+  out.insert(out.end(), tag.begin(), tag.end());
   out.insert(out.end(), dump.begin(), dump.end());
   return out;
 }
@@ -46,10 +131,14 @@ std::span<const char> UnwrapByteCode(std::span<const char> stored) {
   if (stored.size() <= kByteCodeHeaderBytes) return {};
   std::span<const char> dump = stored.subspan(kByteCodeHeaderBytes);
   if (GetWord(stored, 0) != kByteCodeMagic || GetWord(stored, 4) != EngineVersion() ||
-      GetWord(stored, 8) != dump.size() || GetWord(stored, 12) != Checksum(dump)) {
+      GetWord(stored, 8) != dump.size()) {
     return {};
   }
+  Tag tag{};
+  if (!ComputeTag(dump, &tag) || CRYPTO_memcmp(tag.data(), stored.data() + 12, tag.size()) != 0) return {};
   return dump;
 }
+
+void ForgetByteCodeKey() { State() = KeyState{}; }
 
 }  // namespace tovrel

@@ -106,6 +106,36 @@ TEST_F(ApplicationTest, DamagedByteCodeIsCompiledAgainFromTheText) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+// The store file holds byte code that this installation did not make: a
+// well-formed block under another secret, whose dump was changed to crash the
+// engine's loader. It is never loaded; the text is compiled instead.
+TEST_F(ApplicationTest, ByteCodeThisInstallationDidNotMakeIsCompiledAgainFromTheText) {
+  StartEngine();
+  DomNode* document = Parse("Counter", kCounter);
+  ASSERT_NE(document, nullptr);
+  DomNode* app = FindChild(document, "app");
+  std::vector<char> block;
+  ASSERT_EQ(CopyNodeValue(FindAttribute(app, kByteCodeAttribute), &block), kOk);
+  std::vector<char> dump(block.begin() + kByteCodeHeaderBytes, block.end());
+  for (size_t i = dump.size() / 4; i < dump.size(); i += 7) dump[i] = static_cast<char>(0xFF);
+  const std::string store = GetCacheDirectory();
+  SetCacheDirectory(store + "/elsewhere");
+  std::vector<char> forged = WrapByteCode(dump);
+  SetCacheDirectory(store);
+  ASSERT_EQ(SetBinaryAttribute(app, kByteCodeAttribute, forged.data(), static_cast<uint32_t>(forged.size())), kOk);
+  const char changed[] = "marker.Note(\"recompiled\"); function init() {}";
+  DomNode* text = FindText(FindChild(app, "script"));
+  ASSERT_EQ(SetNodeValue(text, changed, sizeof changed), kOk);
+  ASSERT_EQ(SaveDocument(document), kOk);
+  CloseDocumentHeap();
+  OpenDocumentHeap();
+  document = nullptr;
+  ASSERT_EQ(LoadDocument("Counter", &document), kOk);
+  EXPECT_EQ(InvokeApplication(document, "Counter"), 0);
+  EXPECT_EQ(Notes(), std::vector<std::string>{"recompiled"});
+  EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(ApplicationTest, InvokingAgainOnlyCallsTheStartFunction) {
   StartEngine();
   DomNode* document = Parse("Counter", kCounter);
