@@ -7,6 +7,7 @@
 #include "documents/xml_reader.h"
 #include "forms/component_table.h"
 #include "forms/frame.h"
+#include "media/output_file.h"
 #include "runtime/runtime_state.h"
 #include "script/byte_code.h"
 #include "script/engine.h"
@@ -88,6 +89,8 @@ int InvokeApplication(DomNode* document, std::string_view appName) {
     ReportError(kErrorAppElementMissing, "App element missing");
     return kNotFound;
   }
+  // The output file an application opened is never handed on to the next.
+  CloseOutputFile();
   // A script object bound to an older copy of this document would reach freed
   // nodes: make a new one. DropDocument is the sure way; this catches a copy
   // that came back at another address.
@@ -139,6 +142,7 @@ int CloseApplication(std::string_view appName) {
   // Callers pass currentAppName itself, so closing also runs while no
   // application has been recorded (both names empty).
   if (appName != state.currentAppName) return kFailed;
+  CloseOutputFile();
   SetCurrentFrame(nullptr);
   SaveFrameState();
   DestroyFrameWindows();

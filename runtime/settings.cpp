@@ -33,6 +33,7 @@ Settings& MutableSettings() { return settings; }
 void ApplySettingsFromEnvironment() {
   ReadText("TOVREL_START_URL", settings.startUrl);
   ReadText("TOVREL_CACHE_DIR", settings.cacheDirectory);
+  ReadText("TOVREL_FILES_DIR", settings.filesDirectory);
   ReadNumber("TOVREL_SCRIPT_TIME_LIMIT_MS", settings.scriptTimeLimitMs);
   ReadNumber("TOVREL_SCRIPT_HEAP_LIMIT", settings.scriptHeapLimitBytes);
   ReadNumber("TOVREL_TABLE_MEMORY_LIMIT", settings.tableMemoryLimitBytes);

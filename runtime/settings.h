@@ -12,6 +12,8 @@ struct Settings {
   std::string startUrl;
   // Directory of the document store files.
   std::string cacheDirectory = "cache";
+  // Directory of the applications' local files; empty: `files` beside the store.
+  std::string filesDirectory;
   // A script call running longer than this is stopped with a script error.
   int scriptTimeLimitMs = 10'000;
   // Ceiling of the script engine's heap.
@@ -28,7 +30,7 @@ struct Settings {
 const Settings& GetSettings();
 Settings& MutableSettings();
 
-// Overrides fields from TOVREL_START_URL, TOVREL_CACHE_DIR,
+// Overrides fields from TOVREL_START_URL, TOVREL_CACHE_DIR, TOVREL_FILES_DIR,
 // TOVREL_SCRIPT_TIME_LIMIT_MS, TOVREL_SCRIPT_HEAP_LIMIT, TOVREL_TABLE_MEMORY_LIMIT, TOVREL_COM1,
 // TOVREL_COM2,
 // and the network settings from TOVREL_CONNECT_TIMEOUT_MS, TOVREL_RECEIVE_TIMEOUT_MS,

@@ -10,7 +10,8 @@
   X(SysObjectTable)           \
   X(RpcObjectTable)           \
   X(HttpObjectTable)          \
-  /* ser, symbol, tvrfile */  \
+  /* ser, symbol */          \
+  X(TvrFileObjectTable)       \
   X(AppClassTable)            \
   X(FrameClassTable)          \
   X(TextFieldClassTable)      \

@@ -19,6 +19,7 @@
 #include "documents/document_store.h"
 #include "documents/dom_tree.h"
 #include "forms/forms_environment.h"
+#include "media/files_directory.h"
 #include "platform/network_settings.h"
 #include "platform/qt/message_presenter.h"
 #include "platform/qt/qt_window_system.h"
@@ -173,6 +174,7 @@ int Run(int argc, char** argv) {
   }
   if (line.startUrl) MutableSettings().startUrl = *line.startUrl;
   SetCacheDirectory(GetSettings().cacheDirectory);
+  SetFilesDirectory(GetSettings().filesDirectory);
   if (line.diagnosticsFile) return RunDiagnostics(*line.diagnosticsFile);
   if (line.recordFile && !HasDisplay()) {
     std::fprintf(stderr, "tovrel: --record needs a display (DISPLAY and WAYLAND_DISPLAY are unset)\n");
