@@ -120,6 +120,12 @@ constexpr int kMsgLoadDefault = kAppMessageBase + 4;
 constexpr int kMsgRequestDone = kAppMessageBase + 6;
 constexpr int kMsgSecureDone = kAppMessageBase + 7;
 
+// How the keyboard focus reached a control.
+enum class FocusArrival {
+  kMoved,     // Tab, a click or SetFocus moved it there
+  kReturned,  // its window became active again and gave the focus back
+};
+
 // What the toolkit reports back to the core.
 struct WindowEvents {
   // A child control's command: (control window, notification code).
@@ -132,6 +138,11 @@ struct WindowEvents {
   // consumes the key (no line break). When unset, onReturn is called instead
   // and the line break is inserted.
   std::function<bool(WindowHandle control)> onReturnHandled;
+  // A text control received the keyboard focus: from the user or a script
+  // (kMoved), or back with its window after another window (a dialog) had
+  // it (kReturned). True when the core took the focus message itself; the
+  // control then never sees it.
+  std::function<bool(WindowHandle control, FocusArrival arrival)> onFocusIn;
   // Line width of a border window's line border at paint time; 0 when the
   // border is of another type or unknown (nothing is drawn).
   std::function<int(WindowHandle border)> borderLineWidth;

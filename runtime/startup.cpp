@@ -6,6 +6,7 @@
 #include "documents/document_store.h"
 #include "documents/dom_tree.h"
 #include "forms/component_table.h"
+#include "forms/date_chooser.h"
 #include "forms/forms_environment.h"
 #include "forms/frame.h"
 #include "net/http_object.h"
@@ -121,6 +122,7 @@ void InstallWindowCallbacks() {
     return DispatchActionFromWindow(control) == EventResult::kHandled;
   };
   events.onAppMessage = [](platform::WindowHandle, int message) { HandleAppMessage(message); };
+  events.onFocusIn = TakeDateFieldFocus;
   // The forms draw progress and pick bold labels through the runtime; the
   // title strip setter is the shell's and stays as installed.
   FormsEnvironment environment = GetFormsEnvironment();
@@ -209,6 +211,7 @@ void ShutdownRuntime() {
   events.onCommand = nullptr;
   events.onReturnHandled = nullptr;
   events.onAppMessage = nullptr;
+  events.onFocusIn = nullptr;
   FormsEnvironment environment = GetFormsEnvironment();
   environment.raiseEvent = nullptr;
   SetFormsEnvironment(std::move(environment));

@@ -13,6 +13,7 @@ enum class Arguments {
   kNameText,   // one word, one blank, then the rest of the line (may be empty)
   kNameKey,    // as kNameText; the rest must name a key
   kNameIndex,  // one word and a decimal number
+  kNameDate,   // one word and MM/DD/YYYY or "cancel"
   kText,       // the rest of the line, not empty
 };
 
@@ -28,6 +29,7 @@ constexpr ActionSpec kActionSpecs[] = {
     {ActionKind::kType, "type", Arguments::kNameText, "type NAME TEXT"},
     {ActionKind::kKey, "key", Arguments::kNameKey, "key NAME KEY"},
     {ActionKind::kChoose, "choose", Arguments::kNameIndex, "choose NAME INDEX"},
+    {ActionKind::kDate, "date", Arguments::kNameDate, "date NAME MM/DD/YYYY (or cancel)"},
     {ActionKind::kMenu, "menu", Arguments::kText, "menu TEXT"},
     {ActionKind::kWait, "wait", Arguments::kNone, "wait"},
     {ActionKind::kDump, "dump", Arguments::kNone, "dump"},
@@ -86,6 +88,19 @@ bool IsOneCharacter(std::string_view text) {
   return byte >= 0x20 && byte != 0x7F;
 }
 
+// True for "cancel" and for a date written MM/DD/YYYY with a month of 1 to 12
+// and a day of 1 to 31 (whether the month has that day is the runner's check).
+bool IsDateAnswer(std::string_view text) {
+  if (text == kDateCancelWord) return true;
+  if (text.size() != 10 || text[2] != '/' || text[5] != '/') return false;
+  for (size_t i : {0, 1, 3, 4, 6, 7, 8, 9}) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  int month = (text[0] - '0') * 10 + (text[1] - '0');
+  int day = (text[3] - '0') * 10 + (text[4] - '0');
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
 // Reads the arguments of one action; false and a reason on a bad line.
 bool ReadArguments(const ActionSpec& spec, std::string_view rest, Action* action, std::string* error) {
   auto usage = [&] {
@@ -118,6 +133,9 @@ bool ReadArguments(const ActionSpec& spec, std::string_view rest, Action* action
     }
     case Arguments::kNameText:
       return DecodeTextEscapes(AfterSeparator(rest), &action->text, error);
+    case Arguments::kNameDate:
+      action->text = std::string(TrimRight(TrimLeft(rest)));
+      return IsDateAnswer(action->text) || usage();
     case Arguments::kNameKey: {
       if (!DecodeTextEscapes(AfterSeparator(rest), &action->text, error)) return false;
       for (const KeySpec& key : kKeySpecs) {

@@ -15,6 +15,7 @@ namespace tovrel {
   X(kType, "type")               \
   X(kKey, "key")                 \
   X(kChoose, "choose")           \
+  X(kDate, "date")               \
   X(kMenu, "menu")               \
   X(kWait, "wait")               \
   X(kDump, "dump")               \
@@ -28,6 +29,9 @@ enum class ActionKind {
 #undef TOVREL_ACTION_ENUM
 };
 
+// The answer of `date` that cancels the dialog.
+constexpr std::string_view kDateCancelWord = "cancel";
+
 // The keys `key` can send besides a single character.
 enum class KeyName { kCharacter, kEnter, kTab, kShiftTab, kEscape };
 
@@ -35,7 +39,8 @@ struct Action {
   ActionKind kind = ActionKind::kWait;
   int line = 0;        // 1-based line number in the file
   std::string target;  // NAME, or WHAT of `expect`
-  std::string text;    // TEXT, VALUE, menu text, file name or the key's character (decoded)
+  std::string text;    // TEXT, VALUE, menu text, file name, the key's character (decoded) or
+                       // the answer of `date`: "MM/DD/YYYY" or "cancel"
   int index = 0;       // INDEX of `choose`
   KeyName key = KeyName::kCharacter;
 };

@@ -16,10 +16,14 @@
 
 #include "documents/dom_tree.h"
 #include "forms/component_table.h"
+#include "forms/date_text.h"
+#include "forms/text_field.h"
 #include "forms/element_kind.h"
 #include "forms/frame.h"
 #include "forms/layout_records.h"
+#include "platform/date_dialog.h"
 #include "platform/message_box.h"
+#include "platform/qt/date_chooser_dialog.h"
 #include "platform/qt/qt_window_system.h"
 #include "shell/app_menus.h"
 #include "shell/headless_run.h"
@@ -220,6 +224,12 @@ std::string DumpLine(const Control& control) {
 }
 
 
+// The answer a `date` action gives the dialog its focus opens.
+std::optional<platform::DateDialogAnswer>& PendingDateAnswer() {
+  static std::optional<platform::DateDialogAnswer> answer;
+  return answer;
+}
+
 QKeyEvent MakeKeyEvent(QEvent::Type type, const Action& action) {
   switch (action.key) {
     case KeyName::kEnter: return QKeyEvent(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
@@ -235,6 +245,19 @@ QKeyEvent MakeKeyEvent(QEvent::Type type, const Action& action) {
 }
 
 }  // namespace
+
+void InstallHeadlessDateChooser() {
+  platform::SetDateDialogPresenter([](const platform::DateDialogRequest&) {
+    std::optional<platform::DateDialogAnswer>& pending = PendingDateAnswer();
+    if (pending) {
+      platform::DateDialogAnswer answer = *pending;
+      pending.reset();
+      return answer;
+    }
+    platform::ShowMessage(platform::kDateChooserCaption, platform::kDateChooserCaption, platform::MessageIcon::kNone);
+    return platform::DateDialogAnswer{};
+  });
+}
 
 std::unique_ptr<RunnerHost> MakeShellRunnerHost() { return std::make_unique<ShellRunnerHost>(); }
 
@@ -257,6 +280,7 @@ class HeadlessRunner::Session {
   void Type(const Control& control, const std::string& text, std::optional<Failure>* failure);
   void Key(const Control& control, const Action& action);
   void Choose(const Control& control, int index, std::optional<Failure>* failure);
+  void Date(const Control& control, const std::string& answer, std::optional<Failure>* failure);
   Step Menu(const std::string& text, std::optional<Failure>* failure);
 
   HeadlessRunner& runner_;
@@ -339,7 +363,11 @@ void HeadlessRunner::Session::Click(const Control& control) {
     button->click();
     return;
   }
-  // Other windows (hyperlinks) see the mouse itself, pressed and released at their centre.
+  // Other windows (hyperlinks, text fields) see the mouse itself, pressed and
+  // released at their centre; the press gives the focus as a user's does.
+  QPointer<QWidget> pressed(widget);
+  if (widget->focusPolicy() & Qt::ClickFocus) widget->setFocus(Qt::MouseFocusReason);
+  if (!pressed || !WidgetOf(control.window)) return;  // what the focus opened replaced the frame
   QPointF centre(widget->width() / 2.0, widget->height() / 2.0);
   QPointF global = widget->mapToGlobal(centre);
   QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -401,6 +429,36 @@ void HeadlessRunner::Session::Choose(const Control& control, int index, std::opt
   emit combo->activated(index);
 }
 
+void HeadlessRunner::Session::Date(const Control& control, const std::string& answer,
+                                   std::optional<Failure>* failure) {
+  if (!IsDateFieldWindow(control.window)) {
+    *failure = Failure{control.name + " is a " + control.tag + " without fieldType 3, not a date field"};
+    return;
+  }
+  platform::DateDialogAnswer reply;
+  if (answer != kDateCancelWord) {
+    platform::CalendarDate date{std::stoi(answer.substr(6, 4)), std::stoi(answer.substr(0, 2)),
+                                std::stoi(answer.substr(3, 2))};
+    if (!IsValidDate(date)) {
+      *failure = Failure{answer + " is not a day of the calendar"};
+      return;
+    }
+    reply.result = platform::DateDialogResult::kOk;
+    reply.selection = date;
+  }
+  // The focus moves to the field from elsewhere, as a user tabbing into it;
+  // a field that has it already gives it up first.
+  QWidget* widget = WidgetOf(control.window);
+  if (widget->hasFocus()) widget->clearFocus();
+  if (!widget->window()->isActiveWindow()) widget->window()->activateWindow();
+  PendingDateAnswer() = reply;
+  widget->setFocus(Qt::TabFocusReason);
+  if (PendingDateAnswer()) {
+    PendingDateAnswer().reset();
+    *failure = Failure{"the date chooser of " + control.name + " did not open"};
+  }
+}
+
 HeadlessRunner::Session::Step HeadlessRunner::Session::Menu(const std::string& text, std::optional<Failure>* failure) {
   std::string known;
   for (const MenuLine& line : GetPopupMenuLines()) {
@@ -453,6 +511,7 @@ HeadlessRunner::Session::Step HeadlessRunner::Session::Perform(const Action& act
     case ActionKind::kType: Type(*control, action.text, failure); break;
     case ActionKind::kKey: Key(*control, action); break;
     case ActionKind::kChoose: Choose(*control, action.index, failure); break;
+    case ActionKind::kDate: Date(*control, action.text, failure); break;
     default: break;
   }
   return Step::kGoOn;

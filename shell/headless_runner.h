@@ -34,6 +34,11 @@ class RunnerHost {
   virtual void ChooseMenuCommand(int id) = 0;
 };
 
+// Answers every date chooser of a headless run: with the answer of the
+// `date` action that focused its field, else with Cancel, recording the box
+// "Date Chooser" so the author sees that a dialog came up.
+void InstallHeadlessDateChooser();
+
 // The shell's device window as the runner's host.
 std::unique_ptr<RunnerHost> MakeShellRunnerHost();
 

@@ -21,6 +21,7 @@
 #include "forms/forms_environment.h"
 #include "media/files_directory.h"
 #include "platform/network_settings.h"
+#include "platform/qt/date_chooser_dialog.h"
 #include "platform/qt/message_presenter.h"
 #include "platform/qt/qt_window_system.h"
 #include "runtime/app_manager.h"
@@ -36,6 +37,7 @@
 #include "shell/data_locations.h"
 #include "shell/diagnostics.h"
 #include "shell/headless_run.h"
+#include "shell/headless_runner.h"
 #include "shell/shell_windows.h"
 #include "shell/single_instance.h"
 #include "shell/title_strip.h"
@@ -98,6 +100,7 @@ NamedValues SettingsInForce(const std::string& dataDirectory) {
   const platform::NetworkSettings& network = platform::GetNetworkSettings();
   NamedValues values = {
       {"cacheDirectory", settings.cacheDirectory},
+      {"filesDirectory", GetFilesDirectory()},
       {"dataDirectory", dataDirectory},
       {"startUrl", settings.startUrl.empty() ? DefaultStartUrl() : settings.startUrl},
       {"scriptTimeLimitMs", std::to_string(settings.scriptTimeLimitMs)},
@@ -226,6 +229,9 @@ int Run(int argc, char** argv) {
   };
   if (mode == RunMode::kWindowed) {
     platform::InstallMessagePresenter(platform::BoxPresentation::kDialog, GetDeviceWindow());
+    platform::InstallDateChooserDialog();
+  } else {
+    InstallHeadlessDateChooser();
   }
   SetOverridePath(OverridePathFor(programPath));
 

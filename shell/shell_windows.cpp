@@ -18,6 +18,7 @@
 #include "forms/forms_environment.h"
 #include "platform/message_box.h"
 #include "platform/qt/custom_windows.h"
+#include "platform/qt/dialog_units.h"
 #include "platform/qt/qt_window_system.h"
 #include "runtime/application.h"
 #include "runtime/runtime_state.h"
@@ -307,16 +308,6 @@ void RunPopupCommand(StripKind strip, int command) {
   if (strip == StripKind::kMenu && command >= kFirstAppMenuId) DispatchAppMenuItem(static_cast<unsigned>(command));
 }
 
-QPoint DialogUnits(const QFont& font, int x, int y) {
-  // The dialog's base units: the average width of the letters, rounded, and
-  // the font's height; a dialog unit is a quarter of the one, an eighth of the other.
-  QFontMetrics metrics(font);
-  const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  const int baseX = (letters / 26 + 1) / 2;
-  const int baseY = metrics.height();
-  return {x * baseX / 4, y * baseY / 8};
-}
-
 void ShowAboutBox(QWidget* owner) {
   ShellState& shell = Shell();
   if (shell.aboutBox) {
@@ -346,8 +337,7 @@ void ShowAboutBox(QWidget* owner) {
                                                platform::FontWeight::kNormal, platform::FontUnderline::kNo);
   box->setFont(font);
   auto place = [&](QWidget* widget, const Item& item) {
-    const QPoint size = DialogUnits(font, item.width, item.height);
-    widget->setGeometry(QRect(DialogUnits(font, item.x, item.y), QSize(size.x(), size.y())));
+    widget->setGeometry(platform::DialogRect(font, item.x, item.y, item.width, item.height));
   };
   for (const Item& item : kItems) {
     auto* label = new QLabel(box);
@@ -363,9 +353,9 @@ void ShowAboutBox(QWidget* owner) {
   ok->setDefault(true);
   QObject::connect(ok, &QPushButton::clicked, box, &QDialog::accept);
   place(ok, kOk);
-  const QPoint size = DialogUnits(font, kBox.width, kBox.height);
+  const QPoint size = platform::DialogUnits(font, kBox.width, kBox.height);
   box->setFixedSize(size.x(), size.y());
-  if (owner) box->move(owner->window()->geometry().topLeft() + DialogUnits(font, kBox.x, kBox.y));
+  if (owner) box->move(owner->window()->geometry().topLeft() + platform::DialogUnits(font, kBox.x, kBox.y));
   shell.aboutBox = box;
   if (shell.mode == RunMode::kHeadless) {
     // A headless run never waits for a user.

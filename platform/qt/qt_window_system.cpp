@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFontDatabase>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QPointer>
 #include <QProxyStyle>
@@ -148,6 +149,33 @@ bool IsFocusable(WindowClass windowClass) {
   }
 }
 
+// Gives a text control's focus arrivals to WindowEvents::onFocusIn first.
+class FocusForwarder : public QObject {
+ public:
+  explicit FocusForwarder(QtWindowSystem* system) : system_(system) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::FocusIn || !Events().onFocusIn) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    WindowHandle handle = widget ? QtWindowSystem::HandleOf(widget) : nullptr;
+    if (!handle) return false;
+    // The window coming back (after a dialog, or from another program) hands
+    // the focus back to the control that had it: no new arrival.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    const FocusArrival arrival = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason
+                                     ? FocusArrival::kReturned
+                                     : FocusArrival::kMoved;
+    bool taken = false;
+    system_->RunCallback([&] {
+      if (Events().onFocusIn) taken = Events().onFocusIn(handle, arrival);
+    });
+    return taken;
+  }
+
+ private:
+  QtWindowSystem* system_;
+};
+
 }  // namespace
 
 QFont CreatePointFont(const QString& face, int points, FontWeight weight, FontUnderline underline) {
@@ -216,6 +244,7 @@ QtWindowSystem::QtWindowSystem(DesktopAccess desktop) : desktop_(desktop) {
   set(WindowClass::kStatusBar, [](const CreateParams&, QWidget* parent) { return new StatusBarWindow(parent); });
   set(WindowClass::kGrid, [](const CreateParams& params, QWidget* parent) { return new GridWindow(parent, params.style); });
 
+  focusForwarder_ = std::make_unique<FocusForwarder>(this);
   installedQt = this;
   SetWindowSystem(this);
 }
@@ -282,6 +311,7 @@ WindowHandle QtWindowSystem::CreateWindow(const CreateParams& params) {
     widget->setFocusPolicy(params.style & kStyleTabStop ? Qt::StrongFocus : Qt::ClickFocus);
   }
   if (const QFont* font = GetFont(0); font && params.windowClass != WindowClass::kPanel) widget->setFont(*font);
+  if (params.windowClass == WindowClass::kEdit) widget->installEventFilter(focusForwarder_.get());
 
   auto command = [this, handle](int code) {
     RunCallback([&] {

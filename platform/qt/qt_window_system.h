@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -136,6 +137,7 @@ class QtWindowSystem : public WindowSystem {
   int callbackDepth_ = 0;
   std::vector<std::string> openedDocuments_;
   QObject poster_;
+  std::unique_ptr<QObject> focusForwarder_;  // hands text controls' focus arrivals to the core
 };
 
 // The installed Qt backend, or null when none is installed.

@@ -3,13 +3,14 @@
 #
 #   cmake -DPROGRAM=tovrel -DACTIONS=file -DWORK=dir [-DARGS=a|b]
 #         [-DSTATUS=0] [-DSTDOUT=file] [-DSTDERR=file]
-#         [-DPICTURE=file.png] -P run_actions.cmake
+#         [-DPICTURE=file.png] [-DEXPECT_FILE=path -DEXPECTED_BYTES=file] -P run_actions.cmake
 #
 # Every line of the STDOUT and STDERR files must appear, as it is, in that
 # output of the run (blank lines and lines beginning with "#" excepted).
 # The document store lives in WORK/store, so every run starts empty unless
 # KEEP_CACHE is set; nothing may appear in the default store directory. PICTURE names a PNG the run must have written (relative
-# to WORK); it must be a 352 x 496 picture of the device.
+# to WORK); it must be a 352 x 496 picture of the device. EXPECT_FILE names a
+# file (relative to WORK) that must hold exactly the bytes of EXPECTED_BYTES.
 cmake_minimum_required(VERSION 3.20)
 foreach(required PROGRAM ACTIONS WORK)
   if(NOT DEFINED ${required})
@@ -60,6 +61,18 @@ foreach(stream STDOUT STDERR)
 endforeach()
 if(EXISTS ${WORK}/cache)
   string(APPEND failed "the run wrote to the default store directory instead of --cache-dir\n")
+endif()
+if(DEFINED EXPECT_FILE)
+  if(NOT EXISTS ${WORK}/${EXPECT_FILE})
+    string(APPEND failed "no file ${WORK}/${EXPECT_FILE}\n")
+  else()
+    file(READ ${WORK}/${EXPECT_FILE} written HEX)
+    file(READ ${EXPECTED_BYTES} wanted HEX)
+    if(NOT written STREQUAL wanted)
+      file(READ ${WORK}/${EXPECT_FILE} shown)
+      string(APPEND failed "${EXPECT_FILE} holds:\n${shown}\n")
+    endif()
+  endif()
 endif()
 if(DEFINED PICTURE)
   set(png ${WORK}/${PICTURE})

@@ -1,0 +1,52 @@
+#include "forms/date_chooser.h"
+
+#include <cstdio>
+
+#include "forms/date_text.h"
+#include "forms/text_field.h"
+
+namespace tovrel {
+namespace {
+
+platform::WindowHandle target = nullptr;
+bool dialogOpen = false;
+
+}  // namespace
+
+std::optional<platform::CalendarDate> DateChooserStart(std::string_view fieldText) {
+  if (fieldText.empty()) return std::nullopt;
+  return ReadDateText(fieldText, LocaleDateOrder(), Today());
+}
+
+std::string FormatChosenDate(const platform::CalendarDate& date) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d/%02d/%04d", date.month, date.day, date.year);
+  return text;
+}
+
+void OpenDateChooser(platform::WindowHandle fieldWindow) {
+  // The dialog is modal: a focus change while it runs never opens a second one.
+  if (fieldWindow == nullptr || dialogOpen) return;
+  target = fieldWindow;
+  platform::WindowSystem& windows = platform::Windows();
+  platform::DateDialogRequest request;
+  request.owner = fieldWindow;
+  request.initial = DateChooserStart(windows.GetWindowText(fieldWindow));
+  dialogOpen = true;
+  platform::DateDialogAnswer answer = platform::RunDateDialog(request);
+  dialogOpen = false;
+  if (answer.result != platform::DateDialogResult::kOk) return;
+  // The field may have gone with its frame while the dialog ran.
+  if (!windows.IsWindow(target)) return;
+  windows.SetWindowText(target, answer.selection ? FormatChosenDate(*answer.selection) : std::string());
+}
+
+bool TakeDateFieldFocus(platform::WindowHandle window, platform::FocusArrival arrival) {
+  if (!IsDateFieldWindow(window)) return false;
+  if (arrival == platform::FocusArrival::kMoved) OpenDateChooser(window);
+  return true;
+}
+
+platform::WindowHandle GetDateChooserTarget() { return target; }
+
+}  // namespace tovrel

@@ -1,0 +1,24 @@
+#include "platform/date_dialog.h"
+
+#include <utility>
+
+namespace tovrel::platform {
+namespace {
+
+DateDialogPresenter& Presenter() {
+  static DateDialogPresenter presenter;
+  return presenter;
+}
+
+}  // namespace
+
+void SetDateDialogPresenter(DateDialogPresenter presenter) { Presenter() = std::move(presenter); }
+
+DateDialogAnswer RunDateDialog(const DateDialogRequest& request) {
+  if (!Presenter()) return {};
+  // A copy: the presenter may replace itself while its dialog runs.
+  DateDialogPresenter presenter = Presenter();
+  return presenter(request);
+}
+
+}  // namespace tovrel::platform

@@ -1,0 +1,246 @@
+// The date chooser on the real toolkit (offscreen): the dialog as its
+// template lays it out, what it starts on, what OK and Cancel do to the
+// field, and that closing it never opens it again.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <functional>
+#include <string>
+
+#include "documents/dom_tree.h"
+#include "documents/xml_reader.h"
+#include "forms/component_table.h"
+#include "forms/container_layout.h"
+#include "forms/date_chooser.h"
+#include "forms/frame.h"
+#include "platform/qt/date_chooser_dialog.h"
+#include "platform/qt/qt_window_system.h"
+#include "tests/platform/qt_app.h"
+#include "widgets/toolkit.h"
+
+namespace tovrel {
+namespace {
+
+using platform::CalendarDate;
+using platform::DateChooserDialog;
+
+constexpr char kDates[] = R"(<app name="Dates">
+<frame name="fDates" title="Dates">
+<property name="layout"><layout layoutType="GridBag"/></property>
+<textfield name="tfName"><gbc gridX="0" gridY="0"/></textfield>
+<textfield name="tfEmpty" fieldType="3"><gbc gridX="0" gridY="1"/></textfield>
+<textfield name="tfUs" fieldType="3" text="12/24/2003"><gbc gridX="0" gridY="2"/></textfield>
+<textfield name="tfIso" fieldType="3" text="2003-12-24"><gbc gridX="0" gridY="3"/></textfield>
+<textfield name="tfJunk" fieldType="3" text="soon"><gbc gridX="0" gridY="4"/></textfield>
+</frame>
+<frame name="fOther" title="Other">
+<property name="layout"><layout layoutType="GridBag"/></property>
+</frame>
+</app>)";
+
+CalendarDate Today() {
+  const QDate today = QDate::currentDate();
+  return {today.year(), today.month(), today.day()};
+}
+
+// The expected pixel rectangle of a template item, from the dialog's own face
+// measured here: base units are the rounded average letter width and the height.
+QRect Expected(const QFont& font, const platform::DialogItem& item) {
+  QFontMetrics metrics(font);
+  const int average = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  const int baseX = (average / 26 + 1) / 2;
+  const int baseY = metrics.height();
+  return QRect(item.x * baseX / 4, item.y * baseY / 8, item.width * baseX / 4, item.height * baseY / 8);
+}
+
+class DateChooserQtTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::TestApp();
+    std::setlocale(LC_ALL, "C");
+    OpenDocumentHeap();
+    windows_ = std::make_unique<platform::QtWindowSystem>(platform::DesktopAccess::kRecordOnly);
+    platform::SetWindowSystem(windows_.get());
+    ResetCharCellCache();
+    platform::CreateParams params;
+    params.windowClass = platform::WindowClass::kPanel;
+    params.bounds = {0, 0, 240, 280};
+    params.style = platform::kStyleVisible | platform::kStyleControlParent;
+    content_ = windows_->CreateWindow(params);
+    QWidget* content = windows_->WidgetOf(content_);
+    content->show();
+    content->activateWindow();
+    SetFormsContentWindow(content_);
+    SetContentArea(ContentArea{0, 0, 240, 260});
+    platform::Events().onFocusIn = TakeDateFieldFocus;
+    platform::InstallDateChooserDialog();
+
+    ParseResult result;
+    text_ = kDates;
+    ASSERT_EQ(ParseDocument("Dates", text_.data(), &root_, &result), kParseOk);
+    SetFrameVisible(FindElementByName(root_, "fDates"), Visibility::kShown);
+    QApplication::processEvents();
+    Widget("tfName")->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+  }
+
+  void TearDown() override {
+    platform::SetDateDialogPresenter(nullptr);
+    platform::Events().onFocusIn = nullptr;
+    HideShownFrame();
+    SetCurrentFrame(nullptr);
+    windows_->DestroyWindow(content_);
+    SetFormsContentWindow(nullptr);
+    platform::SetWindowSystem(nullptr);
+    windows_.reset();
+    ResetCharCellCache();
+    CloseDocumentHeap();
+  }
+
+  QWidget* Widget(const char* name) { return windows_->WidgetOf(FindComponentWindow(Node(name))); }
+  DomNode* Node(const char* name) { return FindElementByName(root_, name); }
+  std::string Text(const char* name) { return windows_->GetWindowText(FindComponentWindow(Node(name))); }
+
+  // Moves the focus to the field as Tab does; act runs on each dialog that
+  // comes up and must end it. Returns once the focus change is over.
+  // The device window then becomes active again, which gives the focus back
+  // to the field as the window system does once a dialog has closed.
+  void FocusWith(const char* field, std::function<void(DateChooserDialog*)> act) {
+    act_ = std::move(act);
+    polls_ = 0;
+    WatchForDialog();
+    Widget(field)->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    ReactivateContent();
+  }
+
+  void ReactivateContent() {
+    QWidget* content = windows_->WidgetOf(content_);
+    QApplication::setActiveWindow(nullptr);
+    QApplication::processEvents();
+    content->activateWindow();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  }
+
+  // Every dialog that comes up is counted; the first gets act_, any later
+  // one Cancel, and after a few the presenter goes, so that a dialog that
+  // keeps reopening fails the test instead of hanging it.
+  void WatchForDialog() {
+    QTimer::singleShot(0, &guard_, [this] {
+      if (auto* dialog = dynamic_cast<DateChooserDialog*>(QApplication::activeModalWidget())) {
+        ++dialogs_;
+        shownOn_ = dialog->Selection();
+        if (dialogs_ == 1) act_(dialog);
+        if (dialogs_ > 3) platform::SetDateDialogPresenter(nullptr);
+        if (dialog->isVisible()) dialog->CancelButton()->click();
+      }
+      if (++polls_ < 200) WatchForDialog();
+    });
+  }
+
+  QObject guard_;  // drops the polls still pending when the test ends
+  std::unique_ptr<platform::QtWindowSystem> windows_;
+  platform::WindowHandle content_ = nullptr;
+  std::string text_;
+  DomNode* root_ = nullptr;
+  std::function<void(DateChooserDialog*)> act_;
+  int dialogs_ = 0;
+  int polls_ = 0;
+  CalendarDate shownOn_;
+};
+
+TEST_F(DateChooserQtTest, TheDialogIsLaidOutInDialogUnitsOfItsEightPointFace) {
+  DateChooserDialog dialog(Widget("tfUs"), CalendarDate{2003, 12, 24});
+  EXPECT_EQ(dialog.windowTitle(), "Date Chooser");
+  EXPECT_TRUE(dialog.isModal());
+  const QFont face = dialog.font();
+  EXPECT_EQ(face.pixelSize(), platform::CreatePointFont(face.family(), 8, platform::FontWeight::kNormal,
+                                                        platform::FontUnderline::kNo)
+                                  .pixelSize());
+  EXPECT_EQ(QRect(QPoint(0, 0), dialog.size()), Expected(face, platform::kDateChooserBox));
+  EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+  EXPECT_EQ(dialog.Calendar()->geometry(), Expected(face, platform::kDateChooserCalendar));
+  EXPECT_EQ(dialog.OkButton()->geometry(), Expected(face, platform::kDateChooserOk));
+  EXPECT_EQ(dialog.CancelButton()->geometry(), Expected(face, platform::kDateChooserCancel));
+  EXPECT_EQ(dialog.OkButton()->text(), "OK");
+  EXPECT_EQ(dialog.CancelButton()->text(), "Cancel");
+  EXPECT_TRUE(dialog.OkButton()->isDefault());
+  EXPECT_FALSE(dialog.CancelButton()->isDefault());
+  EXPECT_EQ(dialog.Selection(), (CalendarDate{2003, 12, 24}));
+  // Over the device: the dialog's top left lies inside the window of its field.
+  EXPECT_TRUE(Widget("tfUs")->window()->frameGeometry().contains(dialog.pos()));
+}
+
+TEST_F(DateChooserQtTest, OnlyItsTwoButtonsEndTheDialog) {
+  DateChooserDialog dialog(Widget("tfUs"), std::nullopt);
+  dialog.show();
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&dialog, &escape);
+  EXPECT_TRUE(dialog.isVisible());
+  dialog.close();
+  EXPECT_TRUE(dialog.isVisible());
+  dialog.CancelButton()->click();
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST_F(DateChooserQtTest, OkWritesTheChosenDateAndCancelLeavesTheField) {
+  enum class Answer { kOk, kCancel };
+  struct Case {
+    const char* field;
+    CalendarDate startsOn;
+    Answer answer;
+    std::string textAfter;
+  };
+  const CalendarDate today = Today();
+  const Case cases[] = {
+      {"tfEmpty", today, Answer::kOk, FormatChosenDate(today)},
+      {"tfUs", {2003, 12, 24}, Answer::kCancel, "12/24/2003"},
+      {"tfUs", {2003, 12, 24}, Answer::kOk, "12/24/2003"},
+      {"tfIso", {2003, 12, 24}, Answer::kOk, "12/24/2003"},
+      {"tfJunk", today, Answer::kCancel, "soon"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + (c.answer == Answer::kOk ? " OK" : " Cancel"));
+    Widget("tfName")->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    dialogs_ = 0;
+    FocusWith(c.field, [&](DateChooserDialog* dialog) {
+      (c.answer == Answer::kOk ? dialog->OkButton() : dialog->CancelButton())->click();
+    });
+    EXPECT_EQ(dialogs_, 1);  // also not again when the focus came back to the field
+    EXPECT_EQ(shownOn_, c.startsOn);
+    EXPECT_EQ(Text(c.field), c.textAfter);
+    EXPECT_EQ(GetDateChooserTarget(), FindComponentWindow(Node(c.field)));
+  }
+}
+
+TEST_F(DateChooserQtTest, AnotherDayChosenReachesTheTextAttributeWhenTheFrameIsLeft) {
+  FocusWith("tfUs", [](DateChooserDialog* dialog) {
+    dialog->Calendar()->setSelectedDate(QDate(2026, 1, 2));
+    dialog->OkButton()->click();
+  });
+  EXPECT_EQ(dialogs_, 1);
+  EXPECT_EQ(Text("tfUs"), "01/02/2026");
+  std::string stored;
+  GetAttribute(Node("tfUs"), "text", stored, 64);
+  EXPECT_EQ(stored, "12/24/2003");
+  SetFrameVisible(FindElementByName(root_, "fOther"), Visibility::kShown);
+  QApplication::processEvents();
+  GetAttribute(Node("tfUs"), "text", stored, 64);
+  EXPECT_EQ(stored, "01/02/2026");
+}
+
+TEST_F(DateChooserQtTest, ThePlainFieldNeverOpensTheDialog) {
+  FocusWith("tfEmpty", [](DateChooserDialog* dialog) { dialog->CancelButton()->click(); });
+  ASSERT_EQ(dialogs_, 1);
+  FocusWith("tfName", [](DateChooserDialog* dialog) { dialog->CancelButton()->click(); });
+  EXPECT_EQ(dialogs_, 1);
+  EXPECT_EQ(Widget("tfName")->window()->focusWidget(), Widget("tfName"));
+}
+
+}  // namespace
+}  // namespace tovrel
