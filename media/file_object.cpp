@@ -9,8 +9,8 @@ namespace tovrel {
 namespace {
 
 // The name argument as text: strings, numbers and booleans have one; a
-// missing argument, null and objects give none (converting an object would
-// run the script's own code in the middle of the call).
+// missing argument, null and objects give none, so no object's own text
+// decides which file is touched.
 std::optional<std::string> NameArgument(const HostCall& call) {
   if (call.ArgCount() == 0) return std::nullopt;
   std::optional<std::string> name = call.ArgScalarText(0);

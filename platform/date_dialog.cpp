@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/blocking_wait.h"
+
 namespace tovrel::platform {
 namespace {
 
@@ -18,6 +20,8 @@ DateDialogAnswer RunDateDialog(const DateDialogRequest& request) {
   if (!Presenter()) return {};
   // A copy: the presenter may replace itself while its dialog runs.
   DateDialogPresenter presenter = Presenter();
+  // The user choosing a day is no time of the script that moved the focus.
+  BlockingWait userChooses;
   return presenter(request);
 }
 
