@@ -32,36 +32,37 @@ bool Fetch(const std::string& url, size_t bytes) {
   return FetchUrl(FetchKind::kDocument, url, {}) == 0 && GetPlainReply().size == bytes;
 }
 
-// The connection stays open between iterations, as in a running reader.
-void BM_SecureFetch10MB(benchmark::State& state) {
-  const std::string url = Server().Url("/big");
+// Whether each request finds the connection of the one before it.
+enum class Connection { kKept, kNew };
+
+void Download(benchmark::State& state, const std::string& path, size_t bytes, Connection connection) {
+  const std::string url = Server().Url(path);
   OpenNetwork();
+  // A kept connection is opened before the clock runs.
+  if (connection == Connection::kKept && !Fetch(url, bytes)) state.SkipWithError("request failed");
   for (auto _ : state) {
-    if (!Fetch(url, kBigBytes)) {
-      state.SkipWithError("download failed");
+    if (connection == Connection::kNew) CloseSecureTransport();
+    if (!Fetch(url, bytes)) {
+      state.SkipWithError("request failed");
+      break;
+    }
+    if (connection == Connection::kKept && SecureConnectionsOpened() != 0) {
+      state.SkipWithError("the connection was not reused");
       break;
     }
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBigBytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
   CloseNetwork();
   platform::ClearRecordedMessages();
 }
+
+// As in a running reader, which keeps its connection between requests.
+void BM_SecureFetch10MB(benchmark::State& state) { Download(state, "/big", kBigBytes, Connection::kKept); }
 BENCHMARK(BM_SecureFetch10MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A new connection and handshake for every download, as the curl command has.
 void BM_SecureFetch10MBNewConnection(benchmark::State& state) {
-  const std::string url = Server().Url("/big");
-  OpenNetwork();
-  for (auto _ : state) {
-    CloseSecureTransport();
-    if (!Fetch(url, kBigBytes)) {
-      state.SkipWithError("download failed");
-      break;
-    }
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBigBytes));
-  CloseNetwork();
-  platform::ClearRecordedMessages();
+  Download(state, "/big", kBigBytes, Connection::kNew);
 }
 BENCHMARK(BM_SecureFetch10MBNewConnection)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -79,41 +80,11 @@ void BM_CurlCommand10MB(benchmark::State& state) {
 BENCHMARK(BM_CurlCommand10MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The first request to a server: connect and handshake, then the exchange.
-void BM_SecureSmallFirstRequest(benchmark::State& state) {
-  const std::string url = Server().Url("/small");
-  OpenNetwork();
-  for (auto _ : state) {
-    CloseSecureTransport();
-    if (!Fetch(url, 2)) {
-      state.SkipWithError("request failed");
-      break;
-    }
-  }
-  CloseNetwork();
-  platform::ClearRecordedMessages();
-}
+void BM_SecureSmallFirstRequest(benchmark::State& state) { Download(state, "/small", 2, Connection::kNew); }
 BENCHMARK(BM_SecureSmallFirstRequest)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Every later request on the kept connection.
-void BM_SecureSmallReusedConnection(benchmark::State& state) {
-  const std::string url = Server().Url("/small");
-  OpenNetwork();
-  if (!Fetch(url, 2)) state.SkipWithError("request failed");
-  int done = 0;
-  for (auto _ : state) {
-    ++done;
-    if (!Fetch(url, 2)) {
-      state.SkipWithError("request failed");
-      break;
-    }
-    if (SecureConnectionsOpened() != 0) {
-      state.SkipWithError(("the connection was not reused after " + std::to_string(done)).c_str());
-      break;
-    }
-  }
-  CloseNetwork();
-  platform::ClearRecordedMessages();
-}
+void BM_SecureSmallReusedConnection(benchmark::State& state) { Download(state, "/small", 2, Connection::kKept); }
 BENCHMARK(BM_SecureSmallReusedConnection)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
