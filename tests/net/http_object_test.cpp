@@ -229,6 +229,26 @@ TEST_F(HttpObjectTest, SecureRepliesReachTheScript) {
   platform::MutableNetworkSettings() = saved;
 }
 
+TEST_F(HttpObjectTest, WaitingForASecureServerIsNotScriptTime) {
+  // A script time limit of 1.5 s and a server that takes 2.5 s to answer.
+  StopScriptEngine();
+  static const HostTable* const tables[] = {&AppClassTable(), &HttpObjectTable()};
+  EngineLimits limits;
+  limits.timeLimitMs = 1'500;
+  ASSERT_EQ(StartScriptEngine(tables, limits), 0);
+  LoadShop();
+  const platform::NetworkSettings saved = platform::GetNetworkSettings();
+  platform::MutableNetworkSettings().caFile = testing::CertificateFile("ca.pem");
+  testing::TlsServer server;
+  server.Answer("/slow", "worth the wait", 200, "text/plain", 2'500);
+  // The loop after the request runs long enough for the engine to look at its clock.
+  EXPECT_EQ(Run("http.SetURL('" + server.Url("/slow") + "'); http.SendRequest();"
+                "for (var i = 0; i < 200000; i++) {} http.GetResponseData()"),
+            "worth the wait");
+  EXPECT_TRUE(Boxes().empty());
+  platform::MutableNetworkSettings() = saved;
+}
+
 TEST_F(HttpObjectTest, FailedRequestsAndLocalFiles) {
   LoopbackServer server("HTTP/1.0 404 Not Found\r\n\r\nmissing");
   Run("http.SetURL('" + server.Url("/gone") + "'); http.SendRequest();");

@@ -58,6 +58,7 @@ class TlsServer {
         response.set_content("not here", "text/plain");
         return;
       }
+      if (answer->second.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(answer->second.delayMs));
       response.status = answer->second.status;
       response.set_content(answer->second.body, answer->second.contentType);
     };
@@ -81,10 +82,11 @@ class TlsServer {
     thread_.join();
   }
 
+  // delayMs: the server thinks that long before it answers.
   void Answer(const std::string& path, std::string body, int status = 200,
-              std::string contentType = "text/plain") {
+              std::string contentType = "text/plain", int delayMs = 0) {
     std::lock_guard lock(mutex_);
-    answers_[path] = {status, std::move(body), std::move(contentType)};
+    answers_[path] = {status, std::move(body), std::move(contentType), delayMs};
   }
   int Port() const { return port_; }
   // "https://127.0.0.1:<port>" followed by path.
@@ -99,6 +101,7 @@ class TlsServer {
     int status;
     std::string body;
     std::string contentType;
+    int delayMs;
   };
   httplib::SSLServer server_;
   int port_ = 0;
