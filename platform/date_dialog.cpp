@@ -16,6 +16,8 @@ DateDialogPresenter& Presenter() {
 
 void SetDateDialogPresenter(DateDialogPresenter presenter) { Presenter() = std::move(presenter); }
 
+DateDialogPresenter GetDateDialogPresenter() { return Presenter(); }
+
 DateDialogAnswer RunDateDialog(const DateDialogRequest& request) {
   if (!Presenter()) return {};
   // A copy: the presenter may replace itself while its dialog runs.

@@ -39,6 +39,9 @@ using DateDialogPresenter = std::function<DateDialogAnswer(const DateDialogReque
 // Replaces the presenter; an empty one answers every dialog with Cancel.
 void SetDateDialogPresenter(DateDialogPresenter presenter);
 
+// The presenter installed now (empty when none is).
+DateDialogPresenter GetDateDialogPresenter();
+
 // Shows the modal dialog and returns once it has been closed.
 DateDialogAnswer RunDateDialog(const DateDialogRequest& request);
 

@@ -6,9 +6,12 @@
 
 #include "documents/dom_tree.h"
 #include "forms/component_table.h"
+#include "forms/date_chooser.h"
 #include "forms/element_kind.h"
+#include "forms/text_field.h"
 #include "platform/message_box.h"
 #include "platform/qt/qt_window_system.h"
+#include "shell/actions_file.h"
 #include "shell/app_menus.h"
 #include "shell/screen_state.h"
 #include "shell/shell_windows.h"
@@ -118,6 +121,12 @@ ActionRecorder::ActionRecorder(std::FILE* file) : file_(file) {
   previousCommand_ = events.onCommand;
   events.onCommand = CommandHook{this};
   SetPopupCommandObserver([this](StripKind strip, int command) { OnPopupCommand(static_cast<int>(strip), command); });
+  previousDates_ = platform::GetDateDialogPresenter();
+  platform::SetDateDialogPresenter([this](const platform::DateDialogRequest& request) {
+    platform::DateDialogAnswer answer = previousDates_ ? previousDates_(request) : platform::DateDialogAnswer{};
+    OnDateAnswer(request.owner, answer);
+    return answer;
+  });
   if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
     idle_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
       // Inside a modal box or a menu the action that opened it is still
@@ -136,6 +145,7 @@ ActionRecorder::~ActionRecorder() {
   QObject::disconnect(idle_);
   qApp->removeEventFilter(this);
   SetPopupCommandObserver({});
+  platform::SetDateDialogPresenter(previousDates_);
   platform::WindowEvents& events = platform::Events();
   if (events.onCommand.target<CommandHook>() != nullptr) events.onCommand = previousCommand_;
   std::fclose(file_);
@@ -237,6 +247,15 @@ void ActionRecorder::OnPopupCommand(int strip, int command) {
   }
 }
 
+void ActionRecorder::OnDateAnswer(platform::WindowHandle field, const platform::DateDialogAnswer& answer) {
+  if (ended_) return;
+  const DomNode* node = FindComponentNode(field);
+  if (node == nullptr || node->kind != NodeKind::kElement) return;
+  Flush();
+  const bool chosen = answer.result == platform::DateDialogResult::kOk && answer.selection;
+  WriteAction(node, "date", chosen ? FormatChosenDate(*answer.selection) : std::string(kDateCancelWord));
+}
+
 bool ActionRecorder::eventFilter(QObject* watched, QEvent* event) {
   if (ended_) return QObject::eventFilter(watched, event);
   switch (event->type()) {
@@ -257,7 +276,10 @@ bool ActionRecorder::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusIn: {
       platform::WindowHandle handle = nullptr;
       const DomNode* node = ComponentOf(watched, &handle);
-      if (node != nullptr && IsTextKind(GetElementKind(node))) BeginTyping(static_cast<QWidget*>(watched), handle, node);
+      // A date field's text comes from its chooser, recorded as a `date` line.
+      if (node != nullptr && IsTextKind(GetElementKind(node)) && !IsDateFieldWindow(handle)) {
+        BeginTyping(static_cast<QWidget*>(watched), handle, node);
+      }
       break;
     }
     case QEvent::FocusOut:

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/date_dialog.h"
 #include "platform/window_system.h"
 
 namespace tovrel {
@@ -50,11 +51,14 @@ class ActionRecorder : public QObject {
   // The control behind a window; false when it is none the runner can name.
   void OnCommand(platform::WindowHandle control, int code);
   void OnPopupCommand(int strip, int command);
+  // The answer the user gave a date field's chooser, as a `date` line.
+  void OnDateAnswer(platform::WindowHandle field, const platform::DateDialogAnswer& answer);
   void WriteAction(const DomNode* node, const std::string& action, const std::string& rest);
   void Line(const std::string& text);
 
   std::FILE* file_;
   std::function<void(platform::WindowHandle, int)> previousCommand_;
+  platform::DateDialogPresenter previousDates_;
   QMetaObject::Connection idle_;
   // The field being typed into and its text when the typing began.
   QPointer<QWidget> typingWidget_;

@@ -225,6 +225,37 @@ TEST_F(RecordTest, ARecordedOrdersSessionReplaysHeadlessOnceThePinIsFilledIn) {
   EXPECT_EQ(Replay(filledActions, config_, dir_ / "replay2", &output), 0) << output << "\n" << filled;
 }
 
+TEST_F(RecordTest, DateChooserAnswersAreRecordedAsDateLines) {
+  // The user's answers: a day with OK, then Cancel.
+  int asked = 0;
+  platform::SetDateDialogPresenter([&asked](const platform::DateDialogRequest&) {
+    platform::DateDialogAnswer answer;
+    if (asked++ == 0) {
+      answer.result = platform::DateDialogResult::kOk;
+      answer.selection = platform::CalendarDate{2026, 12, 24};
+    }
+    return answer;
+  });
+  const fs::path actions = dir_ / "dates.actions";
+  std::string error;
+  std::unique_ptr<ActionRecorder> recorder = ActionRecorder::Start(actions.string(), &error);
+  ASSERT_NE(recorder, nullptr) << error;
+  Click("tfDelivery");
+  Click("tfCustomer");
+  Click("tfDelivery");
+  recorder.reset();
+  platform::SetDateDialogPresenter({});
+  EXPECT_EQ(asked, 2);
+
+  const std::string recorded = ReadAll(actions);
+  EXPECT_NE(recorded.find("date tfDelivery 12/24/2026\n"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("date tfDelivery cancel\n"), std::string::npos) << recorded;
+  EXPECT_EQ(recorded.find("type tfDelivery"), std::string::npos) << recorded;
+  std::ofstream(actions, std::ios::app) << "expect tfDelivery.text 12/24/2026\n";
+  std::string output;
+  EXPECT_EQ(Replay(actions, config_, dir_ / "replay", &output), 0) << output << "\n" << recorded;
+}
+
 TEST(ActionTextTest, EscapesWhatTheRunnerDecodes) {
   EXPECT_EQ(ActionText("a\\b\nc\td"), "a\\\\b\\nc\\td");
   EXPECT_EQ(ActionText("caf\xE9"), "caf\xC3\xA9");
