@@ -3,6 +3,7 @@
 // field, and that closing it never opens it again.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTableView>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -172,6 +173,35 @@ TEST_F(DateChooserQtTest, TheDialogIsLaidOutInDialogUnitsOfItsEightPointFace) {
   EXPECT_EQ(dialog.Selection(), (CalendarDate{2003, 12, 24}));
   // Over the device: the dialog's top left lies inside the window of its field.
   EXPECT_TRUE(Widget("tfUs")->window()->frameGeometry().contains(dialog.pos()));
+}
+
+// No marker on today: its cell looks as the cell one week away in the same
+// column does, both in the month shown and neither of them selected.
+TEST_F(DateChooserQtTest, TodayLooksLikeAnyOtherDay) {
+  const QDate today = QDate::currentDate();
+  const QDate other = today.addDays(today.day() > 7 ? -7 : 7);
+  const QDate selected = today.day() > 14 ? QDate(today.year(), today.month(), 1) : today.addDays(14);
+  DateChooserDialog dialog(nullptr, CalendarDate{selected.year(), selected.month(), selected.day()});
+  auto* view = dialog.Calendar()->findChild<QTableView*>();
+  ASSERT_NE(view, nullptr);
+  QAbstractItemModel* model = view->model();
+  QModelIndex todayCell;
+  QModelIndex otherCell;
+  for (int row = 0; row < model->rowCount(); ++row) {
+    for (int column = 0; column < model->columnCount(); ++column) {
+      QModelIndex cell = model->index(row, column);
+      if (cell.data().toString() != QString::number(today.day())) continue;
+      QModelIndex week = model->index(row + (other > today ? 1 : -1), column);
+      if (week.isValid() && week.data().toString() == QString::number(other.day())) {
+        todayCell = cell;
+        otherCell = week;
+      }
+    }
+  }
+  ASSERT_TRUE(todayCell.isValid());
+  for (int role : {int(Qt::FontRole), int(Qt::ForegroundRole), int(Qt::BackgroundRole)}) {
+    EXPECT_EQ(todayCell.data(role), otherCell.data(role)) << role;
+  }
 }
 
 TEST_F(DateChooserQtTest, OnlyItsTwoButtonsEndTheDialog) {
