@@ -232,7 +232,7 @@ TEST(ScriptScanTest, DeclarationsUsesAndTexts) {
       "preference.GetPreference(\"Key\"); s = \"f\";");
   auto names = [](const std::vector<ScriptName>& list) {
     std::vector<std::string> out;
-    for (const ScriptName& n : list) out.push_back(n.name);
+    for (const ScriptName& n : list) out.emplace_back(n.name);
     return out;
   };
   EXPECT_EQ(names(scan.functions), (std::vector<std::string>{"b", "f", "h"}));
@@ -241,7 +241,7 @@ TEST(ScriptScanTest, DeclarationsUsesAndTexts) {
   EXPECT_NE(std::find(uses.begin(), uses.end(), "g"), uses.end());
   EXPECT_EQ(std::find(uses.begin(), uses.end(), "GetPreference"), uses.end());
   ASSERT_EQ(scan.calls.size(), 1u);
-  EXPECT_EQ(scan.calls[0].firstArgText, std::optional<std::string>("Key"));
+  EXPECT_EQ(scan.calls[0].firstArgText, std::optional<std::string_view>("Key"));
   EXPECT_EQ(names(scan.strings), (std::vector<std::string>{"Key", "f"}));
 }
 

@@ -102,7 +102,7 @@ void CheckConfig(LintContext* context, const std::string& configText) {
       context->AtScript(call.offset, Severity::kWarning,
                         "preference.GetPreference(" + Quoted(*call.firstArgText) + "): " + file +
                             " has no such key, so the reader shows 5080 and 5025 \"Preference was not found\" "
-                            "and the call returns nothing; add " + *call.firstArgText + "=VALUE to it");
+                            "and the call returns nothing; add " + std::string(*call.firstArgText) + "=VALUE to it");
     }
   }
 }

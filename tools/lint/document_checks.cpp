@@ -21,11 +21,11 @@ namespace {
 
 class PositionRecorder : public ParseObserver {
  public:
-  explicit PositionRecorder(std::unordered_map<const DomNode*, size_t>* offsets) : offsets_(offsets) {}
-  void NodeMade(const DomNode* node, size_t offset) override { (*offsets_)[node] = offset; }
+  explicit PositionRecorder(std::vector<std::pair<const DomNode*, size_t>>* madeAt) : madeAt_(madeAt) {}
+  void NodeMade(const DomNode* node, size_t offset) override { madeAt_->emplace_back(node, offset); }
 
  private:
-  std::unordered_map<const DomNode*, size_t>* offsets_;
+  std::vector<std::pair<const DomNode*, size_t>>* madeAt_;
 };
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
@@ -324,13 +324,24 @@ void LintContext::AtOffset(size_t offset, Severity severity, std::string message
   out->Add(documentFile, lines.LineOf(offset), lines.ColumnOf(offset), severity, std::move(message));
 }
 
+std::optional<size_t> LintContext::OffsetOf(const DomNode* node) {
+  // Looked up only for messages: sorted once, on the first one.
+  if (!madeAtSorted) {
+    std::sort(madeAt.begin(), madeAt.end());
+    madeAtSorted = true;
+  }
+  auto it = std::lower_bound(madeAt.begin(), madeAt.end(), std::make_pair(node, size_t{0}));
+  if (node == nullptr || it == madeAt.end() || it->first != node) return std::nullopt;
+  return it->second;
+}
+
 void LintContext::At(const DomNode* node, Severity severity, std::string message) {
-  auto it = node ? offsets.find(node) : offsets.end();
-  if (it == offsets.end()) {
+  std::optional<size_t> offset = OffsetOf(node);
+  if (!offset) {
     out->Add(documentFile, 1, 1, severity, std::move(message));
     return;
   }
-  AtOffset(it->second, severity, std::move(message));
+  AtOffset(*offset, severity, std::move(message));
 }
 
 void LintContext::AtScript(size_t offset, Severity severity, std::string message) {
@@ -352,7 +363,7 @@ bool ReadDocument(LintContext* context) {
   // The reader writes into the text it reads: it gets a copy.
   std::vector<char> text(context->documentText.begin(), context->documentText.end());
   text.push_back(0);
-  PositionRecorder recorder(&context->offsets);
+  PositionRecorder recorder(&context->madeAt);
   ParseResult result;
   std::string name = "lint";
   DomNode* root = nullptr;
@@ -389,7 +400,7 @@ bool ReadDocument(LintContext* context) {
                 "the script element holds no text: the reader does not open the application; put the code "
                 "in <![CDATA[ ... ]]>");
   } else {
-    context->scriptOffset = context->offsets[context->scriptText];
+    context->scriptOffset = context->OffsetOf(context->scriptText).value_or(0);
   }
   return true;
 }
@@ -402,8 +413,8 @@ void CheckElements(LintContext* context) {
     const DomNode* node = stack.back();
     stack.pop_back();
     if (node != context->app) {
-      std::string name = LintContext::NameOf(node);
-      if (!name.empty()) context->elementsByName[name].push_back(node);
+      const DomNode* name = FindAttribute(node, "name");
+      if (name != nullptr && !name->textView().empty()) context->elementsByName[name->textView()].push_back(node);
     }
     std::vector<const DomNode*> children;
     for (const DomNode* child = GetFirstChild(node); child; child = GetNextSibling(child)) {

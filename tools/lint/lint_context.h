@@ -2,7 +2,6 @@
 // where each node came from, the script's scan and the configuration.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,12 +26,16 @@ struct LintContext {
   LineIndex lines;
   Diagnostics* out;
 
-  std::unordered_map<const DomNode*, size_t> offsets;  // where the reader made each node
+  // Where the reader made each node, in the order it made them.
+  std::vector<std::pair<const DomNode*, size_t>> madeAt;
+  // The offset of a node the reader made; none for nodes made since.
+  std::optional<size_t> OffsetOf(const DomNode* node);
   DomNode* root = nullptr;
   DomNode* app = nullptr;
   DomNode* scriptText = nullptr;  // the text node holding the script, when the reader finds it
+  bool madeAtSorted = false;
   // Elements by their `name`, in document order.
-  std::map<std::string, std::vector<const DomNode*>, std::less<>> elementsByName;
+  std::unordered_map<std::string_view, std::vector<const DomNode*>> elementsByName;
 
   std::optional<ScriptScan> scan;  // when there is a script
   size_t scriptOffset = 0;         // of the script's first byte in the document

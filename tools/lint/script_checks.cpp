@@ -2,9 +2,9 @@
 // function, are host methods called with arguments the method table accepts,
 // and does every element object it uses exist.
 #include <algorithm>
-#include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "documents/dom_tree.h"
 #include "script/engine.h"
@@ -41,9 +41,9 @@ std::string Bounds(const HostMethod& method) {
 }
 
 // A name the engine's global scope already has (the language's objects and the reader's library).
-bool IsEngineGlobal(const std::string& name) {
+bool IsEngineGlobal(std::string_view name) {
   std::string type;
-  return EvaluateText("", "typeof " + name, &type) && type != "undefined";
+  return EvaluateText("", "typeof " + std::string(name), &type) && type != "undefined";
 }
 
 class ScriptChecker {
@@ -82,7 +82,7 @@ class ScriptChecker {
       const DomNode* task = FindAttribute(child, "taskNames");
       if (task != nullptr) {
         CheckTask(task, kTaskNamesCapacity, "taskNames");
-        tasks_.insert(std::string(task->textView()));
+        tasks_.insert(task->textView());
       } else if (isEvent) {
         context_->At(child, Severity::kWarning,
                      "the " + std::string(tag) + " of " + LintContext::Describe(node) +
@@ -104,7 +104,7 @@ class ScriptChecker {
                    std::string(what) + "=" + Quoted(task) +
                        ": the reader looks the whole text up as one function name and reports \"Function not "
                        "found.\"; name one function and call the others from it");
-    } else if (!functions_.contains(std::string(task))) {
+    } else if (!functions_.contains(task)) {
       context_->At(attribute, Severity::kError,
                    std::string(what) + "=" + Quoted(task) +
                        " names no function of the script: the reader reports \"Function not found.\"; "
@@ -113,10 +113,10 @@ class ScriptChecker {
   }
 
   void CheckCalls() {
-    std::unordered_map<std::string, bool> engineGlobals;
+    std::unordered_map<std::string_view, bool> engineGlobals;
     for (const MemberCall& call : scan_.calls) {
       if (const HostTable* singleton = FindTable(call.object, HostObjectKind::kSingleton)) {
-        if (!declared_.contains(call.object)) CheckMethod(call, *singleton, call.object);
+        if (!declared_.contains(call.object)) CheckMethod(call, *singleton, std::string(call.object));
         continue;
       }
       auto named = context_->elementsByName.find(call.object);
@@ -127,11 +127,11 @@ class ScriptChecker {
         const HostTable* table = FindTable(tag, HostObjectKind::kClass);
         if (table == nullptr) {
           context_->AtScript(call.offset, Severity::kError,
-                             call.object + " is a " + tag + " element, which has no script object: the reader " +
+                             std::string(call.object) + " is a " + tag + " element, which has no script object: the reader " +
                                  "reports 5164 \"Invalid object type\" and the call stops the script; call " +
                                  "methods of controls, panels and frames only");
         } else {
-          CheckMethod(call, *table, call.object + " (a " + tag + ")");
+          CheckMethod(call, *table, std::string(call.object) + " (a " + tag + ")");
         }
         continue;
       }
@@ -139,14 +139,15 @@ class ScriptChecker {
       auto known = engineGlobals.find(call.object);
       if (known == engineGlobals.end()) known = engineGlobals.emplace(call.object, IsEngineGlobal(call.object)).first;
       if (known->second) continue;
+      const std::string object(call.object);
       context_->AtScript(call.offset, Severity::kError,
-                         call.object + " is no element of the application, no host object and no name the " +
+                         object + " is no element of the application, no host object and no name the " +
                              "script declares: the call stops the script with a ReferenceError; give an " +
-                             "element name=\"" + call.object + "\" or fix the name (letter case counts)");
+                             "element name=\"" + object + "\" or fix the name (letter case counts)");
     }
   }
 
-  bool IsAppName(const std::string& name) const {
+  bool IsAppName(std::string_view name) const {
     if (name == LintContext::NameOf(context_->app)) return true;
     return context_->config && context_->config->appName && *context_->config->appName == name;
   }
@@ -156,13 +157,13 @@ class ScriptChecker {
                                [&](const HostMethod& m) { return call.method == m.name; });
     if (method == table.methods.end()) {
       context_->AtScript(call.offset, Severity::kError,
-                         what + " has no method " + call.method + ": the call stops the script with a " +
+                         what + " has no method " + std::string(call.method) + ": the call stops the script with a " +
                              "TypeError; its methods are " + MethodList(table));
       return;
     }
     if (call.argCount < method->minArgs || call.argCount > method->maxArgs) {
       context_->AtScript(call.offset, Severity::kError,
-                         call.object + "." + call.method + " is called with " + std::to_string(call.argCount) +
+                         std::string(call.object) + "." + std::string(call.method) + " is called with " + std::to_string(call.argCount) +
                              (call.argCount == 1 ? " argument" : " arguments") + " but takes " + Bounds(*method) +
                              ": the engine refuses the call with a script error and the script stops; pass " +
                              Bounds(*method));
@@ -171,16 +172,16 @@ class ScriptChecker {
 
   // Functions no event, start, call, or text names.
   void CheckUnusedFunctions() {
-    std::set<std::string> used(tasks_.begin(), tasks_.end());
-    if (const DomNode* init = FindAttribute(context_->app, "initTasklist")) used.insert(std::string(init->textView()));
+    std::unordered_set<std::string_view> used(tasks_.begin(), tasks_.end());
+    if (const DomNode* init = FindAttribute(context_->app, "initTasklist")) used.insert(init->textView());
     for (const ScriptName& use : scan_.uses) used.insert(use.name);
     for (const ScriptName& text : scan_.strings) used.insert(text.name);
     for (const MemberCall& call : scan_.calls) used.insert(call.method);  // app.F() and this.F()
-    std::set<std::string> reported;
+    std::unordered_set<std::string_view> reported;
     for (const ScriptName& function : scan_.functions) {
       if (used.contains(function.name) || !reported.insert(function.name).second) continue;
       context_->AtScript(function.offset, Severity::kWarning,
-                         "function " + function.name + " is never called: no event, initTasklist, call or " +
+                         "function " + std::string(function.name) + " is never called: no event, initTasklist, call or " +
                              "text of the script names it (a server reply could still invoke it); remove it " +
                              "or name it in an event's taskNames");
     }
@@ -188,7 +189,7 @@ class ScriptChecker {
 
   // Element names the script cannot tell apart or cannot reach.
   void CheckNames() {
-    std::set<std::string> usedNames;
+    std::unordered_set<std::string_view> usedNames;
     for (const ScriptName& use : scan_.uses) usedNames.insert(use.name);
     for (const ScriptName& text : scan_.strings) usedNames.insert(text.name);
     for (const MemberCall& call : scan_.calls) usedNames.insert(call.object);
@@ -198,23 +199,23 @@ class ScriptChecker {
         auto declaration = std::find_if(scan_.declared.begin(), scan_.declared.end(),
                                         [&](const ScriptName& d) { return d.name == name; });
         context_->AtScript(declaration->offset, Severity::kWarning,
-                           "the script declares " + name + ", which hides the element " +
-                               LintContext::Describe(elements.front()) + ": " + name +
+                           "the script declares " + std::string(name) + ", which hides the element " +
+                               LintContext::Describe(elements.front()) + ": " + std::string(name) +
                                " in the script is the script's own, not the element; rename one of them");
       }
     }
   }
 
-  void CheckDuplicates(const std::string& name, const std::vector<const DomNode*>& elements, bool usedByScript) {
+  void CheckDuplicates(std::string_view name, const std::vector<const DomNode*>& elements, bool usedByScript) {
     bool hasEvent = std::any_of(elements.begin(), elements.end(), [](const DomNode* element) {
       return FindChild(element, "ActionEvent") || FindChild(element, "ListSelectionEvent") ||
              FindChild(element, "ColumnSelectionEvent");
     });
     if (!usedByScript && !hasEvent) return;  // unused repeats are harmless
-    int firstLine = context_->lines.LineOf(context_->offsets[elements.front()]);
+    int firstLine = context_->lines.LineOf(context_->OffsetOf(elements.front()).value_or(0));
     for (size_t i = 1; i < elements.size(); ++i) {
       context_->At(FindAttribute(elements[i], "name"), Severity::kWarning,
-                   "a second element named " + name + " (the first is on line " + std::to_string(firstLine) +
+                   "a second element named " + std::string(name) + " (the first is on line " + std::to_string(firstLine) +
                        "): script objects, events' source names and instructions reach only the first; give " +
                        "each a name of its own");
     }
@@ -222,9 +223,9 @@ class ScriptChecker {
 
   LintContext* context_;
   const ScriptScan& scan_;
-  std::set<std::string> functions_;
-  std::set<std::string> declared_;
-  std::set<std::string> tasks_;
+  std::unordered_set<std::string_view> functions_;
+  std::unordered_set<std::string_view> declared_;
+  std::unordered_set<std::string_view> tasks_;
 };
 
 }  // namespace

@@ -180,7 +180,7 @@ class Scanner {
                      (token.text[0] == ')' || token.text[0] == ']' || token.text[0] == '}');
     if (!open_.empty() && !closesTop) CountToken(open_.back(), token);
 
-    if (token.kind == TokenKind::kString) scan_.strings.push_back({std::string(token.text), token.offset});
+    if (token.kind == TokenKind::kString) scan_.strings.push_back({token.text, token.offset});
     if (IsPlainName(token)) Name(token, next);
 
     bool wasFunction = IsWord(token, "function");
@@ -244,12 +244,12 @@ class Scanner {
     if (closed.call < 0) return;
     MemberCall& call = scan_.calls[static_cast<size_t>(closed.call)];
     call.argCount = closed.tokens == 0 ? 0 : closed.commas + 1;
-    if (closed.firstArgIsString) call.firstArgText = std::string(closed.firstArg);
+    if (closed.firstArgIsString) call.firstArgText = closed.firstArg;
   }
 
   void Name(const Token& token, const Token& next) {
     const Token& previous = back_[0];
-    ScriptName name{std::string(token.text), token.offset};
+    ScriptName name{token.text, token.offset};
     bool member = IsPunct(previous, '.');
     if (expectFunctionName_) {
       scan_.functions.push_back(name);
@@ -271,7 +271,7 @@ class Scanner {
     // OBJECT . METHOD ( with a plain OBJECT: "a.b.c(" is not a call on b.
     if (member && IsPunct(next, '(') && IsPlainName(back_[1]) && !IsPunct(back_[2], '.')) {
       MemberCall call;
-      call.object = std::string(back_[1].text);
+      call.object = back_[1].text;
       call.method = name.name;
       call.offset = back_[1].offset;
       scan_.calls.push_back(std::move(call));

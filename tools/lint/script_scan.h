@@ -13,18 +13,19 @@
 
 namespace tovrel::lint {
 
+// Names and texts are views into the scanned text, which must outlive the scan.
 struct ScriptName {
-  std::string name;
+  std::string_view name;
   size_t offset = 0;
 };
 
 // OBJECT.METHOD(ARGUMENTS), where OBJECT is a plain name (not itself a member).
 struct MemberCall {
-  std::string object;
-  std::string method;
+  std::string_view object;
+  std::string_view method;
   int argCount = 0;
   size_t offset = 0;  // of OBJECT
-  std::optional<std::string> firstArgText;  // the first argument when it is one string literal
+  std::optional<std::string_view> firstArgText;  // the first argument when it is one string literal
 };
 
 struct ScriptScan {

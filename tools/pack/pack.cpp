@@ -43,11 +43,11 @@ std::vector<std::string> PreferenceKeys(std::string_view documentText) {
   size_t open = documentText.find("<script");
   if (open == std::string_view::npos) return keys;
   lint::ScriptScan scan = lint::ScanScript(documentText.substr(open));
-  std::set<std::string> seen;
+  std::set<std::string_view> seen;
   for (const lint::MemberCall& call : scan.calls) {
     if (call.object == "preference" && call.method == "GetPreference" && call.firstArgText &&
         seen.insert(*call.firstArgText).second) {
-      keys.push_back(*call.firstArgText);
+      keys.emplace_back(*call.firstArgText);
     }
   }
   return keys;
