@@ -1,9 +1,11 @@
 // The `rpc` script object: a form request whose reply drives the screen.
 //
 // It fills the same request as the `http` object (one URL, one parameter
-// text for the whole process). Execute sends it over the plain transport and
-// hands the reply to the host-instruction processor before it returns; the
-// script never sees the reply and no notify function is called.
+// text for the whole process). Execute sends it into the plain reply record
+// (over the secure transport for an https:// URL) and hands the reply to the
+// host-instruction processor, through the NetHost the runtime installed,
+// before it returns; the script never sees the reply and no notify function
+// is called.
 #pragma once
 
 #include "script/host_registry.h"

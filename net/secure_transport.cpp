@@ -39,7 +39,6 @@ SecureState& State() {
 enum class Failure {
   kNone,
   kUrl,         // 5771
-  kTooLarge,    // 5776: the request
   kResolve,     // 5772
   kConnect,     // 5774: refused, or no answer while connecting
   kSecure,      // 5774 with the cause: certificates, handshake
@@ -424,7 +423,6 @@ int SecureFetch(std::string_view url, std::string_view body) {
     case Failure::kClosed:      // silent, as on the plain transport
       break;
     case Failure::kUrl: ReportError(5771, "Unable parse URL request."); return 1;
-    case Failure::kTooLarge: ReportError(5776, "Request is too large to send."); return 1;
     case Failure::kResolve: ReportError(5772, "Host not found."); return 1;
     case Failure::kConnect: ReportError(5774, "Socket error."); return 1;
     case Failure::kSecure: ReportErrorDetail(5774, "Socket error.", state.cause.c_str()); return 1;

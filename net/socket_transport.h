@@ -1,9 +1,11 @@
 // The plain HTTP/1.0 transport and the record that holds its reply.
 //
-// Every non-secure exchange of the reader goes through SocketExchange: one
-// blocking TCP connection per request, read until the server closes it. The
-// same record (PlainReply) is also filled from local files and from inflated
-// documents, so readers of a response never care where it came from.
+// Every http:// exchange of the reader goes through SocketExchange: one
+// blocking TCP connection per request, read until the server closes it or
+// the Content-Length bytes have arrived. The same record (PlainReply) is also
+// filled by https:// fetches (net/secure_transport.h), from local files and
+// from inflated documents, so readers of a response never care where it came
+// from.
 #pragma once
 
 #include <array>
