@@ -230,20 +230,20 @@ TEST_F(HttpObjectTest, SecureRepliesReachTheScript) {
 }
 
 TEST_F(HttpObjectTest, WaitingForASecureServerIsNotScriptTime) {
-  // A script time limit of 1.5 s and a server that takes 2.5 s to answer.
+  // A script time limit of 3 s and a server that takes 5 s to answer.
   StopScriptEngine();
   static const HostTable* const tables[] = {&AppClassTable(), &HttpObjectTable()};
   EngineLimits limits;
-  limits.timeLimitMs = 1'500;
+  limits.timeLimitMs = 3'000;
   ASSERT_EQ(StartScriptEngine(tables, limits), 0);
   LoadShop();
   const platform::NetworkSettings saved = platform::GetNetworkSettings();
   platform::MutableNetworkSettings().caFile = testing::CertificateFile("ca.pem");
   testing::TlsServer server;
-  server.Answer("/slow", "worth the wait", 200, "text/plain", 2'500);
+  server.Answer("/slow", "worth the wait", 200, "text/plain", 5'000);
   // The loop after the request runs long enough for the engine to look at its clock.
   EXPECT_EQ(Run("http.SetURL('" + server.Url("/slow") + "'); http.SendRequest();"
-                "for (var i = 0; i < 200000; i++) {} http.GetResponseData()"),
+                "for (var i = 0; i < 100000; i++) {} http.GetResponseData()"),
             "worth the wait");
   EXPECT_TRUE(Boxes().empty());
   platform::MutableNetworkSettings() = saved;
