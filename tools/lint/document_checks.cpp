@@ -55,6 +55,20 @@ std::string ParseFailureText(const ParseResult& result) {
   }
 }
 
+// The element names of the reader's component kinds, from its kind table.
+std::string ComponentKindNames() {
+  static const std::string names = [] {
+    std::string list;
+#define TOVREL_KIND_NAME(id, text)                                                   \
+  if (!IsConfigurationKind(ElementKind::id) && ElementKind::id != ElementKind::kMenubar) \
+    list += (list.empty() ? "" : ", ") + std::string(text);
+    TOVREL_ELEMENT_KINDS(TOVREL_KIND_NAME)
+#undef TOVREL_KIND_NAME
+    return list;
+  }();
+  return names;
+}
+
 bool IsEventName(std::string_view name) {
   return name == "ActionEvent" || name == "ListSelectionEvent" || name == "ColumnSelectionEvent";
 }
@@ -97,16 +111,6 @@ constexpr std::string_view kConstraintNames[] = {
     "gridX", "gridY", "gridW", "gridH", "fill", "anchor", "iPadX", "iPadY", "topInset", "leftInset",
     "bottomInset", "rightInset", "weightX", "weightY",
 };
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-    char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // True when text is an optional sign and digits, nothing else.
 bool IsPlainInteger(std::string_view text) {
@@ -251,8 +255,7 @@ void CheckComponent(Walk* walk, DomNode* element) {
                 "the reader knows no element kind " + Quoted(tag) + " in a frame or panel: " +
                     (gbc ? "it takes a place of 50 by 20 and a component entry, but shows nothing"
                          : "it takes no part in the layout and shows nothing") +
-                    "; use one of textfield, textarea, textpane, passwordfield, label, button, checkbox, "
-                    "combobox, panel, table, hyperlink, image");
+                    "; use one of " + ComponentKindNames());
   }
   if (gbc == nullptr || gbc->kind != NodeKind::kElement) {
     if (kind != ElementKind::kOther) {

@@ -24,18 +24,13 @@ class QuietBoxes {
   ~QuietBoxes() { platform::ClearRecordedMessages(); }
 };
 
-class EngineScope {
- public:
-  EngineScope() : started_(!IsScriptEngineRunning() && StartScriptEngine(HostCatalog()) == 0) {}
-  ~EngineScope() {
-    if (started_) StopScriptEngine();
-  }
-
- private:
-  bool started_;
-};
-
 }  // namespace
+
+EngineScope::EngineScope() : started_(!IsScriptEngineRunning() && StartScriptEngine(HostCatalog()) == 0) {}
+
+EngineScope::~EngineScope() {
+  if (started_) StopScriptEngine();
+}
 
 std::optional<std::string> ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);

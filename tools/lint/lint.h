@@ -18,6 +18,19 @@ struct LintInput {
   std::string configText;
 };
 
+// Starts the script engine with the reader's host objects for as long as
+// it lives, unless the engine is running already.
+class EngineScope {
+ public:
+  EngineScope();
+  ~EngineScope();
+  EngineScope(const EngineScope&) = delete;
+  EngineScope& operator=(const EngineScope&) = delete;
+
+ private:
+  bool started_;
+};
+
 // Runs every check. Starts and stops the script engine unless it is running
 // already; shows no boxes (they are recorded only).
 Diagnostics LintApplication(const LintInput& input);

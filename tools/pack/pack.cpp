@@ -53,17 +53,6 @@ std::vector<std::string> PreferenceKeys(std::string_view documentText) {
   return keys;
 }
 
-class EngineScope {
- public:
-  EngineScope() : started_(!IsScriptEngineRunning() && StartScriptEngine(HostCatalog()) == 0) {}
-  ~EngineScope() {
-    if (started_) StopScriptEngine();
-  }
-
- private:
-  bool started_;
-};
-
 std::string BoxesText() {
   std::string text;
   for (const platform::MessageRecord& box : platform::RecordedMessages()) {
@@ -126,7 +115,7 @@ std::string ConfigTemplate(const std::string& name, const std::string& rootDir,
 bool OpensThroughDownload(const std::string& name, const std::string& rootDir, std::string_view expected,
                           std::string* problem) {
   platform::ClearRecordedMessages();
-  EngineScope engine;
+  lint::EngineScope engine;
   bool storeWas = IsDocumentCacheEnabled();
   SetDocumentCacheEnabled(false);
   bool opens = false;
