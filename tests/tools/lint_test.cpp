@@ -229,7 +229,7 @@ TEST(ScriptScanTest, DeclarationsUsesAndTexts) {
   ScriptScan scan = ScanScript(
       "var a = 1, b = function () {}, c;\n"
       "function f(p, q) { try { g(p); } catch (e) { h = function() {}; } }\n"
-      "preference.GetPreference(\"Key\"); s = \"f\";");
+      "preference.GetPreference(\"Key\"); s = \"f\"; if (t == 1 || u === 2) {}");
   auto names = [](const std::vector<ScriptName>& list) {
     std::vector<std::string> out;
     for (const ScriptName& n : list) out.emplace_back(n.name);

@@ -72,8 +72,12 @@ class Lexer {
       token.kind = TokenKind::kRegExp;
       token.text = ReadRegExp();
     } else {
+      // "==" and "===" are one token, so that "a == b" never reads as an assignment to a.
+      size_t length = 1;
+      while (c == '=' && length < 3 && at_ + length < text_.size() && text_[at_ + length] == '=') ++length;
       token.kind = TokenKind::kPunct;
-      token.text = text_.substr(at_++, 1);
+      token.text = text_.substr(at_, length);
+      at_ += length;
     }
     return token;
   }
