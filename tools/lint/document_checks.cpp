@@ -427,9 +427,16 @@ void CheckElements(LintContext* context) {
   }
   CheckElementNames(context, context->app);
   for (DomNode* child = GetFirstChild(context->app); child; child = GetNextSibling(child)) {
-    if (child->kind != NodeKind::kElement || child->nameView() != "frame") continue;
-    Walk walk{context, child};
-    CheckChildren(&walk, child);
+    if (child->kind != NodeKind::kElement) continue;
+    if (child->nameView() == "frame") {
+      Walk walk{context, child};
+      CheckChildren(&walk, child);
+    } else if (child->nameView() != "script") {
+      context->At(child, Severity::kWarning,
+                  LintContext::Describe(child) +
+                      " stands directly in the app: the reader shows only frames, so it never appears; move it "
+                      "into a frame");
+    }
   }
 }
 
