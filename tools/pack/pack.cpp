@@ -8,6 +8,7 @@
 
 #include "documents/document_store.h"
 #include "documents/dom_tree.h"
+#include "documents/xml_reader.h"
 #include "net/document_download.h"
 #include "net/http_client.h"
 #include "platform/message_box.h"
@@ -37,12 +38,36 @@ bool WriteFile(const fs::path& path, std::string_view bytes) {
   return static_cast<bool>(file);
 }
 
+// What the reader reads of the document: the app's `name` and the script text.
+struct ReadApplication {
+  std::string appName;
+  std::string script;
+};
+
+ReadApplication ReadWithReader(std::string_view documentText) {
+  ReadApplication read;
+  std::vector<char> text(documentText.begin(), documentText.end());
+  text.push_back(0);
+  DomNode* root = nullptr;
+  ParseResult result;
+  ParseDocument("pack", text.data(), &root, &result);
+  const DomNode* app = FindChild(root, "app");
+  if (app != nullptr) {
+    if (const DomNode* name = FindAttribute(app, "name")) read.appName = std::string(name->textView());
+    const DomNode* script = GetLastChild(app);
+    if (script != nullptr && script->nameView() == "script") {
+      if (const DomNode* code = FindText(script)) read.script = std::string(code->textView());
+    }
+  }
+  if (root != nullptr) RemoveDocument(root);
+  platform::ClearRecordedMessages();
+  return read;
+}
+
 // The keys the script asks for with a literal: preference.GetPreference("KEY").
-std::vector<std::string> PreferenceKeys(std::string_view documentText) {
+std::vector<std::string> PreferenceKeys(std::string_view script) {
   std::vector<std::string> keys;
-  size_t open = documentText.find("<script");
-  if (open == std::string_view::npos) return keys;
-  lint::ScriptScan scan = lint::ScanScript(documentText.substr(open));
+  lint::ScriptScan scan = lint::ScanScript(script);
   std::set<std::string_view> seen;
   for (const lint::MemberCall& call : scan.calls) {
     if (call.object == "preference" && call.method == "GetPreference" && call.firstArgText &&
@@ -79,21 +104,8 @@ std::optional<Compressed> CompressForReader(std::string_view document) {
 }
 
 std::string ApplicationName(std::string_view documentText, const std::string& documentPath) {
-  size_t app = documentText.find("<app ");
-  if (app != std::string_view::npos) {
-    size_t tagEnd = documentText.find('>', app);
-    std::string_view tag = documentText.substr(app, tagEnd == std::string_view::npos ? std::string_view::npos
-                                                                                     : tagEnd - app);
-    size_t name = tag.find(" name=\"");
-    if (name != std::string_view::npos) {
-      size_t start = name + 7;
-      size_t end = tag.find('"', start);
-      if (end != std::string_view::npos) {
-        std::string value(tag.substr(start, end - start));
-        if (!value.empty() && IsStorableName(value) && value.size() < kNameCapacity) return value;
-      }
-    }
-  }
+  std::string name = ReadWithReader(documentText).appName;
+  if (!name.empty() && IsStorableName(name) && name.size() < kNameCapacity) return name;
   return fs::path(documentPath).stem().string();
 }
 
@@ -215,7 +227,7 @@ int RunPack(const std::vector<std::string>& arguments, std::string& out, std::st
            plainPath.filename().string() + (removed ? " (the old compressed copy was removed)" : "") + "\n";
   }
 
-  std::string config = ConfigTemplate(name, root.string(), PreferenceKeys(*document));
+  std::string config = ConfigTemplate(name, root.string(), PreferenceKeys(ReadWithReader(*document).script));
   if (!WriteFile(configPath, config)) {
     err += "tovrel-pack: cannot write " + configPath.string() + "\n";
     return 2;
