@@ -19,9 +19,8 @@ constexpr size_t kPendingNameCapacity = 64;
 // "AppRootDir" is read through a buffer of this many bytes.
 constexpr size_t kRootDirCapacity = 256;
 
-// Reads a configuration location into the current response: a local file
-// unless it begins with "http://" and is at least 8 characters long, else a
-// GET over the plain transport. 0 on success.
+// Reads a configuration location into the current response: a GET for an
+// http:// or https:// URL (IsRemoteUrl), else a local file. 0 on success.
 int FetchConfiguration(std::string_view location);
 
 // Drops every loaded document (and the script objects of their applications),
