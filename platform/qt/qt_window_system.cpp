@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFocusEvent>
 #include <QFontMetrics>
@@ -15,6 +16,7 @@
 
 #include <limits>
 
+#include "platform/bitmap_font_bold.h"
 #include "platform/qt/custom_windows.h"
 #include "platform/qt/grid_window.h"
 #include "platform/qt/text_area_document.h"
@@ -30,14 +32,30 @@ const char* const kTabStopProperty = "tovrelTabStop";
 WindowHandle ToHandle(uintptr_t id) { return reinterpret_cast<WindowHandle>(id); }
 uintptr_t ToId(WindowHandle handle) { return reinterpret_cast<uintptr_t>(handle); }
 
+bool HasBoldStyle(const QString& family) {
+  const QStringList styles = QFontDatabase::styles(family);
+  for (const QString& style : styles) {
+    if (QFontDatabase::weight(family, style) >= QFont::Bold) return true;
+  }
+  return false;
+}
+
 // Loaded once per process: the family of the device face, or the system sans
-// face when the file is not installed.
+// face when the file is not installed. The face has no bold of its own and
+// the toolkit cannot embolden bitmaps, so its bold is made from it.
 QString LoadDeviceFamily() {
   static const QString family = [] {
-    int id = QFontDatabase::addApplicationFont(QString::fromLatin1(kDeviceFontFile));
+    QFile file(QString::fromLatin1(kDeviceFontFile));
+    QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    int id = QFontDatabase::addApplicationFontFromData(bytes);
     QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
-    if (!families.isEmpty()) return families.first();
-    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    if (families.isEmpty()) return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    if (!HasBoldStyle(families.first())) {
+      if (std::optional<std::string> bold = MakeBoldBitmapFont(std::string_view(bytes.constData(), bytes.size()))) {
+        QFontDatabase::addApplicationFontFromData(QByteArray(bold->data(), static_cast<qsizetype>(bold->size())));
+      }
+    }
+    return families.first();
   }();
   return family;
 }

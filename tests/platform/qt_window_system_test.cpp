@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -387,6 +388,43 @@ TEST_F(QtWindowSystemTest, FontTableHasFourSlotsAtThePointSize) {
     EXPECT_EQ(width, 0);
     EXPECT_EQ(height, 0);
   }
+}
+
+// Black pixels of text drawn in a font slot at a fixed origin.
+QImage DrawnText(const QFont& font, const QString& text) {
+  QImage image(120, 24, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  painter.drawText(4, 16, text);
+  return image;
+}
+
+bool Black(const QImage& image, int x, int y) {
+  return x >= 0 && x < image.width() && qGray(image.pixel(x, y)) < 128;
+}
+
+TEST_F(QtWindowSystemTest, BoldSlotsDrawEveryPixelOfTheNormalFaceAndTheOneToItsRight) {
+  for (const char* glyph : {"W", "p", "&"}) {
+    const QImage normal = DrawnText(*system_->GetFont(0), glyph);
+    const QImage bold = DrawnText(*system_->GetFont(1), glyph);
+    int black = 0;
+    for (int y = 0; y < normal.height(); ++y) {
+      for (int x = 0; x < normal.width(); ++x) {
+        black += Black(normal, x, y);
+        ASSERT_EQ(Black(bold, x, y), Black(normal, x, y) || Black(normal, x - 1, y)) << glyph << " " << x << "," << y;
+      }
+    }
+    EXPECT_GT(black, 5) << "the glyph is drawn";
+  }
+  // Each character advances one pixel more; the underlined bold slot is bold too.
+  const QString text = QStringLiteral("Hello, World");
+  QFontMetrics normal(*system_->GetFont(0));
+  EXPECT_EQ(QFontMetrics(*system_->GetFont(1)).horizontalAdvance(text), normal.horizontalAdvance(text) + text.size());
+  EXPECT_EQ(QFontMetrics(*system_->GetFont(2)).horizontalAdvance(text), normal.horizontalAdvance(text) + text.size());
+  EXPECT_NE(DrawnText(*system_->GetFont(2), text), DrawnText(*system_->GetFont(1), text));
+  EXPECT_NE(DrawnText(*system_->GetFont(1), text), DrawnText(*system_->GetFont(0), text));
 }
 
 TEST_F(QtWindowSystemTest, SetFontWithoutAFontKeepsTheWindowsFont) {
