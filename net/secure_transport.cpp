@@ -326,7 +326,7 @@ Failure Perform(Target target, const std::string& url, std::string_view body, lo
 
 // "https://host:port/path" from a reader URL, or false (cause set) when it
 // cannot be read. Without https:// the port is kDefaultSecurePort.
-bool SecureUrl(std::string_view url, bool ownPort, std::string* out) {
+bool SecureUrl(std::string_view url, std::string* out) {
   std::string host;
   std::string path;
   int port = kDefaultSecurePort;
@@ -334,7 +334,7 @@ bool SecureUrl(std::string_view url, bool ownPort, std::string* out) {
     State().cause = "The URL cannot be read.";
     return false;
   }
-  if (!ownPort || !IsSecureUrl(url)) port = kDefaultSecurePort;
+  if (!IsSecureUrl(url)) port = kDefaultSecurePort;
   const int testPort = platform::GetNetworkSettings().securePortForTests;
   if (port == kDefaultSecurePort && testPort > 0) port = testPort;
   if (port <= 0 || port > 65535) {
@@ -380,7 +380,7 @@ int SecureExchange(std::string_view url, std::string_view body) {
   state.reply.size = 0;
   state.cause.clear();
   std::string target;
-  if (state.handle == nullptr || !SecureUrl(url, true, &target)) {
+  if (state.handle == nullptr || !SecureUrl(url, &target)) {
     if (state.cause.empty()) state.cause = "The secure transport is not open.";
     return 1;
   }
@@ -407,8 +407,12 @@ int SecureFetch(std::string_view url, std::string_view body) {
   SecureState& state = State();
   BeginReceivedReply();
   state.cause.clear();
+  if (state.handle == nullptr) {
+    ReportError(5770, "Unable to open network.");
+    return 1;
+  }
   std::string target;
-  if (!SecureUrl(url, true, &target)) {
+  if (!SecureUrl(url, &target)) {
     ReportError(5771, "Unable parse URL request.");
     return 1;
   }
