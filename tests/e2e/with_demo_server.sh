@@ -33,7 +33,8 @@ fi
 "$server" --port 0 "${tls[@]}" >"$log" 2>&1 &
 pid=$!
 
-# The server prints its address once it listens.
+# The server prints its address once it listens; %SERVER% in the command's
+# arguments becomes it as well.
 port=""
 for _ in $(seq 1 300); do
   port=$(sed -n "s#^Serving .* on $scheme://127\.0\.0\.1:\([0-9][0-9]*\)/\$#\1#p" "$log")
@@ -50,5 +51,6 @@ if [ -z "$port" ]; then
   exit 1
 fi
 
-sed "s#%SERVER%#$scheme://127.0.0.1:$port#g" "$template" >"$actions"
-"$@"
+address=$scheme://127.0.0.1:$port
+sed "s#%SERVER%#$address#g" "$template" >"$actions"
+"${@//%SERVER%/$address}"
