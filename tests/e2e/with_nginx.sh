@@ -3,12 +3,19 @@
 # 127.0.0.1: nginx serves the Orders sample's files itself (the document
 # compressed and plain) and passes the order requests on to the demo server,
 # so every request of the reader meets nginx's own HTTP handling, keep-alive
-# included. %SERVER% in the actions template becomes nginx's address.
+# included. %SERVER% in the actions template becomes nginx's address. With
+# --tls nginx speaks HTTPS with certificates made for the run by
+# CERTIFICATE_SCRIPT, whose authority the reader gets through TOVREL_CA_FILE.
 #
-#   with_nginx.sh DEMO_SERVER SAMPLES TEMPLATE ACTIONS COMMAND...
+#   with_nginx.sh [--tls CERTIFICATE_SCRIPT] DEMO_SERVER SAMPLES TEMPLATE ACTIONS COMMAND...
 #
 # Exits 77 (the test is skipped) when nginx is not installed.
 set -euo pipefail
+certificates=""
+if [ "$1" = "--tls" ]; then
+  certificates=$2
+  shift 2
+fi
 server=$1
 samples=$2
 template=$3
@@ -45,14 +52,25 @@ for _ in $(seq 1 300); do
 done
 [ -n "$demo_port" ] || { echo "the demo server did not start" >&2; exit 1; }
 
+scheme=http
+listen_options=""
+tls_lines=""
+if [ -n "$certificates" ]; then
+  bash "$certificates" "$work/certificates"
+  scheme=https
+  listen_options=" ssl"
+  tls_lines="ssl_certificate $work/certificates/good.pem; ssl_certificate_key $work/certificates/good.key;"
+  export TOVREL_CA_FILE=$work/certificates/ca.pem
+fi
+
 # nginx cannot report a port it picked: try free-looking ones until one binds.
 mkdir -p "$work/www/orders" "$work/temp"
 cp "$samples/orders/Orders.xml" "$work/www/orders/"
 gzip -c "$samples/orders/Orders.xml" >"$work/www/orders/Orders.xml.gz"
 for attempt in $(seq 1 20); do
   port=$((20000 + RANDOM % 40000))
-  sed -e "s#^AppRootDir=.*#AppRootDir=http://127.0.0.1:$port/orders#" \
-      -e "s#^ServerUrl=.*#ServerUrl=http://127.0.0.1:$port#" \
+  sed -e "s#^AppRootDir=.*#AppRootDir=$scheme://127.0.0.1:$port/orders#" \
+      -e "s#^ServerUrl=.*#ServerUrl=$scheme://127.0.0.1:$port#" \
       "$samples/orders/orders.cfg" >"$work/www/orders/orders.cfg"
   cat >"$work/nginx.conf" <<CONF
 daemon off;
@@ -71,7 +89,8 @@ http {
   default_type text/plain;
   keepalive_timeout 60s;
   server {
-    listen 127.0.0.1:$port;
+    listen 127.0.0.1:$port$listen_options;
+    $tls_lines
     root $work/www;
     location ~ ^/orders/(products|submit|list)\$ { proxy_pass http://127.0.0.1:$demo_port; }
   }
@@ -96,6 +115,6 @@ CONF
 done
 [ -n "$nginx_pid" ] || { echo "nginx found no free port" >&2; exit 1; }
 
-sed "s#%SERVER%#http://127.0.0.1:$port#g" "$template" >"$actions"
+sed "s#%SERVER%#$scheme://127.0.0.1:$port#g" "$template" >"$actions"
 # A short silence time-out: a reply read past its end fails in seconds.
 TOVREL_RECEIVE_TIMEOUT_MS=5000 "$@"
