@@ -28,15 +28,15 @@ void OpenDateChooser(platform::WindowHandle fieldWindow) {
   // The dialog is modal: a focus change while it runs never opens a second one.
   if (fieldWindow == nullptr || dialogOpen) return;
   target = fieldWindow;
-  platform::WindowSystem& windows = platform::Windows();
   platform::DateDialogRequest request;
   request.owner = fieldWindow;
-  request.initial = DateChooserStart(windows.GetWindowText(fieldWindow));
+  request.initial = DateChooserStart(platform::Windows().GetWindowText(fieldWindow));
   dialogOpen = true;
   platform::DateDialogAnswer answer = platform::RunDateDialog(request);
   dialogOpen = false;
   if (answer.result != platform::DateDialogResult::kOk) return;
-  // The field may have gone with its frame while the dialog ran.
+  // The field, or the whole window system at shut-down, may have gone while the dialog ran.
+  platform::WindowSystem& windows = platform::Windows();
   if (!windows.IsWindow(target)) return;
   windows.SetWindowText(target, answer.selection ? FormatChosenDate(*answer.selection) : std::string());
 }

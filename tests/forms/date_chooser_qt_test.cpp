@@ -264,6 +264,21 @@ TEST_F(DateChooserQtTest, AnotherDayChosenReachesTheTextAttributeWhenTheFrameIsL
   EXPECT_EQ(stored, "01/02/2026");
 }
 
+// The frame goes while its field's dialog is open (a posted message ran in
+// the dialog's loop): OK then writes nowhere, and nothing is used after it went.
+TEST_F(DateChooserQtTest, AFieldGoneWithItsFrameTakesNoDate) {
+  FocusWith("tfUs", [this](DateChooserDialog* dialog) {
+    SetFrameVisible(FindElementByName(root_, "fOther"), Visibility::kShown);
+    dialog->OkButton()->click();
+  });
+  EXPECT_EQ(dialogs_, 1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(FindComponentWindow(Node("tfUs")), nullptr);
+  std::string stored;
+  GetAttribute(Node("tfUs"), "text", stored, 64);
+  EXPECT_EQ(stored, "12/24/2003");
+}
+
 TEST_F(DateChooserQtTest, ThePlainFieldNeverOpensTheDialog) {
   FocusWith("tfEmpty", [](DateChooserDialog* dialog) { dialog->CancelButton()->click(); });
   ASSERT_EQ(dialogs_, 1);
