@@ -48,7 +48,7 @@ class ActionRecorder : public QObject {
   void WriteChanges();
   void FlushTyping();
   void BeginTyping(QWidget* widget, platform::WindowHandle handle, const DomNode* node);
-  // The control behind a window; false when it is none the runner can name.
+  // A click or a pick the runtime is told of, written before it runs.
   void OnCommand(platform::WindowHandle control, int code);
   void OnPopupCommand(int strip, int command);
   // The answer the user gave a date field's chooser, as a `date` line.

@@ -1,6 +1,5 @@
 // The document as the reader reads it, and the checks on its elements.
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <set>
 
+#include <unistd.h>
+
 #include "documents/document_store.h"
 #include "documents/dom_tree.h"
 #include "documents/xml_reader.h"
@@ -13,10 +15,7 @@
 #include "net/http_client.h"
 #include "platform/message_box.h"
 #include "runtime/application.h"
-#include "runtime/config_reader.h"
 #include "runtime/runtime_state.h"
-#include "script/engine.h"
-#include "script/host_registry.h"
 #include "tools/lint/lint.h"
 #include "tools/lint/script_scan.h"
 
