@@ -147,6 +147,13 @@ const std::string& GetPendingAppName() { return pendingAppName; }
 int InvokePendingApplication() {
   ShowProgress("Invoking application...");
   const std::string name = pendingAppName;
+  // The start application comes from memory, its store file or its text,
+  // never from an application's server (one that deleted it could serve its
+  // own, which would then show at every start).
+  if (name == kStartAppName) {
+    LoadDefaultApplication();
+    return kOk;
+  }
   DomNode* document = FindDocument(name);
   if (document == nullptr && LoadDocument(name, &document) != 0) {
     // A damaged store file leaves a partial tree; it must not run.

@@ -42,6 +42,7 @@ const std::string& GetPendingAppName();
 // Opens the pending application: the loaded document, else its store file,
 // else a new one fetched from the running application's root. Reports 7404
 // when there is neither a document nor a running application. 0 on success.
+// The start application is loaded as at start-up, never fetched.
 int InvokePendingApplication();
 
 // Fetches the pending application's document from the "AppRootDir" of

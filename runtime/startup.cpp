@@ -176,15 +176,13 @@ void LoadDefaultApplication() {
   RuntimeState& state = GetRuntimeState();
   std::string name(kStartAppName);
   DomNode* document = FindDocument(name);
-  bool stored = false;
-  if (document == nullptr && state.cacheEnabled) {
-    document = LoadStoredStartApplication(name);
-    stored = document != nullptr;
-  }
-  if (document == nullptr && (document = ParseStartApplication(name)) == nullptr) return;
-  if (InvokeStartApplication(document, name) != kOk && stored) {
-    // A stored copy that cannot run would fail at every start: it gives way
-    // to the text, whose parse replaces the file.
+  if (document == nullptr && state.cacheEnabled) document = LoadStoredStartApplication(name);
+  bool parsed = document == nullptr;
+  if (parsed && (document = ParseStartApplication(name)) == nullptr) return;
+  if (InvokeStartApplication(document, name) != kOk && !parsed) {
+    // A stored or loaded copy that cannot run (damaged, or emptied by an
+    // update) would fail every time: it gives way to the text, whose parse
+    // replaces the store file.
     DiscardStartApplication(document);
     if ((document = ParseStartApplication(name)) == nullptr) return;
     InvokeStartApplication(document, name);

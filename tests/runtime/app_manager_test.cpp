@@ -207,6 +207,43 @@ TEST_F(AppManagerTest, NoConfigurationReplacesTheStartApplication) {
   EXPECT_TRUE(Requests("/apps").empty());
 }
 
+TEST_F(AppManagerTest, TheStartApplicationIsNeverFetchedFromAnApplicationsServer) {
+  Serve("apps/Tiny.xml", CountingApp("Tiny"));
+  Serve("apps/ApplicationMenu.xml", CountingApp("ApplicationMenu"));  // the server's own "menu"
+  Install("Tiny", AppsUrl());
+  ASSERT_EQ(InstallAndRunApplication("Tiny"), 0);
+  auto menuRuns = [this] {
+    const Strings boxes = Boxes();
+    return std::count(boxes.begin(), boxes.end(), "Box: ApplicationMenu ran 1");
+  };
+  auto expectTheRealMenu = [&] {
+    DomNode* menu = FindDocument("ApplicationMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(FindElementByName(menu, "fMenu"), nullptr);
+    EXPECT_EQ(GetCurrentAppName(), "ApplicationMenu");
+    EXPECT_EQ(menuRuns(), 0);
+    EXPECT_EQ(CountRequests("/apps/ApplicationMenu.xml") + CountRequests("/apps/ApplicationMenu.xml.gz"), 0);
+  };
+
+  // The running application deletes the start application and asks for it
+  // by name, as sys.DeleteApp and sys.LoadApp do.
+  DeleteApp("ApplicationMenu");
+  PostOpenApplication("ApplicationMenu");
+  DeliverPostedMessages();
+  expectTheRealMenu();
+
+  // An update empties it; the next opening makes it again from its text.
+  ASSERT_EQ(CloseApplication(GetCurrentAppName()), 0);
+  UpdateApp("ApplicationMenu");
+  DeliverPostedMessages();
+  expectTheRealMenu();
+  ASSERT_EQ(CloseApplication(GetCurrentAppName()), 0);
+  DomNode* stored = nullptr;
+  ASSERT_EQ(LoadDocument("ApplicationMenu", &stored), 0);
+  EXPECT_NE(FindElementByName(stored, "fMenu"), nullptr);
+  RemoveDocument(stored);
+}
+
 TEST_F(AppManagerTest, OpenAppFromConfigThatFailsShowsTheStartApplication) {
   const Strings locations = {(ServedDirectory() / "absent.cfg").string(), ServerUrl() + "/absent.cfg"};
   for (const std::string& location : locations) {
