@@ -14,6 +14,8 @@
 #include "shell/actions_file.h"
 #include "shell/app_menus.h"
 #include "shell/screen_state.h"
+#include "table/grid_data.h"
+#include "table/grid_window.h"
 #include "shell/shell_windows.h"
 
 namespace tovrel {
@@ -82,6 +84,23 @@ struct ActionRecorder::CommandHook {
   }
 };
 
+struct ActionRecorder::GridDownHook {
+  ActionRecorder* recorder;
+  void operator()(platform::WindowHandle grid, int x, int y) const {
+    recorder->OnGridButtonDown(grid, x, y);
+    if (recorder->previousGridDown_) recorder->previousGridDown_(grid, x, y);
+  }
+};
+
+struct ActionRecorder::GridScrollHook {
+  ActionRecorder* recorder;
+  void operator()(platform::WindowHandle grid, platform::ScrollBar bar, platform::ScrollRequest request,
+                  int position) const {
+    recorder->OnGridScroll(grid, bar, request);
+    if (recorder->previousGridScroll_) recorder->previousGridScroll_(grid, bar, request, position);
+  }
+};
+
 std::string ActionText(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -121,6 +140,10 @@ ActionRecorder::ActionRecorder(std::FILE* file) : file_(file) {
   previousCommand_ = events.onCommand;
   events.onCommand = CommandHook{this};
   SetPopupCommandObserver([this](StripKind strip, int command) { OnPopupCommand(static_cast<int>(strip), command); });
+  previousGridDown_ = events.gridButtonDown;
+  if (previousGridDown_) events.gridButtonDown = GridDownHook{this};
+  previousGridScroll_ = events.gridScroll;
+  if (previousGridScroll_) events.gridScroll = GridScrollHook{this};
   previousDates_ = platform::GetDateDialogPresenter();
   platform::SetDateDialogPresenter([this](const platform::DateDialogRequest& request) {
     platform::DateDialogAnswer answer = previousDates_ ? previousDates_(request) : platform::DateDialogAnswer{};
@@ -148,6 +171,8 @@ ActionRecorder::~ActionRecorder() {
   platform::SetDateDialogPresenter(previousDates_);
   platform::WindowEvents& events = platform::Events();
   if (events.onCommand.target<CommandHook>() != nullptr) events.onCommand = previousCommand_;
+  if (events.gridButtonDown.target<GridDownHook>() != nullptr) events.gridButtonDown = previousGridDown_;
+  if (events.gridScroll.target<GridScrollHook>() != nullptr) events.gridScroll = previousGridScroll_;
   std::fclose(file_);
 }
 
@@ -254,6 +279,54 @@ void ActionRecorder::OnDateAnswer(platform::WindowHandle field, const platform::
   Flush();
   const bool chosen = answer.result == platform::DateDialogResult::kOk && answer.selection;
   WriteAction(node, "date", chosen ? FormatChosenDate(*answer.selection) : std::string(kDateCancelWord));
+}
+
+void ActionRecorder::WriteIfRunnerReads(const std::string& line, const std::string& what) {
+  if (ParseActions(line).ok()) {
+    Line(line);
+  } else {
+    Line("# " + what + ": not recorded, the headless runner has no action for it");
+  }
+}
+
+void ActionRecorder::OnGridButtonDown(platform::WindowHandle grid, int x, int y) {
+  if (ended_) return;
+  DomNode* table = GridTableOf(grid);
+  const GridData* record = table ? LoadGridData(table) : nullptr;
+  if (record == nullptr) return;
+  std::optional<GridHit> hit = HitTestGrid(*record, x, y);
+  // Below the last row or right of the last column a press does nothing.
+  if (!hit || hit->row >= static_cast<int64_t>(record->rowCount) || hit->column >= record->columnCount) return;
+  std::string name = ControlName(table);
+  Flush();
+  if (name.empty()) {
+    Line("# a press on a table without a usable name (the runner reaches controls by name): not recorded");
+    return;
+  }
+  std::string cell = std::to_string(hit->row) + " " + std::to_string(hit->column);
+  WriteIfRunnerReads("click " + name + " " + cell, "a press on table " + name + " at row and column " + cell);
+}
+
+void ActionRecorder::OnGridScroll(platform::WindowHandle grid, platform::ScrollBar bar,
+                                  platform::ScrollRequest request) {
+  if (ended_) return;
+  DomNode* table = GridTableOf(grid);
+  if (table == nullptr) return;
+  const bool vertical = bar == platform::ScrollBar::kVertical;
+  const char* word = nullptr;
+  switch (request) {
+    case platform::ScrollRequest::kLineUp: word = vertical ? "up" : "left"; break;
+    case platform::ScrollRequest::kLineDown: word = vertical ? "down" : "right"; break;
+    case platform::ScrollRequest::kPageUp: word = vertical ? "pageup" : nullptr; break;
+    case platform::ScrollRequest::kPageDown: word = vertical ? "pagedown" : nullptr; break;
+    case platform::ScrollRequest::kTop: word = vertical ? "top" : nullptr; break;
+    case platform::ScrollRequest::kBottom: word = vertical ? "bottom" : nullptr; break;
+    default: break;  // the thumb and the end of a scroll have no action of their own
+  }
+  std::string name = ControlName(table);
+  if (word == nullptr || name.empty()) return;
+  Flush();
+  WriteIfRunnerReads("scroll " + name + " " + word, "scrolling table " + name + " " + word);
 }
 
 bool ActionRecorder::eventFilter(QObject* watched, QEvent* event) {

@@ -44,6 +44,8 @@ class ActionRecorder : public QObject {
  private:
   explicit ActionRecorder(std::FILE* file);
   struct CommandHook;
+  struct GridDownHook;
+  struct GridScrollHook;
 
   void WriteChanges();
   void FlushTyping();
@@ -51,6 +53,11 @@ class ActionRecorder : public QObject {
   // A click or a pick the runtime is told of, written before it runs.
   void OnCommand(platform::WindowHandle control, int code);
   void OnPopupCommand(int strip, int command);
+  // A press on a table's cell or heading, and a request to its scroll bars.
+  void OnGridButtonDown(platform::WindowHandle grid, int x, int y);
+  void OnGridScroll(platform::WindowHandle grid, platform::ScrollBar bar, platform::ScrollRequest request);
+  // Writes line when the headless runner can read it, else says what it could not record.
+  void WriteIfRunnerReads(const std::string& line, const std::string& what);
   // The answer the user gave a date field's chooser, as a `date` line.
   void OnDateAnswer(platform::WindowHandle field, const platform::DateDialogAnswer& answer);
   void WriteAction(const DomNode* node, const std::string& action, const std::string& rest);
@@ -58,6 +65,8 @@ class ActionRecorder : public QObject {
 
   std::FILE* file_;
   std::function<void(platform::WindowHandle, int)> previousCommand_;
+  std::function<void(platform::WindowHandle, int, int)> previousGridDown_;
+  std::function<void(platform::WindowHandle, platform::ScrollBar, platform::ScrollRequest, int)> previousGridScroll_;
   platform::DateDialogPresenter previousDates_;
   QMetaObject::Connection idle_;
   // The field being typed into and its text when the typing began.

@@ -29,10 +29,13 @@
 #include "runtime/runtime_state.h"
 #include "runtime/startup.h"
 #include "shell/action_recorder.h"
+#include "shell/actions_file.h"
 #include "shell/app_menus.h"
 #include "shell/headless_run.h"
 #include "shell/screen_state.h"
 #include "shell/shell_windows.h"
+#include "table/grid_data.h"
+#include "table/grid_window.h"
 #include "tests/platform/qt_app.h"
 
 namespace tovrel {
@@ -254,6 +257,53 @@ TEST_F(RecordTest, DateChooserAnswersAreRecordedAsDateLines) {
   std::ofstream(actions, std::ios::app) << "expect tfDelivery.text 12/24/2026\n";
   std::string output;
   EXPECT_EQ(Replay(actions, config_, dir_ / "replay", &output), 0) << output << "\n" << recorded;
+}
+
+// A press on a table cell is recorded as the runner's cell click when the
+// runner reads that line, and as a comment saying so when it does not.
+TEST_F(RecordTest, APressOnATableCellIsRecordedByRowAndColumn) {
+  const fs::path apps = dir_ / "apps";
+  fs::create_directories(apps);
+  std::ofstream(apps / "Grid.xml")
+      << "<app name=\"Grid\" initTasklist=\"init\">\n<frame name=\"fGrid\">\n"
+         "<table name=\"tItems\" initialRowCount=\"4\" visibleRowCount=\"4\">\n"
+         "<textCellEditor name=\"cName\" colTitle=\"Name\" columns=\"8\"/>\n"
+         "<textCellEditor name=\"cCount\" colTitle=\"Count\" columns=\"4\"/>\n"
+         "<ListSelectionEvent taskNames=\"Picked\"/>\n<gbc/>\n</table>\n</frame>\n"
+         "<script><![CDATA[\nfunction init() {\n  tItems.SetCellData(0, 0, \"one\");\n"
+         "  tItems.SetCellData(1, 0, \"two\");\n  fGrid.SetVisible(true);\n}\n"
+         "function Picked() {\n  fGrid.SetMessage(\"row \" + tItems.GetSelectedRow());\n}\n]]></script>\n</app>\n";
+  const fs::path config = dir_ / "grid.cfg";
+  std::ofstream(config) << "appname=Grid\nAppRootDir=" << apps.string() << "\n";
+  OpenAppFromConfig(config.string());
+  SettleEvents();
+  ASSERT_EQ(FrameShown(), "fGrid");
+
+  const fs::path actions = dir_ / "grid.actions";
+  std::string error;
+  std::unique_ptr<ActionRecorder> recorder = ActionRecorder::Start(actions.string(), &error);
+  ASSERT_NE(recorder, nullptr) << error;
+  QWidget* grid = Control("tItems");
+  ASSERT_NE(grid, nullptr);
+  DomNode* table = GridTableOf(platform::QtWindowSystem::HandleOf(grid));
+  ASSERT_NE(table, nullptr);
+  std::optional<platform::Rect> cell = GridCellRect(*LoadGridData(table), 1, 0);
+  ASSERT_TRUE(cell.has_value());
+  QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, QPoint(cell->x + cell->width / 2, cell->y + cell->height / 2));
+  Idle();
+  EXPECT_EQ(StatusShown(), "row 1");
+  recorder.reset();
+
+  const std::string recorded = ReadAll(actions);
+  if (ParseActions("click tItems 1 0").ok()) {
+    EXPECT_NE(recorded.find("click tItems 1 0\nexpect status row 1\n"), std::string::npos) << recorded;
+    std::string output;
+    EXPECT_EQ(Replay(actions, config, dir_ / "replay", &output), 0) << output << "\n" << recorded;
+  } else {
+    EXPECT_NE(recorded.find("# a press on table tItems at row and column 1 0: not recorded"), std::string::npos)
+        << recorded;
+    EXPECT_TRUE(ParseActions(recorded).ok()) << recorded;
+  }
 }
 
 TEST(ActionTextTest, EscapesWhatTheRunnerDecodes) {
