@@ -14,6 +14,8 @@ enum class Arguments {
   kNameKey,    // as kNameText; the rest must name a key
   kNameIndex,  // one word and a decimal number
   kNameDate,   // one word and MM/DD/YYYY or "cancel"
+  kNameCell,   // one word, optionally followed by a row (-1 or more) and a column
+  kNameScroll, // one word and a scroll request
   kText,       // the rest of the line, not empty
 };
 
@@ -25,11 +27,13 @@ struct ActionSpec {
 };
 
 constexpr ActionSpec kActionSpecs[] = {
-    {ActionKind::kClick, "click", Arguments::kName, "click NAME"},
+    {ActionKind::kClick, "click", Arguments::kNameCell, "click NAME [ROW COLUMN]"},
     {ActionKind::kType, "type", Arguments::kNameText, "type NAME TEXT"},
     {ActionKind::kKey, "key", Arguments::kNameKey, "key NAME KEY"},
     {ActionKind::kChoose, "choose", Arguments::kNameIndex, "choose NAME INDEX"},
     {ActionKind::kDate, "date", Arguments::kNameDate, "date NAME MM/DD/YYYY (or cancel)"},
+    {ActionKind::kScroll, "scroll", Arguments::kNameScroll,
+     "scroll NAME up|down|pageup|pagedown|top|bottom|left|right"},
     {ActionKind::kMenu, "menu", Arguments::kText, "menu TEXT"},
     {ActionKind::kWait, "wait", Arguments::kNone, "wait"},
     {ActionKind::kDump, "dump", Arguments::kNone, "dump"},
@@ -50,10 +54,36 @@ constexpr KeySpec kKeySpecs[] = {
     {"Escape", KeyName::kEscape},
 };
 
+struct ScrollSpec {
+  std::string_view word;
+  ScrollName scroll;
+};
+
+constexpr ScrollSpec kScrollSpecs[] = {
+    {"up", ScrollName::kUp},     {"down", ScrollName::kDown},     {"pageup", ScrollName::kPageUp},
+    {"pagedown", ScrollName::kPageDown}, {"top", ScrollName::kTop}, {"bottom", ScrollName::kBottom},
+    {"left", ScrollName::kLeft}, {"right", ScrollName::kRight},
+};
+
 // INDEX values stay well inside an int.
 constexpr size_t kMaxIndexDigits = 9;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A decimal number of at most kMaxIndexDigits digits, with a leading "-"
+// when negative is allowed; false for anything else.
+bool ReadNumber(std::string_view digits, bool negativeAllowed, int* value) {
+  bool negative = negativeAllowed && !digits.empty() && digits.front() == '-';
+  if (negative) digits.remove_prefix(1);
+  if (digits.empty() || digits.size() > kMaxIndexDigits) return false;
+  int number = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + (c - '0');
+  }
+  *value = negative ? -number : number;
+  return true;
+}
 
 std::string_view TrimLeft(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -120,16 +150,30 @@ bool ReadArguments(const ActionSpec& spec, std::string_view rest, Action* action
   switch (spec.arguments) {
     case Arguments::kName:
       return TrimRight(rest).empty() || usage();
-    case Arguments::kNameIndex: {
-      std::string_view digits = TrimRight(TrimLeft(rest));
-      if (digits.empty() || digits.size() > kMaxIndexDigits) return usage();
-      int value = 0;
-      for (char c : digits) {
-        if (c < '0' || c > '9') return usage();
-        value = value * 10 + (c - '0');
+    case Arguments::kNameIndex:
+      return ReadNumber(TrimRight(TrimLeft(rest)), false, &action->index) || usage();
+    case Arguments::kNameCell: {
+      rest = TrimLeft(rest);
+      if (TrimRight(rest).empty()) return true;
+      std::string_view row = TakeWord(rest);
+      rest = TrimLeft(rest);
+      std::string_view column = TakeWord(rest);
+      if (!TrimRight(rest).empty() || !ReadNumber(row, true, &action->row) || action->row < -1 ||
+          !ReadNumber(column, false, &action->column)) {
+        return usage();
       }
-      action->index = value;
+      action->hasCell = true;
       return true;
+    }
+    case Arguments::kNameScroll: {
+      std::string_view word = TrimRight(TrimLeft(rest));
+      for (const ScrollSpec& spec : kScrollSpecs) {
+        if (spec.word == word) {
+          action->scroll = spec.scroll;
+          return true;
+        }
+      }
+      return usage();
     }
     case Arguments::kNameText:
       return DecodeTextEscapes(AfterSeparator(rest), &action->text, error);

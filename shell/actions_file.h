@@ -16,6 +16,7 @@ namespace tovrel {
   X(kKey, "key")                 \
   X(kChoose, "choose")           \
   X(kDate, "date")               \
+  X(kScroll, "scroll")           \
   X(kMenu, "menu")               \
   X(kWait, "wait")               \
   X(kDump, "dump")               \
@@ -35,6 +36,9 @@ constexpr std::string_view kDateCancelWord = "cancel";
 // The keys `key` can send besides a single character.
 enum class KeyName { kCharacter, kEnter, kTab, kShiftTab, kEscape };
 
+// The requests `scroll` can send to a table's scroll bars.
+enum class ScrollName { kUp, kDown, kPageUp, kPageDown, kTop, kBottom, kLeft, kRight };
+
 struct Action {
   ActionKind kind = ActionKind::kWait;
   int line = 0;        // 1-based line number in the file
@@ -43,6 +47,10 @@ struct Action {
                        // the answer of `date`: "MM/DD/YYYY" or "cancel"
   int index = 0;       // INDEX of `choose`
   KeyName key = KeyName::kCharacter;
+  bool hasCell = false;  // `click NAME ROW COLUMN` on a table cell (row -1: the heading)
+  int row = 0;
+  int column = 0;
+  ScrollName scroll = ScrollName::kDown;  // what `scroll` asks for
 };
 
 struct ActionsParse {

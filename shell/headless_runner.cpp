@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
 #include <QPointer>
 
@@ -30,6 +31,9 @@
 #include "shell/screen_state.h"
 #include "shell/shell_windows.h"
 #include "shell/title_strip.h"
+#include "table/grid_data.h"
+#include "table/grid_window.h"
+#include "table/table.h"
 #include "widgets/status_strip.h"
 
 namespace tovrel {
@@ -167,12 +171,44 @@ std::string ComboItems(const Control& control) {
   return items + "]";
 }
 
+constexpr std::string_view kCellProperty = ".cell";
+
 const char* BoolText(bool value) { return value ? "true" : "false"; }
 
 bool AnyKind(ElementKind) { return true; }
 bool HasText(ElementKind kind) { return IsTextKind(kind) || HasCaption(kind) || kind == ElementKind::kComboBox; }
 bool IsCheckBox(ElementKind kind) { return kind == ElementKind::kCheckBox; }
 bool IsComboBox(ElementKind kind) { return kind == ElementKind::kComboBox; }
+bool IsTable(ElementKind kind) { return kind == ElementKind::kTable; }
+
+// A table's record, made current; null when it cannot be loaded.
+const GridData* TableRecord(const Control& control) { return LoadGridData(control.node); }
+
+// One number of a table's record, "-" when the table cannot be loaded.
+template <auto kField>
+std::string ReadRecord(const Control& control) {
+  const GridData* record = TableRecord(control);
+  return record ? std::to_string(record->*kField) : "-";
+}
+
+// The row lines of a table's dump: each row the window shows, its cells quoted.
+std::string TableRows(const Control& control) {
+  const GridData* found = TableRecord(control);
+  if (found == nullptr) return {};
+  GridData record = *found;
+  std::string lines;
+  uint32_t shown = ShownRowCount(record);
+  for (uint32_t i = 0; i < shown; ++i) {
+    uint32_t row = record.topRow + i;
+    lines += "\n  row " + std::to_string(row) + " [";
+    for (uint32_t k = 0; k < record.columnCount; ++k) {
+      if (k > 0) lines += ",";
+      lines += QuoteText(GetTableCell(control.node, row, k));
+    }
+    lines += "]";
+  }
+  return lines;
+}
 
 std::string ReadText(const Control& control) { return ShownText(control).value_or(""); }
 std::string ReadChecked(const Control& control) { return BoolText(platform::Windows().GetCheck(control.window)); }
@@ -204,6 +240,10 @@ constexpr PropertySpec kProperties[] = {
     {"checked", IsCheckBox, ReadChecked, NeedsWindow::kYes, InDump::kPlain},
     {"index", IsComboBox, ReadIndex, NeedsWindow::kYes, InDump::kPlain},
     {"item", IsComboBox, ReadItem, NeedsWindow::kYes, InDump::kNo},
+    {"rows", IsTable, ReadRecord<&GridData::rowCount>, NeedsWindow::kNo, InDump::kPlain},
+    {"top", IsTable, ReadRecord<&GridData::topRow>, NeedsWindow::kNo, InDump::kPlain},
+    {"selected", IsTable, ReadRecord<&GridData::selectedRow>, NeedsWindow::kNo, InDump::kPlain},
+    {"column", IsTable, ReadRecord<&GridData::selectedColumn>, NeedsWindow::kNo, InDump::kPlain},
     {"visible", AnyKind, ReadVisible, NeedsWindow::kNo, InDump::kNo},
     {"bounds", AnyKind, ReadBounds, NeedsWindow::kNo, InDump::kNo},
 };
@@ -220,6 +260,7 @@ std::string DumpLine(const Control& control) {
     line += " " + std::string(property.name) + "=" + (property.inDump == InDump::kQuoted ? QuoteText(value) : value);
   }
   if (control.kind == ElementKind::kComboBox) line += " items=" + ComboItems(control);
+  if (control.kind == ElementKind::kTable) line += TableRows(control);
   return line;
 }
 
@@ -276,6 +317,12 @@ class HeadlessRunner::Session {
   void Dump();
   void Expect(const Action& action, std::optional<Failure>* failure);
   std::optional<std::string> Actual(const std::string& what, std::optional<Failure>* failure);
+  // The text of a table cell for `expect NAME.cell R C TEXT`; *wanted comes in
+  // as "R C TEXT" and leaves as TEXT, R and C are added to *what.
+  std::optional<std::string> CellText(const std::string& name, std::string* wanted, std::string* what,
+                                      std::optional<Failure>* failure);
+  void ClickCell(const Control& control, const Action& action, std::optional<Failure>* failure);
+  void Scroll(const Control& control, ScrollName scroll, std::optional<Failure>* failure);
   void Click(const Control& control);
   void Type(const Control& control, const std::string& text, std::optional<Failure>* failure);
   void Key(const Control& control, const Action& action);
@@ -343,16 +390,47 @@ std::optional<std::string> HeadlessRunner::Session::Actual(const std::string& wh
     }
     return spec.read(*control);
   }
-  *failure = Failure{"unknown property \"" + property + "\" (text, checked, index, item, visible, bounds)"};
+  *failure = Failure{"unknown property \"" + property +
+                     "\" (text, checked, index, item, rows, top, selected, column, cell, visible, bounds)"};
   return std::nullopt;
 }
 
 void HeadlessRunner::Session::Expect(const Action& action, std::optional<Failure>* failure) {
-  std::optional<std::string> actual = Actual(action.target, failure);
-  if (!actual || *actual == action.text) return;
-  *failure = Failure{"expect failed: " + action.target + ": wanted " + QuoteText(action.text) + ", got " +
-                         QuoteText(*actual),
+  std::string wanted = action.text;
+  std::string what = action.target;
+  std::optional<std::string> actual;
+  if (what.size() > kCellProperty.size() && what.ends_with(kCellProperty)) {
+    actual = CellText(what.substr(0, what.size() - kCellProperty.size()), &wanted, &what, failure);
+  } else {
+    actual = Actual(what, failure);
+  }
+  if (!actual || *actual == wanted) return;
+  *failure = Failure{"expect failed: " + what + ": wanted " + QuoteText(wanted) + ", got " + QuoteText(*actual),
                      Failure::Kind::kMismatch};
+}
+
+std::optional<std::string> HeadlessRunner::Session::CellText(const std::string& name, std::string* wanted,
+                                                             std::string* what, std::optional<Failure>* failure) {
+  // "R C TEXT": the row and column, then the text (possibly empty).
+  std::istringstream words(*wanted);
+  long long row = -1;
+  long long column = -1;
+  if (!(words >> row >> column) || row < 0 || column < 0) {
+    *failure = Failure{"expect NAME.cell needs a row, a column and the text"};
+    return std::nullopt;
+  }
+  std::string rest;
+  std::getline(words, rest);
+  *wanted = rest.empty() ? rest : rest.substr(1);
+  *what += " " + std::to_string(row) + " " + std::to_string(column);
+  std::optional<Control> control = FindControl(name, failure);
+  if (!control) return std::nullopt;
+  if (control->kind != ElementKind::kTable) {
+    *failure = Failure{control->name + " is a " + control->tag + ", which has no cell"};
+    return std::nullopt;
+  }
+  // Cells written with SetCellData hold CR LF; actions files write "\n".
+  return ToActionLines(std::string(GetTableCell(control->node, row, column)));
 }
 
 void HeadlessRunner::Session::Click(const Control& control) {
@@ -375,6 +453,62 @@ void HeadlessRunner::Session::Click(const Control& control) {
   if (!WidgetOf(control.window)) return;  // the press replaced the frame
   QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(widget, &release);
+}
+
+void HeadlessRunner::Session::ClickCell(const Control& control, const Action& action,
+                                        std::optional<Failure>* failure) {
+  const GridData* record = control.kind == ElementKind::kTable ? TableRecord(control) : nullptr;
+  if (record == nullptr) {
+    *failure = Failure{control.name + " is a " + control.tag + ", it has no cells"};
+    return;
+  }
+  std::optional<platform::Rect> cell =
+      GridCellRect(*record, action.row, static_cast<uint32_t>(action.column));
+  if (!cell) {
+    *failure = Failure{control.name + " does not show " +
+                       (action.row < 0 ? "the heading of column " + std::to_string(action.column)
+                                       : "row " + std::to_string(action.row) + " column " + std::to_string(action.column))};
+    return;
+  }
+  // Pressed and released at the cell's centre, as a user clicks it.
+  QWidget* widget = WidgetOf(control.window);
+  QPointF centre(cell->x + cell->width / 2, cell->y + cell->height / 2);
+  QPointF global = widget->mapToGlobal(centre);
+  QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  if (!WidgetOf(control.window)) return;
+  QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &release);
+}
+
+void HeadlessRunner::Session::Scroll(const Control& control, ScrollName scroll, std::optional<Failure>* failure) {
+  struct Request {
+    ScrollName scroll;
+    Qt::Orientation orientation;
+    QAbstractSlider::SliderAction action;
+  };
+  static constexpr Request kRequests[] = {
+      {ScrollName::kUp, Qt::Vertical, QAbstractSlider::SliderSingleStepSub},
+      {ScrollName::kDown, Qt::Vertical, QAbstractSlider::SliderSingleStepAdd},
+      {ScrollName::kPageUp, Qt::Vertical, QAbstractSlider::SliderPageStepSub},
+      {ScrollName::kPageDown, Qt::Vertical, QAbstractSlider::SliderPageStepAdd},
+      {ScrollName::kTop, Qt::Vertical, QAbstractSlider::SliderToMinimum},
+      {ScrollName::kBottom, Qt::Vertical, QAbstractSlider::SliderToMaximum},
+      {ScrollName::kLeft, Qt::Horizontal, QAbstractSlider::SliderSingleStepSub},
+      {ScrollName::kRight, Qt::Horizontal, QAbstractSlider::SliderSingleStepAdd},
+  };
+  for (const Request& request : kRequests) {
+    if (request.scroll != scroll) continue;
+    // The window's own bar: the request goes through its scroll handling.
+    for (QScrollBar* bar : WidgetOf(control.window)->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly)) {
+      if (bar->orientation() == request.orientation) {
+        bar->triggerAction(request.action);
+        return;
+      }
+    }
+    *failure = Failure{control.name + " has no " +
+                       (request.orientation == Qt::Vertical ? "vertical" : "horizontal") + " scroll bar"};
+  }
 }
 
 void HeadlessRunner::Session::Type(const Control& control, const std::string& text, std::optional<Failure>* failure) {
@@ -507,7 +641,11 @@ HeadlessRunner::Session::Step HeadlessRunner::Session::Perform(const Action& act
     return Step::kGoOn;
   }
   switch (action.kind) {
-    case ActionKind::kClick: Click(*control); break;
+    case ActionKind::kClick:
+      if (action.hasCell) ClickCell(*control, action, failure);
+      else Click(*control);
+      break;
+    case ActionKind::kScroll: Scroll(*control, action.scroll, failure); break;
     case ActionKind::kType: Type(*control, action.text, failure); break;
     case ActionKind::kKey: Key(*control, action); break;
     case ActionKind::kChoose: Choose(*control, action.index, failure); break;

@@ -41,6 +41,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The log exists before the server starts: the background job may open it
+# only after the first look at it below.
+: >"$work/demo.log"
 "$server" --port 0 >"$work/demo.log" 2>&1 &
 demo_pid=$!
 demo_port=""
@@ -92,7 +95,7 @@ http {
     listen 127.0.0.1:$port$listen_options;
     $tls_lines
     root $work/www;
-    location ~ ^/orders/(products|submit|list)\$ { proxy_pass http://127.0.0.1:$demo_port; }
+    location ~ ^/orders/(products|submit|list|table|order)\$ { proxy_pass http://127.0.0.1:$demo_port; }
   }
 }
 CONF

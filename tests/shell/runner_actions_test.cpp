@@ -80,12 +80,35 @@ TEST_P(BadLines, AreRefusedWithTheirReason) {
   EXPECT_TRUE(parse.actions.empty());
 }
 
+// A table cell to click, and the scroll requests.
+TEST(TableActions, CellsAndScrollRequests) {
+  ActionsParse parse = ParseActions("click t 12 3\nclick t -1 0\nclick t\nscroll t pagedown\nscroll t left\n");
+  ASSERT_TRUE(parse.ok()) << parse.error;
+  ASSERT_EQ(parse.actions.size(), 5u);
+  EXPECT_TRUE(parse.actions[0].hasCell);
+  EXPECT_EQ(parse.actions[0].row, 12);
+  EXPECT_EQ(parse.actions[0].column, 3);
+  EXPECT_EQ(parse.actions[1].row, -1);
+  EXPECT_FALSE(parse.actions[2].hasCell);
+  EXPECT_EQ(parse.actions[3].kind, ActionKind::kScroll);
+  EXPECT_EQ(parse.actions[3].scroll, ScrollName::kPageDown);
+  EXPECT_EQ(parse.actions[4].scroll, ScrollName::kLeft);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     ActionsFile, BadLines,
     ::testing::Values(BadLine{"press bLoad", "unknown action \"press\""},
                       BadLine{"Click bLoad", "unknown action \"Click\""},
                       BadLine{"click", "click NAME"},
                       BadLine{"click bLoad now", "click NAME"},
+                      BadLine{"click t 1", "click NAME [ROW COLUMN]"},
+                      BadLine{"click t -2 0", "click NAME [ROW COLUMN]"},
+                      BadLine{"click t 0 -1", "click NAME [ROW COLUMN]"},
+                      BadLine{"click t 1 2 3", "click NAME [ROW COLUMN]"},
+                      BadLine{"click t x 2", "click NAME [ROW COLUMN]"},
+                      BadLine{"scroll t", "scroll NAME up|down"},
+                      BadLine{"scroll t sideways", "scroll NAME up|down"},
+                      BadLine{"scroll t Down", "scroll NAME up|down"},
                       BadLine{"type", "type NAME TEXT"},
                       BadLine{"choose cApps", "choose NAME INDEX"},
                       BadLine{"date tfWhen", "date NAME MM/DD/YYYY"},

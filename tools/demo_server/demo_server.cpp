@@ -118,6 +118,25 @@ std::string OrderListText(const std::vector<Order>& orders) {
   return text;
 }
 
+std::string OrderTableInstructions(const std::vector<Order>& orders) {
+  // A customer's name must not end its field or its cell.
+  auto field = [](std::string text) {
+    for (char& c : text) {
+      if (c == '|' || c == ';' || c == '\n' || c == '\r') c = ' ';
+    }
+    return text;
+  };
+  std::string text = "1|0|fList|SV|true\n0|tOrderList|RA\n";
+  for (size_t i = 0; i < orders.size(); ++i) {
+    const Order& order = orders[i];
+    text += "3|012|tOrderList|DR|" + std::to_string(i) + "|" + std::to_string(order.number) + ";" +
+            field(order.customer) + ";" + std::to_string(order.quantity) + " x " + order.product + ";" +
+            FormatCents(order.totalCents) + "|;\n";
+  }
+  text += "3|012|Util|invoke|setMessage||" + std::to_string(orders.size()) + " orders: pick a number to open it\n";
+  return text;
+}
+
 DemoServer::DemoServer() : server_(std::make_unique<httplib::Server>()) {}
 
 DemoServer::~DemoServer() { Stop(); }
@@ -245,6 +264,25 @@ void DemoServer::InstallRoutes() {
   server_->Get("/orders/list", [this](const httplib::Request&, httplib::Response& response) {
     response.set_content(OrderListText(Orders()), "text/plain");
   });
+
+  auto table = [this](const httplib::Request&, httplib::Response& response) {
+    response.set_content(OrderTableInstructions(Orders()), "text/plain");
+  };
+  server_->Get("/orders/table", table);
+  server_->Post("/orders/table", table);
+
+  // One order by its number, as the reply to its submission showed it.
+  auto order = [this](const httplib::Request& request, httplib::Response& response) {
+    int number = std::atoi(request.get_param_value("number").c_str());
+    std::vector<Order> orders = Orders();
+    if (number < 1 || static_cast<size_t>(number) > orders.size()) {
+      response.set_content("No order " + request.get_param_value("number") + "\n", "text/plain");
+      return;
+    }
+    response.set_content(OrderReplyText(orders[static_cast<size_t>(number) - 1]), "text/plain");
+  };
+  server_->Get("/orders/order", order);
+  server_->Post("/orders/order", order);
 
   // Everything else is a file under the root.
   server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {

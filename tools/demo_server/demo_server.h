@@ -59,6 +59,10 @@ std::string OrderReplyText(const Order& order);
 // The answer listing all orders taken so far, with the count as first line.
 std::string OrderListText(const std::vector<Order>& orders);
 
+// The host instructions that show the order list frame with one table row
+// per order ("No;Customer;Item;Total"), then its status message.
+std::string OrderTableInstructions(const std::vector<Order>& orders);
+
 // A certificate chain and its private key, both PEM files, for HTTPS.
 struct TlsFiles {
   std::string certificateFile;

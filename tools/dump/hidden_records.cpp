@@ -80,12 +80,77 @@ std::optional<std::string> DecodeBorder(const unsigned char* data, uint32_t size
          std::to_string(ReadI32(data + 20)) + " title \"" + titleText + "\"";
 }
 
+// A table's record ("!GridData", 316 bytes): counts, selection, scroll
+// state, the widths and link flags of the columns in use, and the geometry.
+std::optional<std::string> DecodeGridData(const unsigned char* data, uint32_t size) {
+  constexpr uint32_t kMaxColumns = 16;
+  if (size != 316) return std::nullopt;
+  auto word = [data](uint32_t offset) { return ReadI32(data + offset); };
+  uint32_t columns = std::min<uint32_t>(static_cast<uint32_t>(word(8)), kMaxColumns);
+  std::string text = "rows " + std::to_string(static_cast<uint32_t>(word(4))) + " columns " +
+                     std::to_string(columns) + " visible " + std::to_string(word(12)) + "x" +
+                     std::to_string(word(16)) + " headingLines " + std::to_string(word(20)) + " headingHeight " +
+                     std::to_string(word(24)) + " rowHeight " + std::to_string(word(28));
+  text += " selected " + std::to_string(word(32)) + " highlighted " + std::to_string(word(36)) + " column " +
+          std::to_string(word(40)) + " top " + std::to_string(static_cast<uint32_t>(word(44))) + " left " +
+          std::to_string(word(48));
+  text += " columnWidth " + IntList(data, 52, columns) + " link " + IntList(data, 116, columns);
+  text += " bounds " + IntList(data, 244, 4) + " heading " + IntList(data, 260, 4) + " data " + IntList(data, 276, 4);
+  text += " vScroll " + std::to_string(word(292)) + (word(296) ? " (bar)" : "") + " hScroll " +
+          std::to_string(word(304)) + (word(308) ? " (bar)" : "");
+  return text;
+}
+
+// A text in double quotes, bytes outside printable ASCII as \xHH.
+std::string Quoted(std::string_view text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (byte < 0x20 || byte > 0x7E) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      quoted += hex;
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
+
+// A table's saved cells ("seq_data"): each record as row,column and its
+// text, in stored order; a record reaching past the value is shown as cut.
+std::optional<std::string> DecodeSeqData(const unsigned char* data, uint32_t size) {
+  constexpr uint32_t kHead = 12;
+  std::string cells;
+  uint32_t count = 0;
+  uint32_t offset = 0;
+  while (offset < size) {
+    if (size - offset < kHead || size - offset - kHead < static_cast<uint32_t>(ReadI32(data + offset + 8))) {
+      cells += (count > 0 ? "; " : "") + std::string("cut at byte ") + std::to_string(offset);
+      break;
+    }
+    uint32_t n = static_cast<uint32_t>(ReadI32(data + offset + 8));
+    std::string_view text(reinterpret_cast<const char*>(data + offset + kHead), n);
+    text = text.substr(0, text.find('\0'));
+    cells += (count > 0 ? "; " : "") + std::to_string(static_cast<uint32_t>(ReadI32(data + offset))) + "," +
+             std::to_string(static_cast<uint32_t>(ReadI32(data + offset + 4))) + " " + Quoted(text);
+    ++count;
+    offset += kHead + n;
+  }
+  return std::to_string(count) + (count == 1 ? " cell" : " cells") + (cells.empty() ? "" : ": " + cells);
+}
+
 // One row per record: its attribute name and its decoder.
 constexpr HiddenRecord kHiddenRecords[] = {
     {"CompBounds!", DecodeBounds},
     {"ContentBounds", DecodeBounds},
     {"Layout!", DecodeLayout},
     {"BorderData", DecodeBorder},
+    {"!GridData", DecodeGridData},
+    {"seq_data", DecodeSeqData},
 };
 
 }  // namespace

@@ -1,0 +1,69 @@
+// tovrel-dump's lines for a table's "!GridData" and "seq_data".
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "table/cell_store.h"
+#include "table/grid_data.h"
+#include "tools/dump/hidden_records.h"
+
+namespace tovrel {
+namespace {
+
+std::optional<std::string> Decode(std::string_view name, const std::vector<char>& bytes) {
+  return dump::DecodeHiddenRecord(name, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                  static_cast<uint32_t>(bytes.size()));
+}
+
+TEST(DumpTableRecords, GridDataShowsCountsStateAndTheColumnsInUse) {
+  GridData record;
+  record.rowCount = 30;
+  record.columnCount = 2;
+  record.visibleRowCount = 5;
+  record.visibleColumnCount = 2;
+  record.headingLines = 1;
+  record.headingHeight = 17;
+  record.rowHeight = 17;
+  record.selectedRow = 4;
+  record.topRow = 3;
+  record.columnWidth[0] = 28;
+  record.columnWidth[1] = 34;
+  record.columnIsLink[1] = 1;
+  record.bounds = {0, 0, 81, 107};
+  record.headingArea = {1, 1, 63, 17};
+  record.dataLeft = 1;
+  record.dataTop = 17;
+  record.dataWidth = 63;
+  record.dataHeight = 88;
+  record.vScrollMax = 425;
+  record.hasVScroll = 1;
+  auto stored = EncodeGridData(record);
+  std::vector<char> bytes(stored.begin(), stored.end());
+  EXPECT_EQ(Decode("!GridData", bytes),
+            "rows 30 columns 2 visible 5x2 headingLines 1 headingHeight 17 rowHeight 17 selected 4 highlighted -1 "
+            "column -1 top 3 left 0 columnWidth 28,34 link 0,1 bounds 0,0,81,107 heading 1,1,63,17 "
+            "data 1,17,63,88 vScroll 425 (bar) hScroll 0");
+  bytes.pop_back();
+  EXPECT_EQ(Decode("!GridData", bytes), std::nullopt);
+}
+
+TEST(DumpTableRecords, SeqDataListsEachCellAndACutRecord) {
+  std::vector<GridCell> cells(4);
+  auto put = [&cells](size_t i, const char* text) {
+    cells[i].capacity = static_cast<uint32_t>(std::strlen(text));
+    cells[i].text.reset(new char[cells[i].capacity + 1]);
+    std::memcpy(cells[i].text.get(), text, cells[i].capacity + 1);
+  };
+  put(1, "ab");
+  put(2, "x\r\n\"y\"");
+  std::vector<char> bytes = EncodeSeqData(cells, 2);
+  EXPECT_EQ(Decode("seq_data", bytes), "2 cells: 0,1 \"ab\"; 1,0 \"x\\x0D\\x0A\\\"y\\\"\"");
+  bytes.resize(bytes.size() - 2);
+  EXPECT_EQ(Decode("seq_data", bytes), "1 cell: 0,1 \"ab\"; cut at byte 15");
+  EXPECT_EQ(Decode("seq_data", {}), "0 cells");
+}
+
+}  // namespace
+}  // namespace tovrel
