@@ -246,15 +246,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Invoke("Attacker", StoredAttacker());
   platform::ClearRecordedMessages();
 
-  EvaluateText("Attacker", Grammar(data, size).Script());
+  const std::string script = Grammar(data, size).Script();
+  // TOVREL_FUZZ_PRINT=1 shows the script a crashing input stands for.
+  if (std::getenv("TOVREL_FUZZ_PRINT") != nullptr) fprintf(stderr, "%s\n", script.c_str());
+  EvaluateText("Attacker", script);
   CallAppFunction("Victim", "Work");
 
   for (const platform::MessageRecord& record : platform::RecordedMessages()) {
     if (record.errorNumber == kErrorInvalidContext) Fail("a script reached the engine's fatal handler");
   }
+  platform::ClearRecordedMessages();
   std::string shared;
   if (!EvaluateText("", "typeof sys.DeleteApp + typeof frame.prototype.SetVisible + typeof Duktape", &shared) ||
       shared != "functionfunctionundefined") {
+    fprintf(stderr, "shared objects: \"%s\"\n", shared.c_str());
+    for (const platform::MessageRecord& record : platform::RecordedMessages()) {
+      fprintf(stderr, "%s\n", platform::FormatMessageRecord(record).c_str());
+    }
     Fail("a shared host object was changed");
   }
   DropEverything();

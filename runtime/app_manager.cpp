@@ -208,8 +208,7 @@ void UpdateApp(std::string_view name) {
   if (IsLiveApplication(name, document)) return;
   if (document != nullptr) {
     ShowProgress("Deleting from document cache...");
-    DeleteAppObject(name);
-    if (DomNode* app = FindChild(document, "app")) DeleteNode(app);
+    DropAppElement(document);
   } else {
     DomNode* stored = nullptr;
     if (ReadStoredConfiguration(name, &stored) != 0) {

@@ -162,6 +162,15 @@ int DropDocument(DomNode* root) {
   return RemoveDocument(root);
 }
 
+int DropAppElement(DomNode* document) {
+  if (document == nullptr) return kFailed;
+  DeleteAppObject(std::string(document->nameView()));
+  DomNode* app = FindChild(document, "app");
+  if (app == nullptr) return kOk;
+  if (TablesReferTo(app)) ResetTables();
+  return DeleteNode(app);
+}
+
 EventResult DispatchEvent(DomNode* element, std::string_view eventName) {
   return DispatchEventFrom(element, eventName, element);
 }

@@ -56,6 +56,11 @@ int CloseApplication(std::string_view appName);
 // bound to (a document read again may even come back at the same address).
 int DropDocument(DomNode* root);
 
+// Removes the document's `app` element (its forms and script) with the
+// script object of the application of the document's name and whatever else
+// refers into it, keeping the document and its configuration.
+int DropAppElement(DomNode* document);
+
 enum class EventResult { kNotHandled, kHandled };
 
 // Calls the function named by the taskNames of element's child eventName.

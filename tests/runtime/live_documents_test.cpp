@@ -18,6 +18,7 @@ constexpr char kVictimApp[] = R"(<app name="Victim" initTasklist="init">
 <frame name="fVictim" title="Victim">
 <property name="layout"><layout layoutType="GridBag"/></property>
 <textfield name="tfVictim" text="v"><gbc gridX="0" gridY="0"/></textfield>
+<table name="tbVictim" rows="2" columns="2"><gbc gridX="0" gridY="1"/></table>
 </frame>
 <script><![CDATA[
 function init() {}
@@ -34,6 +35,10 @@ function ViaToString() {
   Victim.tfVictim.SetText({toString: function () { sys.DeleteApp("Victim"); return "x"; }});
 }
 function ViaKeptApp() { var kept = Victim; sys.DeleteApp("Victim"); return typeof kept.tfVictim; }
+function ViaUpdate() {
+  Victim.tbVictim.SetCellData(0, 0, "x"); Victim.tbVictim.ClearRowSelection();
+  sys.UpdateApp("Victim"); sys.DeleteApp("Victim");
+}
 function ViaOwnCode() { sys.ProcessInstructions("2|01|Util|IN|Victim|SelfDelete\n"); }
 ]]></script>
 </app>)";
@@ -91,6 +96,15 @@ TEST_P(LiveDocumentTest, AConversionThatDeletesTheApplicationLeavesNothingToWrit
   Attack("ViaToString()");
   EXPECT_EQ(FindDocument("Victim"), nullptr);
   EXPECT_FALSE(HasAppObject("Victim"));
+  EXPECT_EQ(Boxes(), Strings{});
+}
+
+// The table records of an application whose content an update removed
+// must go with that content.
+TEST_P(LiveDocumentTest, AnUpdateLeavesNoTableRecordPointingIntoTheRemovedContent) {
+  SetUpApplications();
+  Attack("ViaUpdate()");
+  EXPECT_EQ(FindDocument("Victim"), nullptr);
   EXPECT_EQ(Boxes(), Strings{});
 }
 
