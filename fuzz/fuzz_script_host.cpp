@@ -67,6 +67,11 @@ function Again() { n++; if (n < 50) sys.ProcessInstructions("2|01|Util|IN|Attack
 ]]></script>
 </app>)";
 
+// The attack's endless scripts end quickly and the heap is small enough to
+// fill; setting up and checking get time enough for a loaded machine.
+constexpr EngineLimits kAttackLimits{.timeLimitMs = 25, .heapLimitBytes = 16u * 1024 * 1024};
+constexpr EngineLimits kSetupLimits{.timeLimitMs = 20'000, .heapLimitBytes = 16u * 1024 * 1024};
+
 // Methods that would leave the process (network, desktop, files) are not called.
 const std::set<std::string> kNotCalled = {"SendRequest", "SendRequestSSL", "Execute", "InstallApp", "ShowDocument"};
 
@@ -232,8 +237,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   }
   if (StartRuntime() != 0) Fail("engine start");
   SetDocumentCacheEnabled(false);
-  // Endless scripts end quickly; the heap is small enough to fill.
-  SetEngineLimits({.timeLimitMs = 25, .heapLimitBytes = 16u * 1024 * 1024});
+  SetEngineLimits(kSetupLimits);
   StoredVictim() = Compile("Victim", kVictim);
   StoredAttacker() = Compile("Attacker", kAttacker);
   return 0;
@@ -249,8 +253,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string script = Grammar(data, size).Script();
   // TOVREL_FUZZ_PRINT=1 shows the script a crashing input stands for.
   if (std::getenv("TOVREL_FUZZ_PRINT") != nullptr) fprintf(stderr, "%s\n", script.c_str());
+  SetEngineLimits(kAttackLimits);
   EvaluateText("Attacker", script);
   CallAppFunction("Victim", "Work");
+  SetEngineLimits(kSetupLimits);
 
   for (const platform::MessageRecord& record : platform::RecordedMessages()) {
     if (record.errorNumber == kErrorInvalidContext) Fail("a script reached the engine's fatal handler");
