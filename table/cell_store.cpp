@@ -1,5 +1,8 @@
 #include "table/cell_store.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -15,14 +18,74 @@ struct Entry {
   std::vector<GridCell> cells;
 };
 
+// The store's own heap for text buffers: blocks of power-of-two sizes cut
+// from large chunks, freed blocks kept by size for the next text of that
+// size, all of it released at once. Blocks larger than a quarter chunk are
+// allocated alone. Thousands of small texts thus cost a few allocations.
+class TextHeap {
+ public:
+  static constexpr size_t kChunkBytes = 64 * 1024;
+
+  // A block of size bytes (a power of two); null when memory is short.
+  char* Allocate(size_t size) {
+    if (size > kChunkBytes / 4) return new (std::nothrow) char[size];
+    std::vector<char*>& reuse = free_[ClassOf(size)];
+    if (!reuse.empty()) {
+      char* block = reuse.back();
+      reuse.pop_back();
+      return block;
+    }
+    if (chunks_.empty() || used_ + size > kChunkBytes) {
+      char* chunk = new (std::nothrow) char[kChunkBytes];
+      if (chunk == nullptr) return nullptr;
+      chunks_.emplace_back(chunk);
+      used_ = 0;
+    }
+    char* block = chunks_.back().get() + used_;
+    used_ += size;
+    return block;
+  }
+
+  void Free(char* block, size_t size) {
+    if (size > kChunkBytes / 4) {
+      delete[] block;
+      return;
+    }
+    std::vector<char*>& reuse = free_[ClassOf(size)];
+    try {
+      reuse.push_back(block);
+    } catch (const std::bad_alloc&) {
+      // Not kept for reuse; the chunk still owns it.
+    }
+  }
+
+  // Releases every chunk; blocks allocated alone must have been freed.
+  void Clear() {
+    chunks_.clear();
+    for (std::vector<char*>& reuse : free_) reuse = {};
+    used_ = 0;
+  }
+
+ private:
+  static size_t ClassOf(size_t size) { return static_cast<size_t>(std::countr_zero(size)); }
+
+  std::vector<std::unique_ptr<char[]>> chunks_;
+  size_t used_ = 0;
+  std::array<std::vector<char*>, 64> free_;
+};
+
 struct CellStore {
   int count = 0;
   Entry entries[kMaxCellStoreTables];
   size_t ceiling = kDefaultCellStoreCeiling;
   size_t bytesInUse = 0;
+  TextHeap texts;
 };
 
 CellStore store;
+
+// The block a text of capacity characters takes.
+size_t BlockSize(size_t capacity) { return std::max(kSmallestTextBlock, std::bit_ceil(capacity + 1)); }
 
 // The bytes a cell array of count cells takes against the ceiling.
 constexpr size_t kCellBytes = sizeof(GridCell);
@@ -48,8 +111,10 @@ GridCell* CellOf(Entry* entry, uint32_t row, uint32_t column) {
 
 void FreeBuffer(GridCell& cell) {
   if (cell.capacity == 0) return;
-  Release(static_cast<size_t>(cell.capacity) + 1);
-  cell.text.reset();
+  size_t block = BlockSize(cell.capacity);
+  store.texts.Free(cell.text, block);
+  Release(block);
+  cell.text = nullptr;
   cell.capacity = 0;
 }
 
@@ -115,15 +180,16 @@ int CellStoreSet(const DomNode* table, uint32_t row, uint32_t column, const char
   if (length >= UINT32_MAX) return kFailed;
   if (cell->capacity < length) {
     FreeBuffer(*cell);
-    if (!Reserve(static_cast<uint64_t>(length) + 1)) return kFailed;
-    cell->text.reset(new (std::nothrow) char[length + 1]());
-    if (!cell->text) {
-      Release(length + 1);
+    size_t block = BlockSize(length);
+    if (!Reserve(block)) return kFailed;
+    cell->text = store.texts.Allocate(block);
+    if (cell->text == nullptr) {
+      Release(block);
       return kFailed;
     }
     cell->capacity = static_cast<uint32_t>(length);
   }
-  std::memcpy(cell->text.get(), text, length);
+  std::memcpy(cell->text, text, length);
   cell->text[length] = '\0';
   return kOk;
 }
@@ -134,7 +200,7 @@ int CellStoreGet(const DomNode* table, uint32_t row, uint32_t column, size_t* le
   GridCell* cell = CellOf(FindEntry(table), row, column);
   if (cell == nullptr) return kFailed;
   if (cell->capacity == 0) return kOk;
-  *text = cell->text.get();
+  *text = cell->text;
   *length = std::strlen(*text);
   return kOk;
 }
@@ -145,7 +211,7 @@ int CellStoreGetCell(const DomNode* table, uint32_t row, uint32_t column, GridCe
   if (cell == nullptr) return kFailed;
   view->fontId = cell->fontId;
   view->capacity = cell->capacity;
-  view->text = cell->capacity > 0 ? cell->text.get() : nullptr;
+  view->text = cell->capacity > 0 ? cell->text : nullptr;
   return kOk;
 }
 
@@ -189,13 +255,13 @@ std::vector<char> EncodeSeqData(std::span<const GridCell> cells, uint32_t column
   for (size_t i = 0; i < cells.size(); ++i) {
     const GridCell& cell = cells[i];
     if (cell.capacity == 0 || cell.text[0] == '\0') continue;
-    size_t n = std::strlen(cell.text.get()) + 1;
+    size_t n = std::strlen(cell.text) + 1;
     size_t at = bytes.size();
     bytes.resize(at + kSeqDataHeadBytes + n);
     PutWord(&bytes[at], static_cast<uint32_t>(i / columns));
     PutWord(&bytes[at + 4], static_cast<uint32_t>(i % columns));
     PutWord(&bytes[at + 8], static_cast<uint32_t>(n));
-    std::memcpy(&bytes[at + kSeqDataHeadBytes], cell.text.get(), n);
+    std::memcpy(&bytes[at + kSeqDataHeadBytes], cell.text, n);
   }
   return bytes;
 }
@@ -245,6 +311,7 @@ void CellStoreDestroyAll() {
   for (int i = 0; i < store.count; ++i) ReleaseEntry(store.entries[i]);
   store.count = 0;
   store.bytesInUse = 0;
+  store.texts.Clear();
 }
 
 int CellStoreCount() { return store.count; }

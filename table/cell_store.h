@@ -26,11 +26,12 @@ constexpr std::string_view kSeqDataAttribute = "seq_data";
 // One "seq_data" record head: row, column and the text length plus 1.
 constexpr size_t kSeqDataHeadBytes = 12;
 
-// One cell. A cell without a buffer has capacity 0 and no text.
+// One cell. A cell without a buffer has capacity 0 and no text; the buffer
+// belongs to the store.
 struct GridCell {
   int32_t fontId = 0;
   uint32_t capacity = 0;  // characters the buffer holds without its NUL
-  std::unique_ptr<char[]> text;
+  char* text = nullptr;
 };
 
 // A copy of a cell as the grid window draws it.
@@ -44,7 +45,10 @@ struct GridCellView {
 // 0 restores the default. Applies to allocations made from then on.
 void SetCellStoreCeiling(size_t bytes);
 size_t GetCellStoreCeiling();
-// Bytes of cell arrays and text buffers in use now.
+// Bytes of cell arrays and text buffers in use now. A text buffer counts
+// the block it takes: its capacity plus 1, rounded up to a power of two of
+// at least kSmallestTextBlock bytes.
+constexpr size_t kSmallestTextBlock = 16;
 size_t CellStoreBytesInUse();
 
 // The index of table's entry, -1 when it has none.

@@ -207,7 +207,7 @@ TEST_F(CellStoreTest, TwentyFiveTablesAtMostAndAResetEmptiesTheStore) {
 TEST_F(CellStoreTest, TheCeilingRefusesNewTextsAndGrowthButKeepsWhatIsStored) {
   ASSERT_EQ(CellStoreCreate(Table(), 4, 2), 0);
   Set(Table(), 0, 0, "stored");
-  SetCellStoreCeiling(CellStoreBytesInUse() + 10);
+  SetCellStoreCeiling(CellStoreBytesInUse() + kSmallestTextBlock);
   EXPECT_EQ(Set(Table(), 0, 1, "this text is too long"), 1);
   EXPECT_EQ(Get(Table(), 0, 1), "<none>");
   EXPECT_EQ(CellStoreGrow(Table(), 1), 1);

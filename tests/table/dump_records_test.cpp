@@ -51,13 +51,14 @@ TEST(DumpTableRecords, GridDataShowsCountsStateAndTheColumnsInUse) {
 
 TEST(DumpTableRecords, SeqDataListsEachCellAndACutRecord) {
   std::vector<GridCell> cells(4);
-  auto put = [&cells](size_t i, const char* text) {
+  char first[] = "ab";
+  char second[] = "x\r\n\"y\"";
+  auto put = [&cells](size_t i, char* text) {
     cells[i].capacity = static_cast<uint32_t>(std::strlen(text));
-    cells[i].text.reset(new char[cells[i].capacity + 1]);
-    std::memcpy(cells[i].text.get(), text, cells[i].capacity + 1);
+    cells[i].text = text;
   };
-  put(1, "ab");
-  put(2, "x\r\n\"y\"");
+  put(1, first);
+  put(2, second);
   std::vector<char> bytes = EncodeSeqData(cells, 2);
   EXPECT_EQ(Decode("seq_data", bytes), "2 cells: 0,1 \"ab\"; 1,0 \"x\\x0D\\x0A\\\"y\\\"\"");
   bytes.resize(bytes.size() - 2);
