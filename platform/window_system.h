@@ -119,6 +119,7 @@ constexpr int kMsgOpenPending = kAppMessageBase + 1;
 constexpr int kMsgLoadDefault = kAppMessageBase + 4;
 constexpr int kMsgRequestDone = kAppMessageBase + 6;
 constexpr int kMsgSecureDone = kAppMessageBase + 7;
+constexpr int kMsgScanArrived = kAppMessageBase + 8;  // a scan waits for delivery (devices/scanner.h)
 
 // How the keyboard focus reached a control.
 enum class FocusArrival {
@@ -231,6 +232,9 @@ class WindowSystem {
   // Posts a private message; it reaches WindowEvents::onAppMessage from the
   // event loop, after the current call has returned.
   virtual void PostAppMessage(WindowHandle, int /*message*/) {}
+  // The same, callable from any thread (a device's reader): the message is
+  // delivered on the event loop's thread.
+  virtual void PostAppMessageFromAnyThread(WindowHandle, int /*message*/) {}
 
   // Opens a document or URL with the desktop's handler; false on failure.
   virtual bool OpenDocument(std::string_view) { return false; }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/devices.h"
 #include "documents/document_store.h"
 #include "documents/xml_reader.h"
 #include "forms/component_table.h"
@@ -143,6 +144,8 @@ int CloseApplication(std::string_view appName) {
   // application has been recorded (both names empty).
   if (appName != state.currentAppName) return kFailed;
   CloseOutputFile();
+  // Devices belong to the application that opened them: none reads another's.
+  CloseDevices();
   SetCurrentFrame(nullptr);
   SaveFrameState();
   DestroyFrameWindows();

@@ -44,6 +44,8 @@ void ApplySettingsFromEnvironment() {
   ReadNumber("TOVREL_RECEIVE_TIMEOUT_MS", network.receiveTimeoutMs);
   ReadNumber("TOVREL_EXCHANGE_DEADLINE_MS", network.exchangeDeadlineMs);
   ReadText("TOVREL_CA_FILE", network.caFile);
+  ReadText("TOVREL_SCANNER", settings.scannerDevice);
+  ReadText("TOVREL_SCANNER_LINE", settings.scannerLine);
 }
 
 }  // namespace tovrel

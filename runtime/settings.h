@@ -25,6 +25,10 @@ struct Settings {
   // Device paths behind "COM1:" and "COM2:".
   std::string com1Path = "/dev/ttyS0";
   std::string com2Path = "/dev/ttyS1";
+  // The bar-code scanner: a device path (a line scanner), "picture" (pictures
+  // only) or empty (none). Its line settings: "BAUD,BITS,STOPBITS,PARITY".
+  std::string scannerDevice;
+  std::string scannerLine = "9600,8,1,n";
 };
 
 const Settings& GetSettings();
@@ -32,7 +36,7 @@ Settings& MutableSettings();
 
 // Overrides fields from TOVREL_START_URL, TOVREL_CACHE_DIR, TOVREL_FILES_DIR,
 // TOVREL_SCRIPT_TIME_LIMIT_MS, TOVREL_SCRIPT_HEAP_LIMIT, TOVREL_TABLE_MEMORY_LIMIT, TOVREL_COM1,
-// TOVREL_COM2,
+// TOVREL_COM2, TOVREL_SCANNER, TOVREL_SCANNER_LINE,
 // and the network settings from TOVREL_CONNECT_TIMEOUT_MS, TOVREL_RECEIVE_TIMEOUT_MS,
 // TOVREL_EXCHANGE_DEADLINE_MS and TOVREL_CA_FILE. Malformed numbers are ignored.
 void ApplySettingsFromEnvironment();

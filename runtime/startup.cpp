@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "devices/devices.h"
+#include "devices/scanner.h"
 #include "documents/document_store.h"
 #include "documents/dom_tree.h"
 #include "forms/component_table.h"
@@ -193,6 +195,8 @@ void LoadDefaultApplication() {
 void ShutdownRuntime() {
   RuntimeState& state = GetRuntimeState();
   CloseApplication(state.currentAppName);
+  // Also when no application was current: the reader threads end before exit.
+  CloseDevices();
   if (state.contentWindow != nullptr) RepaintContent();
   // The tables are released before the documents their cells are saved into.
   StopTables();
@@ -227,6 +231,9 @@ void HandleAppMessage(int message) {
     case platform::kMsgRequestDone:
     case platform::kMsgSecureDone:
       NotifyScript();
+      break;
+    case platform::kMsgScanArrived:
+      DeliverPendingScans();
       break;
     default:
       break;

@@ -10,7 +10,8 @@
   X(SysObjectTable)           \
   X(RpcObjectTable)           \
   X(HttpObjectTable)          \
-  /* ser, symbol */          \
+  X(SerObjectTable)           \
+  X(SymbolObjectTable)        \
   X(TvrFileObjectTable)       \
   X(AppClassTable)            \
   X(FrameClassTable)          \

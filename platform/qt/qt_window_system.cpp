@@ -676,6 +676,19 @@ void QtWindowSystem::PostAppMessage(WindowHandle handle, int message) {
       Qt::QueuedConnection);
 }
 
+void QtWindowSystem::PostAppMessageFromAnyThread(WindowHandle handle, int message) {
+  // The window table belongs to the event loop's thread: the handle is first
+  // checked there, when the message is delivered.
+  ++pendingMessages_;
+  QMetaObject::invokeMethod(
+      &poster_,
+      [this, handle, message] {
+        --pendingMessages_;
+        if (IsWindow(handle) && Events().onAppMessage) Events().onAppMessage(handle, message);
+      },
+      Qt::QueuedConnection);
+}
+
 bool QtWindowSystem::OpenDocument(std::string_view document) {
   openedDocuments_.emplace_back(document);
   if (desktop_ == DesktopAccess::kRecordOnly) return true;

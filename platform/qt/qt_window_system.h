@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -116,6 +117,7 @@ class QtWindowSystem : public WindowSystem {
   void InvalidateRect(WindowHandle handle, const Rect& rect, bool erase) override;
 
   void PostAppMessage(WindowHandle handle, int message) override;
+  void PostAppMessageFromAnyThread(WindowHandle handle, int message) override;
   bool OpenDocument(std::string_view document) override;
 
   // Runs a core callback from a widget's event handler. Windows destroyed
@@ -133,7 +135,7 @@ class QtWindowSystem : public WindowSystem {
   std::array<std::unique_ptr<QFont>, kFontTableSize> fonts_;
   QString deviceFamily_;
   DesktopAccess desktop_;
-  int pendingMessages_ = 0;
+  std::atomic<int> pendingMessages_ = 0;  // also counted by posts from device threads
   int callbackDepth_ = 0;
   std::vector<std::string> openedDocuments_;
   QObject poster_;
