@@ -111,6 +111,8 @@ NamedValues SettingsInForce(const std::string& dataDirectory) {
       {"caFile", network.caFile},
       {"com1Path", settings.com1Path},
       {"com2Path", settings.com2Path},
+      {"scannerDevice", settings.scannerDevice},
+      {"scannerLine", settings.scannerLine},
   };
   for (char** variable = environ; *variable != nullptr; ++variable) {
     std::string entry = *variable;
