@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "platform/blocking_wait.h"
+
 namespace tovrel {
 namespace {
 
@@ -142,7 +144,12 @@ WriteStatus WriteSerialLine(const SerialLine& line, std::string_view bytes) {
     const int left = Millis(deadline - std::chrono::steady_clock::now());
     if (left <= 0) return WriteStatus::kTimedOut;
     pollfd p{line.fd, POLLOUT, 0};
-    int ready = poll(&p, 1, left);
+    int ready;
+    {
+      // Waiting for the device to take bytes is not the script's time.
+      platform::BlockingWait wait;
+      ready = poll(&p, 1, left);
+    }
     if (ready < 0 && errno != EINTR) return WriteStatus::kFailed;
     if (ready > 0 && (p.revents & (POLLERR | POLLNVAL))) return WriteStatus::kFailed;
   }
