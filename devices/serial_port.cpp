@@ -17,6 +17,7 @@ std::string SerialPortPath(int port) {
 
 void StoreReceivedBytes(SerialPortState& state, const char* bytes, size_t count) {
   std::lock_guard<std::mutex> hold(state.lock);
+  state.receivedTotal += count;
   for (size_t i = 0; i < count; ++i) {
     if (state.receiveCount == kReceiveBufferSize) state.receiveCount = 0;
     state.receiveBuffer[state.receiveCount++] = bytes[i];
@@ -27,9 +28,9 @@ void OpenSerialPort(int port, const LineSettings& settings) {
   SerialPortState& state = GetSerialPortState();
   // One port for the process: a second open must not take the open one away.
   if (state.line.isOpen()) return ReportError(5831, "Invalid port");
-  if (OpenSerialLine(SerialPortPath(port), &state.line) != LineStatus::kOk) {
-    return ReportError(5831, "Invalid port");
-  }
+  const std::string path = SerialPortPath(port);
+  if (OpenSerialLine(path, &state.line) != LineStatus::kOk) return ReportError(5831, "Invalid port");
+  state.path = path;
   if (ApplyLineSettings(state.line, settings) != LineStatus::kOk) {
     return ReportError(5832, "Unable to configure the serial port");
   }
@@ -74,9 +75,18 @@ void CloseSerialPort() {
   if (!state.line.isOpen()) return;
   // The reader must have ended before its descriptor is released and reused.
   state.reader.Stop();
+  state.path.clear();
   if (!CloseSerialLine(&state.line)) ReportError(5835, "Serial close error");
 }
 
 bool IsSerialPortOpen() { return GetSerialPortState().line.isOpen(); }
+
+const std::string& OpenSerialPortPath() { return GetSerialPortState().path; }
+
+uint64_t ReceivedByteCount() {
+  SerialPortState& state = GetSerialPortState();
+  std::lock_guard<std::mutex> hold(state.lock);
+  return state.receivedTotal;
+}
 
 }  // namespace tovrel

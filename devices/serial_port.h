@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -24,7 +25,9 @@ struct SerialPortState {
   std::mutex lock;  // guards receiveBuffer and receiveCount
   char receiveBuffer[kReceiveBufferSize] = {};
   size_t receiveCount = 0;
+  uint64_t receivedTotal = 0;  // every byte stored since start, under lock too
   PortReader reader;
+  std::string path;  // of the open line
 };
 
 SerialPortState& GetSerialPortState();
@@ -49,6 +52,10 @@ std::string ReceiveSerialPort();
 void CloseSerialPort();
 // True while a line is open.
 bool IsSerialPortOpen();
+// The device path of the open line; empty when closed.
+const std::string& OpenSerialPortPath();
+// Bytes the reader has stored since start, collected or not.
+uint64_t ReceivedByteCount();
 
 // Appends bytes as the reader thread does: a full buffer is emptied before
 // the next byte is stored.

@@ -1,7 +1,8 @@
 #include "shell/actions_file.h"
 
 #include <cstdint>
-#include <cstdio>
+
+#include "documents/text_escapes.h"
 
 namespace tovrel {
 namespace {
@@ -40,6 +41,9 @@ constexpr ActionSpec kActionSpecs[] = {
     {ActionKind::kExpect, "expect", Arguments::kNameText, "expect WHAT VALUE"},
     {ActionKind::kScreenshot, "screenshot", Arguments::kText, "screenshot FILE.png"},
     {ActionKind::kQuit, "quit", Arguments::kNone, "quit"},
+    {ActionKind::kSerial, "serial", Arguments::kNameText, "serial COM1 TEXT"},
+    {ActionKind::kScan, "scan", Arguments::kText, "scan TEXT"},
+    {ActionKind::kScanPicture, "scan-picture", Arguments::kText, "scan-picture FILE"},
 };
 
 struct KeySpec {
@@ -207,27 +211,9 @@ std::string_view ActionWord(ActionKind kind) {
 }
 
 bool DecodeTextEscapes(std::string_view text, std::string* out, std::string* error) {
-  out->clear();
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\') {
-      *out += text[i];
-      continue;
-    }
-    if (i + 1 == text.size()) {
-      *error = "a backslash ends the line (write \\\\ for one backslash)";
-      return false;
-    }
-    switch (text[++i]) {
-      case 'n': *out += '\n'; break;
-      case 't': *out += '\t'; break;
-      case '\\': *out += '\\'; break;
-      default:
-        *error = std::string("unknown escape \\") + text[i] + " (\\n, \\t and \\\\ are known)";
-        return false;
-    }
-  }
-  *out = ToEightBitText(*out);
-  return true;
+  // Escapes are ASCII, so converting first leaves them intact, and the bytes
+  // they make (\xE9) are taken as they stand.
+  return UnescapeBytes(ToEightBitText(text), out, error);
 }
 
 std::string ToEightBitText(std::string_view text) {
@@ -250,29 +236,7 @@ std::string ToEightBitText(std::string_view text) {
   return bytes;
 }
 
-std::string QuoteText(std::string_view text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '\n': quoted += "\\n"; break;
-      case '\r': quoted += "\\r"; break;
-      case '\t': quoted += "\\t"; break;
-      case '\\': quoted += "\\\\"; break;
-      case '"': quoted += "\\\""; break;
-      default:
-        if (byte < 0x20 || byte > 0x7E) {
-          char hex[5];
-          std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-          quoted += hex;
-        } else {
-          quoted += c;
-        }
-    }
-  }
-  quoted += '"';
-  return quoted;
-}
+std::string QuoteText(std::string_view text) { return "\"" + EscapeBytes(text) + "\""; }
 
 ActionsParse ParseActions(std::string_view text) {
   ActionsParse parse;

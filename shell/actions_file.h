@@ -22,7 +22,10 @@ namespace tovrel {
   X(kDump, "dump")               \
   X(kExpect, "expect")           \
   X(kScreenshot, "screenshot")   \
-  X(kQuit, "quit")
+  X(kQuit, "quit")                 \
+  X(kSerial, "serial")             \
+  X(kScan, "scan")                 \
+  X(kScanPicture, "scan-picture")
 
 enum class ActionKind {
 #define TOVREL_ACTION_ENUM(id, word) id,
@@ -64,8 +67,9 @@ struct ActionsParse {
 // character is "#" are skipped; a final "\r" of a line is dropped.
 [[nodiscard]] ActionsParse ParseActions(std::string_view text);
 
-// Decodes the escapes of a TEXT argument ("\n", "\t", "\\") into *out; false
-// and a reason in *error for any other backslash sequence.
+// Decodes a TEXT argument into *out: the text becomes the reader's 8-bit
+// characters, then its escapes (those dump prints: \n \r \t \\ \" \xHH) are
+// decoded; false and a reason in *error for any other backslash sequence.
 [[nodiscard]] bool DecodeTextEscapes(std::string_view text, std::string* out, std::string* error);
 
 // The reader's texts are 8-bit: a UTF-8 text (as editors write actions files)
@@ -73,8 +77,7 @@ struct ActionsParse {
 // that is not UTF-8 is taken byte for byte.
 std::string ToEightBitText(std::string_view text);
 
-// text in double quotes with C escapes: \n \r \t \\ \" and \xHH for the
-// other bytes below 0x20 or above 0x7E.
+// text in double quotes with the escapes of EscapeBytes (documents/text_escapes.h).
 std::string QuoteText(std::string_view text);
 
 // The word an action is written with.

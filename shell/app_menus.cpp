@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include "devices/scanner.h"
+
 namespace tovrel {
 namespace {
 
@@ -67,6 +69,10 @@ std::vector<MenuLine> GetPopupMenuLines() {
       {kCommandExit, "E&xit"}, {}, {kCommandSettings, "&Settings"}, {}, {kCommandAbout, "&About Tovrel PDA Emulator"}, {},
   };
   for (const AppMenuEntry& entry : Items().entries) lines.push_back({static_cast<int>(entry.id), entry.text});
+  if (IsScannerOpen()) {
+    lines.push_back({});
+    lines.push_back({kCommandScanPicture, kScanPictureText});
+  }
   return lines;
 }
 

@@ -19,6 +19,7 @@ enum MenuCommand : int {
   kCommandSettings = 200,
   kCommandAbout = 300,
   kCommandAboutAccelerator = 104,
+  kCommandScanPicture = 350,  // shown while the scanner is open
   kFirstAppMenuId = 400,
 };
 
@@ -27,6 +28,7 @@ constexpr size_t kMaxAppMenuItems = 16;
 constexpr size_t kMenuTextCapacity = 128;
 
 constexpr const char* kSettingsMessage = "This feature is not yet implemented";
+constexpr const char* kScanPictureText = "Scan from picture...";
 
 // One line of the pop-up menu; a separator has id 0 and no text.
 struct MenuLine {
@@ -53,7 +55,8 @@ void DispatchAppMenuItem(unsigned id);
 
 const std::vector<AppMenuEntry>& GetAppMenuEntries();
 // The whole pop-up menu in order: the three commands with their separators,
-// then the application items.
+// then the application items, then, while the scanner is open, a separator
+// and "Scan from picture...".
 std::vector<MenuLine> GetPopupMenuLines();
 // text without its "&" markers ("&&" stays one "&").
 std::string StripMnemonics(const std::string& text);

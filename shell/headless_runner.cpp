@@ -15,6 +15,9 @@
 #include <optional>
 #include <sstream>
 
+#include "devices/scanner.h"
+#include "devices/serial_mock.h"
+#include "devices/serial_port.h"
 #include "documents/dom_tree.h"
 #include "forms/component_table.h"
 #include "forms/date_text.h"
@@ -329,6 +332,9 @@ class HeadlessRunner::Session {
   void Choose(const Control& control, int index, std::optional<Failure>* failure);
   void Date(const Control& control, const std::string& answer, std::optional<Failure>* failure);
   Step Menu(const std::string& text, std::optional<Failure>* failure);
+  void Serial(const Action& action, std::optional<Failure>* failure);
+  void ExpectSerial(const Action& action, std::optional<Failure>* failure);
+  void ScanPictureFile(const std::string& path, std::optional<Failure>* failure);
 
   HeadlessRunner& runner_;
   size_t boxesExpected_ = 0;
@@ -396,6 +402,7 @@ std::optional<std::string> HeadlessRunner::Session::Actual(const std::string& wh
 }
 
 void HeadlessRunner::Session::Expect(const Action& action, std::optional<Failure>* failure) {
+  if (action.target == "serial") return ExpectSerial(action, failure);
   std::string wanted = action.text;
   std::string what = action.target;
   std::optional<std::string> actual;
@@ -598,6 +605,10 @@ HeadlessRunner::Session::Step HeadlessRunner::Session::Menu(const std::string& t
   for (const MenuLine& line : GetPopupMenuLines()) {
     if (line.id == 0) continue;
     if (StripMnemonics(line.text) == text) {
+      if (line.id == kCommandScanPicture) {
+        *failure = Failure{QuoteText(text) + " asks for a file: write scan-picture FILE"};
+        return Step::kGoOn;
+      }
       runner_.host_->ChooseMenuCommand(line.id);
       return line.id == kCommandExit ? Step::kEnded : Step::kGoOn;
     }
@@ -605,6 +616,57 @@ HeadlessRunner::Session::Step HeadlessRunner::Session::Menu(const std::string& t
   }
   *failure = Failure{"no menu item " + QuoteText(text) + " (the menu holds " + known + ")"};
   return Step::kGoOn;
+}
+
+// COM1 is port 0, COM2 port 1; none for other words.
+static std::optional<int> PortOf(std::string_view word) {
+  if (word == "COM1") return 0;
+  if (word == "COM2") return 1;
+  return std::nullopt;
+}
+
+static std::optional<int> MockedPortOf(std::string_view word, std::optional<Failure>* failure) {
+  std::optional<int> port = PortOf(word);
+  if (!port) {
+    *failure = Failure{"a port is COM1 or COM2, not " + QuoteText(word)};
+  } else if (!IsMockedPort(*port)) {
+    *failure = Failure{std::string(word) + " is " + SerialPortPath(*port) + " from the environment, not a line of this run"};
+    port.reset();
+  }
+  return port;
+}
+
+void HeadlessRunner::Session::Serial(const Action& action, std::optional<Failure>* failure) {
+  std::optional<int> port = MockedPortOf(action.target, failure);
+  if (!port) return;
+  std::string error;
+  if (!SendFromDevice(*port, action.text, &error)) *failure = Failure{error};
+}
+
+void HeadlessRunner::Session::ExpectSerial(const Action& action, std::optional<Failure>* failure) {
+  // "COM1 TEXT": the port, one blank, then what the application sent.
+  const size_t blank = action.text.find(' ');
+  const std::string word = action.text.substr(0, blank);
+  const std::string wanted = blank == std::string::npos ? std::string() : action.text.substr(blank + 1);
+  std::optional<int> port = MockedPortOf(word, failure);
+  if (!port) return;
+  const std::string sent = TakeSentToDevice(*port, wanted);
+  if (sent == wanted) return;
+  *failure = Failure{"expect failed: serial " + word + ": wanted " + QuoteText(wanted) + ", got " + QuoteText(sent),
+                     Failure::Kind::kMismatch};
+}
+
+void HeadlessRunner::Session::ScanPictureFile(const std::string& path, std::optional<Failure>* failure) {
+  if (!IsScannerOpen()) {
+    *failure = Failure{std::string("the scanner is not open, so the menu has no ") + QuoteText(kScanPictureText)};
+    return;
+  }
+  if (!std::ifstream(path, std::ios::binary)) {
+    *failure = Failure{"cannot read " + QuoteText(path)};
+    return;
+  }
+  // A picture without a code scans nothing, as in the device window.
+  ScanPicture(path);
 }
 
 HeadlessRunner::Session::Step HeadlessRunner::Session::Perform(const Action& action,
@@ -627,6 +689,16 @@ HeadlessRunner::Session::Step HeadlessRunner::Session::Perform(const Action& act
       return Step::kEnded;
     case ActionKind::kScreenshot:
       if (!runner_.host_->SaveScreenshot(action.text)) *failure = Failure{"cannot write " + QuoteText(action.text)};
+      return Step::kGoOn;
+    case ActionKind::kSerial:
+      Serial(action, failure);
+      return Step::kGoOn;
+    case ActionKind::kScan:
+      // Taken only while the scanner is open, like a press of its trigger.
+      PushScan(action.text);
+      return Step::kGoOn;
+    case ActionKind::kScanPicture:
+      ScanPictureFile(action.text, failure);
       return Step::kGoOn;
     default:
       break;

@@ -37,6 +37,7 @@
 #include "shell/data_locations.h"
 #include "shell/diagnostics.h"
 #include "shell/headless_run.h"
+#include "devices/serial_mock.h"
 #include "shell/headless_runner.h"
 #include "shell/shell_windows.h"
 #include "shell/single_instance.h"
@@ -194,6 +195,7 @@ int Run(int argc, char** argv) {
                  line.screenshotFile->c_str());
   }
   if (line.headless) {
+    PrepareHeadlessDevices();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietOffscreenNotes);
   }

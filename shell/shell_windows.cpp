@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDeadlineTimer>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "devices/scanner.h"
 #include "forms/forms_environment.h"
 #include "platform/message_box.h"
 #include "platform/qt/custom_windows.h"
@@ -289,6 +291,13 @@ void InstallShellEnvironment() {
   SetMenuEventDispatcher([](DomNode* item) { DispatchEvent(item, "ActionEvent"); });
 }
 
+// Asks for a picture and scans the code in it; a picture without one scans nothing.
+static void ChoosePictureToScan(QWidget* owner) {
+  const QString file = QFileDialog::getOpenFileName(owner, QStringLiteral("Scan from picture"), QString(),
+                                                    QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.bmp);;All files (*)"));
+  if (!file.isEmpty()) ScanPicture(file.toLocal8Bit().toStdString());
+}
+
 void RunPopupCommand(StripKind strip, int command) {
   ShellState& shell = Shell();
   switch (command) {
@@ -300,6 +309,9 @@ void RunPopupCommand(StripKind strip, int command) {
       return;
     case kCommandAbout:
       ShowAboutBox(shell.mainWindow);
+      return;
+    case kCommandScanPicture:
+      ChoosePictureToScan(shell.mainWindow);
       return;
     default:
       break;

@@ -63,7 +63,16 @@ INSTANTIATE_TEST_SUITE_P(
         GoodLine{"screenshot out dir/a.png", ActionKind::kScreenshot, "", "out dir/a.png", 0, kChar},
         GoodLine{"wait", ActionKind::kWait, "", "", 0, kChar},
         GoodLine{"dump  ", ActionKind::kDump, "", "", 0, kChar},
-        GoodLine{"quit\r", ActionKind::kQuit, "", "", 0, kChar}));
+        GoodLine{"quit\r", ActionKind::kQuit, "", "", 0, kChar},
+        // The escapes dump prints read back as their bytes, also past 0x7F.
+        GoodLine{"type tf a\\r\\x7f\\xE9\\\"b", ActionKind::kType, "tf", "a\r\x7F\xE9\"b", 0, kChar},
+        GoodLine{"serial COM1 W\\r\\n", ActionKind::kSerial, "COM1", "W\r\n", 0, kChar},
+        GoodLine{"serial COM2 ", ActionKind::kSerial, "COM2", "", 0, kChar},
+        GoodLine{"expect serial COM1 ST,GS,  1.5kg\\r\\n", ActionKind::kExpect, "serial", "COM1 ST,GS,  1.5kg\r\n", 0,
+                 kChar},
+        GoodLine{"scan 4006381333931", ActionKind::kScan, "", "4006381333931", 0, kChar},
+        GoodLine{"scan  A-17 ", ActionKind::kScan, "", " A-17 ", 0, kChar},
+        GoodLine{"scan-picture codes/item one.png", ActionKind::kScanPicture, "", "codes/item one.png", 0, kChar}));
 
 struct BadLine {
   const char* line;
@@ -129,7 +138,26 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"screenshot", "screenshot FILE.png"},
                       BadLine{"wait 5", "expected \"wait\""},
                       BadLine{"type tf a\\qb", "unknown escape \\q"},
-                      BadLine{"type tf ends\\", "backslash ends the line"}));
+                      BadLine{"type tf ends\\", "backslash ends the line"},
+                      BadLine{"type tf \\x4", "two hex digits"},
+                      BadLine{"type tf \\xG0", "two hex digits"},
+                      BadLine{"serial", "serial COM1 TEXT"},
+                      BadLine{"scan", "scan TEXT"},
+                      BadLine{"scan-picture ", "scan-picture FILE"}));
+
+TEST(ActionsFile, EveryQuotedByteReadsBackAsItself) {
+  std::string bytes;
+  for (int byte = 0; byte < 256; ++byte) bytes += static_cast<char>(byte);
+  const std::string quoted = QuoteText(bytes);
+  ASSERT_EQ(quoted.front(), '"');
+  ASSERT_EQ(quoted.back(), '"');
+  // Nothing outside printable ASCII is left in the quoted form.
+  for (char c : quoted) EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << static_cast<int>(static_cast<unsigned char>(c));
+  std::string decoded;
+  std::string error;
+  ASSERT_TRUE(DecodeTextEscapes(quoted.substr(1, quoted.size() - 2), &decoded, &error)) << error;
+  EXPECT_EQ(decoded, bytes);
+}
 
 TEST(ActionsFile, SkipsBlankAndCommentLinesAndCountsEveryLine) {
   ActionsParse parse = ParseActions("# start\r\n\r\n   \n  # indented comment\nclick a\r\n\n dump\n");

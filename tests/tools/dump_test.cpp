@@ -54,7 +54,7 @@ TEST_F(DumpTest, PrintsAnApplicationDocument) {
             "D Orders\n"
             "  E app\n"
             "    A name \"Orders\"\n"
-            "    A note \"tab\\there \\\"q\\\" back\\\\slash\\nnext \\xe9\"\n"
+            "    A note \"tab\\there \\\"q\\\" back\\\\slash\\nnext \\xE9\"\n"
             "    E frame\n"
             "      A title \"F\"\n"
             "      E label\n"

@@ -109,6 +109,11 @@ std::string OrderReplyText(const Order& order) {
   return text;
 }
 
+std::string StockCountReplyText(size_t number, const StockCount& count) {
+  return "Count " + std::to_string(number) + " stored\n" + count.item + ": " + std::to_string(count.count) +
+         " units, " + count.weight + " kg\n";
+}
+
 std::string OrderListText(const std::vector<Order>& orders) {
   std::string text = std::to_string(orders.size()) + " orders on the server\n";
   for (const Order& order : orders) {
@@ -206,6 +211,11 @@ std::vector<Order> DemoServer::Orders() const {
   return orders_;
 }
 
+std::vector<StockCount> DemoServer::StockCounts() const {
+  std::lock_guard lock(mutex_);
+  return stockCounts_;
+}
+
 std::vector<std::string> DemoServer::RequestLog() const {
   std::lock_guard lock(mutex_);
   return requestLog_;
@@ -259,6 +269,24 @@ void DemoServer::InstallRoutes() {
       orders_.push_back(order);
     }
     response.set_content(OrderReplyText(order), "text/plain");
+  });
+
+  server_->Post("/stock/count", [this](const httplib::Request& request, httplib::Response& response) {
+    StockCount count;
+    count.item = request.get_param_value("item");
+    count.weight = request.get_param_value("weight");
+    count.count = std::atoi(request.get_param_value("count").c_str());
+    if (count.item.empty() || count.weight.empty() || count.count < 0) {
+      response.set_content("Count refused\nA count needs an item, a weight and a number of units.\n", "text/plain");
+      return;
+    }
+    size_t number;
+    {
+      std::lock_guard lock(mutex_);
+      stockCounts_.push_back(count);
+      number = stockCounts_.size();
+    }
+    response.set_content(StockCountReplyText(number, count), "text/plain");
   });
 
   server_->Get("/orders/list", [this](const httplib::Request&, httplib::Response& response) {

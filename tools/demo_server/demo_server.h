@@ -56,6 +56,17 @@ std::string RewriteConfiguration(std::string_view text, std::string_view rootUrl
 // status strip, the rest the order's summary.
 std::string OrderReplyText(const Order& order);
 
+// One count of the StockCount sample: an item, its weight, how many.
+struct StockCount {
+  std::string item;
+  std::string weight;
+  int count = 0;
+};
+
+// The answer to a posted stock count: a note for the status strip, then the
+// count as the server took it.
+std::string StockCountReplyText(size_t number, const StockCount& count);
+
 // The answer listing all orders taken so far, with the count as first line.
 std::string OrderListText(const std::vector<Order>& orders);
 
@@ -97,6 +108,8 @@ class DemoServer {
 
   // Orders taken so far, oldest first.
   std::vector<Order> Orders() const;
+  // Stock counts posted so far, oldest first.
+  std::vector<StockCount> StockCounts() const;
   // Requests seen so far as "METHOD path", oldest first.
   std::vector<std::string> RequestLog() const;
 
@@ -119,6 +132,7 @@ class DemoServer {
   std::map<std::string, std::string> compressed_;  // "/orders/Orders.xml.gz" -> bytes
   mutable std::mutex mutex_;
   std::vector<Order> orders_;
+  std::vector<StockCount> stockCounts_;
   std::vector<std::string> requestLog_;
   std::map<std::string, std::string> overrides_;
   std::vector<std::string> hidden_;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "documents/text_escapes.h"
 #include "tools/dump/hidden_records.h"
 
 namespace tovrel::dump {
@@ -29,29 +30,7 @@ void PrintNode(const DomNode* node, int depth, std::string& out) {
 
 }  // namespace
 
-std::string Escape(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  for (char c : bytes) {
-    auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '\n': text += "\\n"; break;
-      case '\r': text += "\\r"; break;
-      case '\t': text += "\\t"; break;
-      case '\\': text += "\\\\"; break;
-      case '"': text += "\\\""; break;
-      default:
-        if (byte < 0x20 || byte > 0x7e) {
-          char hex[5];
-          std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-          text += hex;
-        } else {
-          text += c;
-        }
-    }
-  }
-  return text;
-}
+std::string Escape(std::string_view bytes) { return EscapeBytes(bytes); }
 
 void PrintTree(const DomNode* top, std::string& out) {
   if (top == nullptr) return;
