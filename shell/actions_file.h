@@ -22,9 +22,9 @@ namespace tovrel {
   X(kDump, "dump")               \
   X(kExpect, "expect")           \
   X(kScreenshot, "screenshot")   \
-  X(kQuit, "quit")                 \
-  X(kSerial, "serial")             \
-  X(kScan, "scan")                 \
+  X(kQuit, "quit")               \
+  X(kSerial, "serial")           \
+  X(kScan, "scan")               \
   X(kScanPicture, "scan-picture")
 
 enum class ActionKind {

@@ -664,21 +664,12 @@ void QtWindowSystem::InvalidateRect(WindowHandle handle, const Rect& rect, bool)
 }
 
 void QtWindowSystem::PostAppMessage(WindowHandle handle, int message) {
-  if (!IsWindow(handle)) return;
-  ++pendingMessages_;
-  QMetaObject::invokeMethod(
-      &poster_,
-      [this, handle, message] {
-        --pendingMessages_;
-        // A window destroyed before delivery drops its messages.
-        if (IsWindow(handle) && Events().onAppMessage) Events().onAppMessage(handle, message);
-      },
-      Qt::QueuedConnection);
+  if (IsWindow(handle)) PostAppMessageFromAnyThread(handle, message);
 }
 
 void QtWindowSystem::PostAppMessageFromAnyThread(WindowHandle handle, int message) {
-  // The window table belongs to the event loop's thread: the handle is first
-  // checked there, when the message is delivered.
+  // The window table belongs to the event loop's thread: the handle is checked
+  // there, when the message is delivered (a window destroyed before drops it).
   ++pendingMessages_;
   QMetaObject::invokeMethod(
       &poster_,

@@ -2,6 +2,8 @@
 // pseudo-terminal, and pictures of codes drawn with the writer.
 #include <QImage>
 
+#include <unistd.h>
+
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 
@@ -40,7 +42,7 @@ class ScannerTest : public DeviceTest {
     return Save(picture, name);
   }
   std::string Save(const QImage& picture, const std::string& name) {
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
     EXPECT_TRUE(picture.save(QString::fromStdString(path), "PNG"));
     files_.push_back(path);
     return path;
@@ -191,7 +193,7 @@ TEST_F(ScannerTest, PictureWithoutACodeOrNoPictureScansNothing) {
   Run("symbol.OpenScanner(); symbol.SetScanProc('Scale', 'onScan')");
   QImage blank(300, 200, QImage::Format_Grayscale8);
   blank.fill(255);
-  const std::string text = ::testing::TempDir() + "not_a_picture.png";
+  const std::string text = ::testing::TempDir() + std::to_string(getpid()) + "_not_a_picture.png";
   std::FILE* file = std::fopen(text.c_str(), "w");
   ASSERT_NE(file, nullptr);
   std::fputs("no picture here", file);

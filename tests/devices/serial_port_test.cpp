@@ -183,7 +183,7 @@ TEST_F(SerialPortTest, CloseWithoutOpenShowsNothing) {
 }
 
 TEST_F(SerialPortTest, PortsThatCannotBeOpenedAreInvalid) {
-  const std::string file = ::testing::TempDir() + "not_a_line";
+  const std::string file = ::testing::TempDir() + std::to_string(getpid()) + "_not_a_line";
   std::ofstream(file) << "x";
   for (const std::string& path : {std::string("/nonexistent/ttyS9"), file}) {
     SCOPED_TRACE(path);
