@@ -24,14 +24,12 @@ namespace {
 
 using namespace tovrel;
 
-// Paints nowhere; only checks that nothing is drawn with a negative size.
+// Paints nowhere: the paint walk itself is what is exercised.
 class NullSurface : public platform::PaintSurface {
  public:
   void DrawLine(int, int, int, int, platform::Color) override {}
   void FillRect(const platform::Rect&, platform::Color) override {}
-  void DrawText(const platform::Rect& rect, std::string_view, int, platform::Color) override {
-    if (rect.width <= 0 || rect.height <= 0) return;
-  }
+  void DrawText(const platform::Rect&, std::string_view, int, platform::Color) override {}
   platform::Color HighlightColor() override { return 0; }
   platform::Color HighlightTextColor() override { return 0xFFFFFF; }
   platform::Color TextColor() override { return 0; }

@@ -39,8 +39,8 @@ struct GridHit {
 std::optional<GridHit> HitTestGrid(const GridData& record, int x, int y);
 // Rows the window shows at once from topRow (whole rows only).
 uint32_t ShownRowCount(const GridData& record);
-// A client point inside cell (row, column) (row -1: the column's heading);
-// none when that cell is not shown.
+// The client rectangle of cell (row, column) (row -1: the column's heading),
+// whose centre a click on the cell hits; none when that cell is not shown.
 std::optional<platform::Rect> GridCellRect(const GridData& record, int64_t row, uint32_t column);
 
 // The window procedure's handlers.
