@@ -106,21 +106,25 @@ int InvokeApplication(DomNode* document, std::string_view appName) {
     state.currentDocument = document;
     bool readable = true;
     std::vector<char> block = ReadByteCode(appElement, &readable);
-    // No byte code, or a block this engine did not make (another version, a
-    // damaged store file): compile again from the text, never load it.
-    if (readable && (block.empty() || UnwrapByteCode(block).empty())) {
+    // The block is checked once; the dump it gives is what runs.
+    std::span<const char> dump = readable ? UnwrapByteCode(block) : std::span<const char>();
+    // No byte code, or a block this installation and engine did not make
+    // (another version, a damaged or altered store file): compile again from
+    // the text, never load it.
+    if (readable && dump.empty()) {
       if (CompileFromText(appElement) == kOk) block = ReadByteCode(appElement, &readable);
       else block.clear();
       if (readable && block.empty()) {
         ReportError(kErrorBytecodeMissing, "Bytecode missing");
         return kFailed;
       }
+      dump = readable ? UnwrapByteCode(block) : std::span<const char>();
     }
     if (!readable) {
       ReportError(kErrorBytecodeHandle, "Invalid bytecode handle");
       return kFailed;
     }
-    if (RunByteCode(appName, block) != kOk) {
+    if (dump.empty() || RunProgram(dump, appName) != 0) {
       ReportError(kErrorLoadScript, "Failed to load script for this application");
       return kFailed;
     }

@@ -24,6 +24,7 @@ struct KeyState {
   bool loaded = false;
   std::string directory;  // the store directory the key belongs to
   Key key{};
+  Tag versionKey{};       // HMAC(key, engine version): the key tags are made with
 };
 
 KeyState& State() {
@@ -72,40 +73,44 @@ bool MakeKeyFile(const std::string& path, Key* key) {
 // The installation's key: the store's key file, made on first use. Without a
 // usable store directory a random key serves this run only, so byte code is
 // then trusted only within the run that compiled it.
-const Key& InstallationKey() {
-  KeyState& state = State();
-  const std::string& directory = GetCacheDirectory();
-  if (state.loaded && state.directory == directory) return state.key;
-  state.loaded = true;
-  state.directory = directory;
-  const std::string path = directory + "/" + std::string(kByteCodeKeyFile);
-  if (ReadKeyFile(path, &state.key)) return state.key;
-  if (EnsureCacheDirectory() && MakeKeyFile(path, &state.key)) return state.key;
-  if (RAND_bytes(state.key.data(), static_cast<int>(state.key.size())) != 1) {
-    // No randomness at all: a key nobody can know in advance is impossible,
-    // so nothing stored is ever trusted (the key changes with every block).
-    state.loaded = false;
-  }
-  return state.key;
+bool LoadKey(KeyState& state) {
+  const std::string path = state.directory + "/" + std::string(kByteCodeKeyFile);
+  if (ReadKeyFile(path, &state.key)) return true;
+  if (EnsureCacheDirectory() && MakeKeyFile(path, &state.key)) return true;
+  // No randomness at all would leave a key others could know: then nothing
+  // is trusted (the next block tries again).
+  return RAND_bytes(state.key.data(), static_cast<int>(state.key.size())) == 1;
 }
 
-// HMAC-SHA-256 of the dump under a key derived from the installation's key and
-// the engine version, so that a block of an older engine never passes as one
-// of this engine.
-bool ComputeTag(std::span<const char> dump, Tag* tag) {
-  const Key& key = InstallationKey();
+// The key tags are made with: HMAC-SHA-256 of the engine version under the
+// installation's key, so that a block of an older engine never passes as one
+// of this engine. Null when there is no key.
+const Tag* TagKey() {
+  KeyState& state = State();
+  const std::string& directory = GetCacheDirectory();
+  if (state.loaded && state.directory == directory) return &state.versionKey;
+  state.directory = directory;
+  state.loaded = false;
+  if (!LoadKey(state)) return nullptr;
   const uint32_t version = EngineVersion();
   unsigned char versionBytes[4];
   for (int i = 0; i < 4; ++i) versionBytes[i] = static_cast<unsigned char>(version >> (8 * i));
-  Tag versionKey{};
   unsigned int length = 0;
-  if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), versionBytes, sizeof versionBytes,
-           versionKey.data(), &length) == nullptr ||
-      length != versionKey.size()) {
-    return false;
+  if (HMAC(EVP_sha256(), state.key.data(), static_cast<int>(state.key.size()), versionBytes, sizeof versionBytes,
+           state.versionKey.data(), &length) == nullptr ||
+      length != state.versionKey.size()) {
+    return nullptr;
   }
-  length = 0;
-  if (HMAC(EVP_sha256(), versionKey.data(), static_cast<int>(versionKey.size()),
+  state.loaded = true;
+  return &state.versionKey;
+}
+
+// HMAC-SHA-256 of the dump under the tag key.
+bool ComputeTag(std::span<const char> dump, Tag* tag) {
+  const Tag* key = TagKey();
+  if (key == nullptr) return false;
+  unsigned int length = 0;
+  if (HMAC(EVP_sha256(), key->data(), static_cast<int>(key->size()),
            reinterpret_cast<const unsigned char*>(dump.data()), dump.size(), tag->data(), &length) == nullptr) {
     return false;
   }

@@ -442,7 +442,12 @@ void CollectElementNames(DomNode* appElement, std::vector<std::string>* names) {
     if (node->kind == NodeKind::kElement) {
       if (DomNode* attribute = FindAttribute(node, "name"); attribute != nullptr) {
         std::string name(attribute->textView());
-        if (!name.empty() && seen.insert(name).second && FindElementByName(appElement, name) == node) {
+        // The walk is the lookup's own, so the first element bearing a text
+        // name the lookup can read is the one it binds; anything else is
+        // asked of the lookup itself.
+        const bool plain = attribute->valueType == ValueType::kText && name.size() < kElementNameValueCapacity;
+        if (!name.empty() && seen.insert(name).second &&
+            (plain || FindElementByName(appElement, name) == node)) {
           names->push_back(name);
         }
       }
