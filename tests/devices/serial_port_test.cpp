@@ -9,7 +9,10 @@
 #include <thread>
 
 #include "devices/devices.h"
+#include "devices/scanner.h"
 #include "devices/serial_port.h"
+#include "runtime/application.h"
+#include "runtime/runtime_state.h"
 #include "runtime/settings.h"
 #include "tests/devices/device_fixture.h"
 #include "tests/script/recorded_boxes.h"
@@ -328,6 +331,23 @@ TEST_F(SerialPortTest, BurstOfOneMegabyteNeverBlocksTheScriptNorOverrunsTheBuffe
   EXPECT_TRUE(inOrder) << "after piece " << pieces << " at " << position;
   EXPECT_GT(pieces, 1u);
   EXPECT_EQ(com1_.Read(probes), std::string(probes, 'P'));
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(SerialPortTest, ClosingTheApplicationClosesItsPortAndScanner) {
+  Pty scanner;
+  MutableSettings().scannerDevice = scanner.slaveName();
+  Run("ser.Open(); symbol.OpenScanner()");
+  ASSERT_TRUE(IsSerialPortOpen());
+  ASSERT_TRUE(IsScannerOpen());
+  ASSERT_EQ(CloseApplication(GetRuntimeState().currentAppName), 0);
+  EXPECT_FALSE(IsSerialPortOpen());
+  EXPECT_FALSE(IsScannerOpen());
+  EXPECT_FALSE(GetSerialPortState().reader.IsStarted());
+  // The next application finds both lines free.
+  Run("ser.Open(); symbol.OpenScanner()");
+  EXPECT_TRUE(IsSerialPortOpen());
+  EXPECT_TRUE(IsScannerOpen());
   EXPECT_TRUE(Boxes().empty());
 }
 
