@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "net/http_client.h"
 #include "net/socket_transport.h"
@@ -352,6 +353,8 @@ const SecureReply& GetSecureReply() { return State().reply; }
 const std::string& SecureFailureCause() { return State().cause; }
 
 long SecureConnectionsOpened() { return State().newConnections; }
+
+void SwapSecureReply(SecureReply& record) { std::swap(State().reply, record); }
 
 int OpenSecureTransport() {
   SecureState& state = State();

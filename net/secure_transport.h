@@ -30,6 +30,9 @@ struct SecureReply {
 // The process's secure reply record.
 const SecureReply& GetSecureReply();
 
+// Exchanges the process's secure reply record with record (see SwapPlainReply).
+void SwapSecureReply(SecureReply& record);
+
 // Opens the transport's handle once; 0 on success (and when already open).
 int OpenSecureTransport();
 

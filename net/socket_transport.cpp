@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "net/http_client.h"
 #include "net/net_host.h"
@@ -155,6 +156,8 @@ int CloseNetwork() {
 }
 
 const PlainReply& GetPlainReply() { return State().reply; }
+
+void SwapPlainReply(PlainReply& record) { std::swap(State().reply, record); }
 
 void SetReplyCapacityLimit(uint32_t bytes) {
   State().capacityLimit = std::min(bytes, kMaxReplyCapacity);

@@ -89,6 +89,11 @@ int CloseNetwork();
 // The process's reply record (empty buffer before OpenNetwork).
 const PlainReply& GetPlainReply();
 
+// Exchanges the process's reply record with record, so that one fetch (a
+// picture for a frame) can fill a record of its own and then put back the
+// reply that a script has yet to read.
+void SwapPlainReply(PlainReply& record);
+
 // Runs one request: an https:// URL goes to SecureFetch whatever the kind,
 // kSecure to SecureExchange, every other kind to SocketExchange. An empty
 // body means GET. 0 on success (status 200).

@@ -8,6 +8,7 @@
 // breaks a backend that does not implement it yet.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -110,7 +111,7 @@ class PaintSurface {
 };
 
 // Notification codes of a command from a child control.
-constexpr int kCommandClicked = 0;        // button or check box (after it toggled)
+constexpr int kCommandClicked = 0;        // button or check box (after it toggled), hyperlink released over
 constexpr int kCommandSelectionMade = 1;  // combo box item picked by the user
 
 // The private messages posted to the content window.
@@ -228,6 +229,22 @@ class WindowSystem {
   virtual void ScrollWindow(WindowHandle, int /*dx*/, int /*dy*/, const Rect& /*rect*/) {}
   // Schedules a repaint of rect only.
   virtual void InvalidateRect(WindowHandle, const Rect&, bool /*erase*/) {}
+  // Pictures of image windows. Decodes n bytes into window's picture in
+  // place of the one it had; true with the picture's natural size in screen
+  // pixels, false (the window then has no picture) when the bytes are no
+  // picture, are damaged or claim more pixels than the decoder allows.
+  virtual bool LoadWindowPicture(WindowHandle, const char* /*bytes*/, size_t /*n*/, int* /*width*/,
+                                 int* /*height*/) {
+    return false;
+  }
+  // Releases the window's picture, if it has one; the window shows its background.
+  virtual void ReleaseWindowPicture(WindowHandle) {}
+  // The size in pixels of the window's picture; false when it has none.
+  virtual bool GetWindowPictureSize(WindowHandle, int* width, int* height) {
+    *width = 0;
+    *height = 0;
+    return false;
+  }
 
   // Posts a private message; it reaches WindowEvents::onAppMessage from the
   // event loop, after the current call has returned.

@@ -11,6 +11,7 @@
 #include "script/host_registry.h"
 #include "script/script_call.h"
 #include "table/table.h"
+#include "widgets/hyperlink.h"
 
 namespace tovrel {
 namespace {
@@ -30,7 +31,6 @@ struct TagHandler {
 
 // Element kinds that take instructions; lines addressed to any other kind
 // (labels, panels, buttons, images ...) do nothing.
-// FIXME: "hyperlink" (DI, SU) joins once that element has its handler.
 constexpr TagHandler kTagHandlers[] = {
     {"frame", HandleFrameInstruction},
     {"checkbox", HandleCheckBoxInstruction},
@@ -40,6 +40,7 @@ constexpr TagHandler kTagHandlers[] = {
     {"textpane", HandleTextFieldInstruction},
     {"passwordfield", HandleTextFieldInstruction},
     {"table", HandleTableInstruction},
+    {"hyperlink", HandleLinkInstruction},
 };
 
 // "Util" "invoke" with parameter 0 "messageBox" or "warningMessageBox": the

@@ -11,6 +11,7 @@
 #include "forms/date_chooser.h"
 #include "forms/forms_environment.h"
 #include "forms/frame.h"
+#include "media/image_element.h"
 #include "net/http_object.h"
 #include "net/net_host.h"
 #include "net/socket_transport.h"
@@ -26,6 +27,7 @@
 #include "script/host_registry.h"
 #include "table/cell_store.h"
 #include "table/table.h"
+#include "widgets/hyperlink.h"
 #include "widgets/toolkit.h"
 
 namespace tovrel {
@@ -171,6 +173,9 @@ int StartRuntime() {
   SetCellStoreCeiling(settings.tableMemoryLimitBytes);
   StartTables();
   InstallWindowCallbacks();
+  // The kinds whose windows live outside the forms join the factory.
+  RegisterHyperlinkKind();
+  RegisterImageKind();
   return result;
 }
 

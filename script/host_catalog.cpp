@@ -25,7 +25,8 @@
   X(CheckBoxClassTable)       \
   X(TableClassTable)          \
   X(PanelClassTable)          \
-  /* hyperlink, image */
+  X(HyperlinkClassTable)      \
+  X(ImageClassTable)
 
 namespace tovrel {
 

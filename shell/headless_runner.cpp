@@ -183,6 +183,8 @@ bool HasText(ElementKind kind) { return IsTextKind(kind) || HasCaption(kind) || 
 bool IsCheckBox(ElementKind kind) { return kind == ElementKind::kCheckBox; }
 bool IsComboBox(ElementKind kind) { return kind == ElementKind::kComboBox; }
 bool IsTable(ElementKind kind) { return kind == ElementKind::kTable; }
+bool IsImage(ElementKind kind) { return kind == ElementKind::kImage; }
+bool IsHyperlink(ElementKind kind) { return kind == ElementKind::kHyperlink; }
 
 // A table's record, made current; null when it cannot be loaded.
 const GridData* TableRecord(const Control& control) { return LoadGridData(control.node); }
@@ -222,6 +224,18 @@ std::string ReadItem(const Control& control) {
   platform::WindowSystem& windows = platform::Windows();
   return windows.ComboGetItemText(control.window, windows.ComboGetCurSel(control.window));
 }
+// The picture's natural size as "WxH", "none" without one.
+std::string ReadPicture(const Control& control) {
+  int width = 0;
+  int height = 0;
+  if (!platform::Windows().GetWindowPictureSize(control.window, &width, &height)) return "none";
+  return std::to_string(width) + "x" + std::to_string(height);
+}
+// The user data a link keeps in its element.
+std::string ReadData(const Control& control) {
+  const DomNode* data = FindAttribute(control.node, "data");
+  return data ? std::string(data->textView()) : std::string();
+}
 std::string ReadVisible(const Control& control) { return BoolText(IsShown(control)); }
 std::string ReadBounds(const Control& control) { return BoundsText(ContentBoundsOf(control)); }
 
@@ -247,6 +261,8 @@ constexpr PropertySpec kProperties[] = {
     {"top", IsTable, ReadRecord<&GridData::topRow>, NeedsWindow::kNo, InDump::kPlain},
     {"selected", IsTable, ReadRecord<&GridData::selectedRow>, NeedsWindow::kNo, InDump::kPlain},
     {"column", IsTable, ReadRecord<&GridData::selectedColumn>, NeedsWindow::kNo, InDump::kPlain},
+    {"data", IsHyperlink, ReadData, NeedsWindow::kNo, InDump::kQuoted},
+    {"picture", IsImage, ReadPicture, NeedsWindow::kYes, InDump::kPlain},
     {"visible", AnyKind, ReadVisible, NeedsWindow::kNo, InDump::kNo},
     {"bounds", AnyKind, ReadBounds, NeedsWindow::kNo, InDump::kNo},
 };
@@ -397,7 +413,7 @@ std::optional<std::string> HeadlessRunner::Session::Actual(const std::string& wh
     return spec.read(*control);
   }
   *failure = Failure{"unknown property \"" + property +
-                     "\" (text, checked, index, item, rows, top, selected, column, cell, visible, bounds)"};
+                     "\" (text, checked, index, item, rows, top, selected, column, cell, data, picture, visible, bounds)"};
   return std::nullopt;
 }
 

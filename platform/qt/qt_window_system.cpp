@@ -20,6 +20,8 @@
 #include "platform/qt/custom_windows.h"
 #include "platform/qt/grid_window.h"
 #include "platform/qt/text_area_document.h"
+#include "platform/qt/image_window.h"
+#include "platform/qt/link_window.h"
 
 namespace tovrel::platform {
 namespace {
@@ -160,7 +162,6 @@ bool IsFocusable(WindowClass windowClass) {
     case WindowClass::kComboBox:
     case WindowClass::kEdit:
     case WindowClass::kGrid:
-    case WindowClass::kLink:
       return true;
     default:
       return false;
@@ -261,6 +262,8 @@ QtWindowSystem::QtWindowSystem(DesktopAccess desktop) : desktop_(desktop) {
   set(WindowClass::kStatic, [](const CreateParams&, QWidget* parent) { return new StaticWindow(parent); });
   set(WindowClass::kStatusBar, [](const CreateParams&, QWidget* parent) { return new StatusBarWindow(parent); });
   set(WindowClass::kGrid, [](const CreateParams& params, QWidget* parent) { return new GridWindow(parent, params.style); });
+  set(WindowClass::kLink, [](const CreateParams&, QWidget* parent) { return new LinkWindow(parent); });
+  set(WindowClass::kImage, [](const CreateParams&, QWidget* parent) { return new ImageWindow(parent); });
 
   focusForwarder_ = std::make_unique<FocusForwarder>(this);
   installedQt = this;
@@ -421,6 +424,8 @@ void QtWindowSystem::SetWindowText(WindowHandle handle, std::string_view text) {
     label->SetText(value);
   } else if (auto* status = dynamic_cast<StatusBarWindow*>(widget)) {
     status->SetText(value);
+  } else if (auto* link = dynamic_cast<LinkWindow*>(widget)) {
+    link->SetText(value);
   } else if (qobject_cast<QComboBox*>(widget)) {
     // A drop-down list has no text of its own.
   } else {
@@ -442,6 +447,8 @@ std::string QtWindowSystem::GetWindowText(WindowHandle handle) {
     value = label->Text();
   } else if (auto* status = dynamic_cast<StatusBarWindow*>(widget)) {
     value = status->Text();
+  } else if (auto* link = dynamic_cast<LinkWindow*>(widget)) {
+    value = link->Text();
   } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
     value = combo->currentText();
   } else {
@@ -661,6 +668,27 @@ void QtWindowSystem::ScrollWindow(WindowHandle handle, int dx, int dy, const Rec
 
 void QtWindowSystem::InvalidateRect(WindowHandle handle, const Rect& rect, bool) {
   if (QWidget* widget = WidgetOf(handle)) widget->update(QRect(rect.x, rect.y, rect.width, rect.height));
+}
+
+bool QtWindowSystem::LoadWindowPicture(WindowHandle handle, const char* bytes, size_t n, int* width, int* height) {
+  auto* image = dynamic_cast<ImageWindow*>(WidgetOf(handle));
+  QSize size;
+  if (!image || !image->LoadPicture(bytes, n, &size)) return false;
+  *width = size.width();
+  *height = size.height();
+  return true;
+}
+
+void QtWindowSystem::ReleaseWindowPicture(WindowHandle handle) {
+  if (auto* image = dynamic_cast<ImageWindow*>(WidgetOf(handle))) image->ReleasePicture();
+}
+
+bool QtWindowSystem::GetWindowPictureSize(WindowHandle handle, int* width, int* height) {
+  auto* image = dynamic_cast<ImageWindow*>(WidgetOf(handle));
+  std::optional<QSize> size = image ? image->PictureSize() : std::nullopt;
+  *width = size ? size->width() : 0;
+  *height = size ? size->height() : 0;
+  return size.has_value();
 }
 
 void QtWindowSystem::PostAppMessage(WindowHandle handle, int message) {

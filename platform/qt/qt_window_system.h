@@ -115,6 +115,9 @@ class QtWindowSystem : public WindowSystem {
   Rect GetClientRect(WindowHandle handle) override;
   void ScrollWindow(WindowHandle handle, int dx, int dy, const Rect& rect) override;
   void InvalidateRect(WindowHandle handle, const Rect& rect, bool erase) override;
+  bool LoadWindowPicture(WindowHandle handle, const char* bytes, size_t n, int* width, int* height) override;
+  void ReleaseWindowPicture(WindowHandle handle) override;
+  bool GetWindowPictureSize(WindowHandle handle, int* width, int* height) override;
 
   void PostAppMessage(WindowHandle handle, int message) override;
   void PostAppMessageFromAnyThread(WindowHandle handle, int message) override;
