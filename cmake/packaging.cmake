@@ -2,7 +2,8 @@
 # `cpack -G DEB` in a build directory).
 #   bin/                      tovrel and the authors' tools
 #   share/tovrel/samples/     the sample applications; their configurations
-#                             name the installed folder as AppRootDir
+#                             name the installed folder as AppRootDir and
+#                             its media folder as MediaRootDir
 #   share/man/man1/tovrel.1.gz, the desktop entry and the icons
 # An installed reader finds share/tovrel from its own place (../share/tovrel),
 # so an unpacked package runs where it lies.
@@ -23,6 +24,8 @@ foreach(configuration IN LISTS sample_configurations)
   install(CODE "
     file(READ \"${PROJECT_SOURCE_DIR}/samples/${configuration}\" text)
     string(REGEX REPLACE \"AppRootDir=[^\\n]*\" \"AppRootDir=\${CMAKE_INSTALL_PREFIX}/share/tovrel/samples/${folder}\"
+           text \"\${text}\")
+    string(REGEX REPLACE \"MediaRootDir=[^\\n]*\" \"MediaRootDir=\${CMAKE_INSTALL_PREFIX}/share/tovrel/samples/${folder}/media\"
            text \"\${text}\")
     file(WRITE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/tovrel/samples/${configuration}\" \"\${text}\")
     message(STATUS \"Installing: \${CMAKE_INSTALL_PREFIX}/share/tovrel/samples/${configuration}\")")

@@ -69,11 +69,13 @@ fi
 # nginx cannot report a port it picked: try free-looking ones until one binds.
 mkdir -p "$work/www/orders" "$work/temp"
 cp "$samples/orders/Orders.xml" "$work/www/orders/"
+cp -r "$samples/orders/media" "$work/www/orders/"
 gzip -c "$samples/orders/Orders.xml" >"$work/www/orders/Orders.xml.gz"
 for attempt in $(seq 1 20); do
   port=$((20000 + RANDOM % 40000))
   sed -e "s#^AppRootDir=.*#AppRootDir=$scheme://127.0.0.1:$port/orders#" \
       -e "s#^ServerUrl=.*#ServerUrl=$scheme://127.0.0.1:$port#" \
+      -e "s#^MediaRootDir=.*#MediaRootDir=$scheme://127.0.0.1:$port/orders/media#" \
       "$samples/orders/orders.cfg" >"$work/www/orders/orders.cfg"
   cat >"$work/nginx.conf" <<CONF
 daemon off;

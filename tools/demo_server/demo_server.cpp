@@ -88,6 +88,8 @@ std::string RewriteConfiguration(std::string_view text, std::string_view rootUrl
       out += "AppRootDir=" + std::string(rootUrl);
     } else if (keyIs("ServerUrl")) {
       out += "ServerUrl=" + std::string(serverUrl);
+    } else if (keyIs("MediaRootDir")) {
+      out += "MediaRootDir=" + std::string(rootUrl) + "/media";
     } else {
       out += line;
     }

@@ -46,9 +46,10 @@ std::string FormatCents(long cents);
 // The zlib-format (RFC 1950) compression of text; empty on failure.
 std::string CompressZlib(std::string_view text);
 
-// A configuration text with its "AppRootDir" and "ServerUrl" lines pointing
-// at this server: rootUrl for the directory that holds the file, serverUrl
-// for the server itself. Other lines are kept as they are.
+// A configuration text with its "AppRootDir", "MediaRootDir" and "ServerUrl"
+// lines pointing at this server: rootUrl for the directory that holds the
+// file, its "media" folder for the pictures, serverUrl for the server itself.
+// Other lines are kept as they are.
 std::string RewriteConfiguration(std::string_view text, std::string_view rootUrl,
                                  std::string_view serverUrl);
 
