@@ -51,7 +51,9 @@ struct MediaFixture {
     static char name[] = "bench_media";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
+    // Never destroyed: the toolkit cannot be torn down from the exit handlers.
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
     OpenDocumentHeap();
     windows = std::make_unique<platform::QtWindowSystem>(platform::DesktopAccess::kRecordOnly);
     ResetCharCellCache();
