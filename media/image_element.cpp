@@ -1,7 +1,6 @@
 #include "media/image_element.h"
 
 #include <string>
-#include <utility>
 
 #include "documents/dom_tree.h"
 #include "forms/component_factory.h"

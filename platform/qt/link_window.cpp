@@ -39,8 +39,7 @@ void LinkWindow::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(eve
 
 void LinkWindow::mouseMoveEvent(QMouseEvent* event) {
   // Moves arrive only while the button is held (no mouse tracking).
-  bool inside = rect().contains(event->position().toPoint());
-  if (inside != hover_) hover_ = inside;
+  hover_ = rect().contains(event->position().toPoint());
 }
 
 void LinkWindow::mouseReleaseEvent(QMouseEvent* event) {
