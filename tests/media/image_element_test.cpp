@@ -11,7 +11,9 @@
 #include "documents/document_store.h"
 #include "net/http_client.h"
 #include "tests/media/media_app_fixture.h"
+#include "platform/network_settings.h"
 #include "tests/net/loopback_server.h"
+#include "tests/net/tls_server.h"
 
 namespace tovrel {
 namespace {
@@ -185,6 +187,21 @@ TEST_F(ImageElementTest, AnHttpMediaRootIsFetchedWithItsOwnReplyRecord) {
   std::vector<std::string> requests = server.Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1], "GET /media/photo.png HTTP/1.0\n\n");
+}
+
+TEST_F(ImageElementTest, AnHttpsMediaRootIsFetchedOverTls) {
+  const platform::NetworkSettings saved = platform::GetNetworkSettings();
+  platform::MutableNetworkSettings().caFile = testing::CertificateFile("ca.pem");
+  testing::TlsServer server;
+  server.Answer("/media/photo.png", MediaFixture("quadrants.gif"), 200, "image/gif");
+  Run(kImageApp, server.Url("/media"));
+  ShowFrame("fPicture");
+  EXPECT_EQ(PictureSize(), "100x50");
+  EXPECT_EQ(Picture("iPhoto").pixel(0, 0), kCornerRed);
+  const auto seen = server.Seen();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].method + " " + seen[0].target, "GET /media/photo.png");
+  platform::MutableNetworkSettings() = saved;
 }
 
 TEST_F(ImageElementTest, AJoinedPathOf256CharactersIsNotFetched) {
