@@ -119,12 +119,4 @@ std::string TakeSentToDevice(int port, std::string_view expected) {
   return sent;
 }
 
-void ReleaseHeadlessDevices() {
-  for (MockedLine& line : lines) {
-    if (line.master >= 0) close(line.master);
-    if (line.slave >= 0) close(line.slave);
-    line = MockedLine{};
-  }
-}
-
 }  // namespace tovrel

@@ -26,7 +26,4 @@ bool IsMockedPort(int port);
 // the beginning of expected, waits up to a second for the rest.
 std::string TakeSentToDevice(int port, std::string_view expected);
 
-// Ends the pseudo-terminals (at the end of a run).
-void ReleaseHeadlessDevices();
-
 }  // namespace tovrel
