@@ -30,6 +30,9 @@ if [ -n "$certificates" ]; then
   export TOVREL_CA_FILE=$work/certificates/ca.pem
 fi
 
+# The log exists before the server starts: the background job opens it only
+# when it gets to run, and reading a missing log would end this script.
+: >"$log"
 "$server" --port 0 "${tls[@]}" >"$log" 2>&1 &
 pid=$!
 
