@@ -542,8 +542,10 @@ void HeadlessRunner::Session::Type(const Control& control, const std::string& te
       return;
     }
     line->setFocus(Qt::MouseFocusReason);
-    line->selectAll();
-    line->insert(platform::FromCoreText(text));
+    // Through the window system: the line edit itself may hold only part of a long text.
+    platform::WindowSystem& windows = platform::Windows();
+    windows.EditSetSelection(control.window, 0, -1);
+    windows.EditReplaceSelection(control.window, text);
     return;
   }
   if (auto* area = qobject_cast<QPlainTextEdit*>(widget); area && !area->isReadOnly()) {

@@ -14,11 +14,11 @@
 #include <QTextCursor>
 #include <QUrl>
 
-#include <limits>
 
 #include "platform/bitmap_font_bold.h"
 #include "platform/qt/custom_windows.h"
 #include "platform/qt/grid_window.h"
+#include "platform/qt/line_field_window.h"
 #include "platform/qt/text_area_document.h"
 #include "platform/qt/image_window.h"
 #include "platform/qt/link_window.h"
@@ -114,10 +114,7 @@ QWidget* CreateEdit(const CreateParams& params, QWidget* parent) {
     if (!(style & kStyleBorder)) area->setFrameShape(QFrame::NoFrame);
     return area;
   }
-  auto* line = new QLineEdit(parent);
-  // A native edit control has no limit until one is set; the toolkit's
-  // default of 32767 characters would cut what a field stores back.
-  line->setMaxLength(std::numeric_limits<int>::max());
+  auto* line = new LineFieldWindow(parent);
   if (style & kStylePassword) line->setStyle(PasswordStyle());
   line->setEchoMode(style & kStylePassword ? QLineEdit::Password : QLineEdit::Normal);
   line->setReadOnly(style & kStyleReadOnly);
@@ -415,8 +412,8 @@ void QtWindowSystem::SetWindowText(WindowHandle handle, std::string_view text) {
   QString value = FromCoreText(text);
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
     button->setText(value);
-  } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
-    line->setText(value);
+  } else if (auto* line = dynamic_cast<LineFieldWindow*>(widget)) {
+    line->SetText(value);
   } else if (auto* area = qobject_cast<QPlainTextEdit*>(widget)) {
     SetAreaText(area->document(), ToWidgetLines(value));
     area->setTextCursor(QTextCursor(area->document()));
@@ -439,8 +436,8 @@ std::string QtWindowSystem::GetWindowText(WindowHandle handle) {
   QString value;
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
     value = button->text();
-  } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
-    value = line->text();
+  } else if (auto* line = dynamic_cast<LineFieldWindow*>(widget)) {
+    value = line->Text();
   } else if (auto* area = qobject_cast<QPlainTextEdit*>(widget)) {
     value = ToCoreLines(AreaText(area->document()));
   } else if (auto* label = dynamic_cast<StaticWindow*>(widget)) {
@@ -575,15 +572,13 @@ void QtWindowSystem::ComboSetDropHeight(WindowHandle handle, int pixels) {
 
 void QtWindowSystem::EditSetSelection(WindowHandle handle, int start, int end) {
   QWidget* widget = WidgetOf(handle);
-  if (auto* line = qobject_cast<QLineEdit*>(widget)) {
-    int length = static_cast<int>(line->text().size());
+  if (auto* line = dynamic_cast<LineFieldWindow*>(widget)) {
     if (start < 0) {
-      line->deselect();
+      line->Select(line->Cursor(), line->Cursor());
       return;
     }
-    if (end < 0 || end > length) end = length;
-    start = std::min(start, length);
-    line->setSelection(start, end - start);
+    const qsizetype length = line->Length();
+    line->Select(std::min<qsizetype>(start, length), end < 0 ? length : end);
   } else if (auto* area = qobject_cast<QPlainTextEdit*>(widget)) {
     QTextCursor cursor = area->textCursor();
     if (start < 0) {
@@ -603,8 +598,8 @@ void QtWindowSystem::EditSetSelection(WindowHandle handle, int start, int end) {
 void QtWindowSystem::EditReplaceSelection(WindowHandle handle, std::string_view text) {
   QWidget* widget = WidgetOf(handle);
   QString value = FromCoreText(text);
-  if (auto* line = qobject_cast<QLineEdit*>(widget)) {
-    line->insert(value);
+  if (auto* line = dynamic_cast<LineFieldWindow*>(widget)) {
+    line->ReplaceSelection(value);
   } else if (auto* area = qobject_cast<QPlainTextEdit*>(widget)) {
     QTextCursor cursor = area->textCursor();
     InsertAreaText(cursor, ToWidgetLines(value));

@@ -337,15 +337,25 @@ TEST_F(QtWindowSystemTest, SelectionAndReplacementCountLineEndsAsTwo) {
 }
 
 TEST_F(QtWindowSystemTest, OneLineFieldsKeepTextsOfAnyLength) {
-  std::string text(100'000, 'x');
-  for (size_t i = 0; i < text.size(); i += 97) text[i] = static_cast<char>('a' + i % 26);
-  for (uint32_t style : {uint32_t{0}, uint32_t{kStylePassword}}) {
-    WindowHandle field = Create(WindowClass::kEdit, content_, kStyleVisible | style, {0, 0, 80, 20}, text);
-    EXPECT_EQ(system_->GetWindowText(field), text) << style;
-    // What the user types at the end is kept too.
-    As<QLineEdit>(field)->end(false);
-    QTest::keyClicks(As<QLineEdit>(field), "yz");
-    EXPECT_EQ(system_->GetWindowText(field), text + "yz") << style;
+  for (size_t length : {size_t{100'000}, size_t{4'000'000}}) {
+    std::string text(length, 'x');
+    for (size_t i = 0; i < text.size(); i += 97) text[i] = static_cast<char>('a' + i % 26);
+    for (uint32_t style : {uint32_t{0}, uint32_t{kStylePassword}}) {
+      SCOPED_TRACE(std::to_string(length) + " " + std::to_string(style));
+      WindowHandle field = Create(WindowClass::kEdit, content_, kStyleVisible | style, {0, 0, 80, 20}, text);
+      EXPECT_TRUE(system_->GetWindowText(field) == text);
+      // What the user types at the end is kept too.
+      QTest::keyClick(As<QLineEdit>(field), Qt::Key_End);
+      QTest::keyClicks(As<QLineEdit>(field), "yz");
+      EXPECT_TRUE(system_->GetWindowText(field) == text + "yz");
+      // The script's selection and replacement reach the whole text.
+      system_->EditSetSelection(field, 3, 6);
+      system_->EditReplaceSelection(field, "S");
+      EXPECT_TRUE(system_->GetWindowText(field) == text.substr(0, 3) + "S" + text.substr(6) + "yz");
+      system_->EditSetSelection(field, 0, -1);
+      system_->EditReplaceSelection(field, "all");
+      EXPECT_EQ(system_->GetWindowText(field), "all");
+    }
   }
 }
 
