@@ -62,7 +62,8 @@ void LineFieldWindow::Select(qsizetype anchor, qsizetype cursor) {
   const qsizetype start = before_.size();
   const qsizetype end = start + text().size();
   const bool inside = anchor >= start && anchor <= end && cursor >= start && cursor <= end;
-  const bool nearEdge = (start > 0 && cursor - start < stretchMargin_) || (end < length && end - cursor < stretchMargin_);
+  const bool nearEdge =
+      (start > 0 && cursor - start < stretchMargin_) || (end < length && end - cursor < stretchMargin_);
   if (!inside || nearEdge) {
     Place(Text(), anchor, cursor);
     return;
@@ -150,23 +151,23 @@ bool LineFieldWindow::HandleWholeTextKey(QKeyEvent* event) {
     SelectAll();
     return true;
   }
-  if (AnyOf(event, {QKeySequence::MoveToStartOfLine, QKeySequence::MoveToStartOfBlock,
-                    QKeySequence::MoveToStartOfDocument})) {
+  if (AnyOf(event,
+            {QKeySequence::MoveToStartOfLine, QKeySequence::MoveToStartOfBlock, QKeySequence::MoveToStartOfDocument})) {
     Select(0, 0);
     return true;
   }
-  if (AnyOf(event, {QKeySequence::MoveToEndOfLine, QKeySequence::MoveToEndOfBlock,
-                    QKeySequence::MoveToEndOfDocument})) {
+  if (AnyOf(event,
+            {QKeySequence::MoveToEndOfLine, QKeySequence::MoveToEndOfBlock, QKeySequence::MoveToEndOfDocument})) {
     Select(Length(), Length());
     return true;
   }
-  if (AnyOf(event, {QKeySequence::SelectStartOfLine, QKeySequence::SelectStartOfBlock,
-                    QKeySequence::SelectStartOfDocument})) {
+  if (AnyOf(event,
+            {QKeySequence::SelectStartOfLine, QKeySequence::SelectStartOfBlock, QKeySequence::SelectStartOfDocument})) {
     Select(Anchor(), 0);
     return true;
   }
-  if (AnyOf(event, {QKeySequence::SelectEndOfLine, QKeySequence::SelectEndOfBlock,
-                    QKeySequence::SelectEndOfDocument})) {
+  if (AnyOf(event,
+            {QKeySequence::SelectEndOfLine, QKeySequence::SelectEndOfBlock, QKeySequence::SelectEndOfDocument})) {
     Select(Anchor(), Length());
     return true;
   }
@@ -240,32 +241,48 @@ void LineFieldWindow::dropEvent(QDropEvent* event) {
 }
 
 void LineFieldWindow::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu* menu = createStandardContextMenu();
+  // The toolkit's standard entries, built here because its own act on the
+  // line edit's stretch only. The object names let tests find them.
+  auto* menu = new QMenu(this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  // The menu's own entries act on the line edit's stretch only; those that
-  // reach beyond it are pointed at the whole text.
-  const bool far = FarAnchorHolds();
-  for (QAction* action : menu->actions()) {
-    const QString name = action->objectName();
-    auto redirect = [&](auto slot) {
-      QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
-      QObject::connect(action, &QAction::triggered, this, slot);
-    };
-    if (name == QLatin1String("select-all") && Stretched()) {
-      redirect([this] { SelectAll(); });
-    } else if (name == QLatin1String("edit-paste")) {
-      redirect([this] { if (!isReadOnly()) ReplaceSelection(QGuiApplication::clipboard()->text()); });
-    } else if (far && name == QLatin1String("edit-copy")) {
-      redirect([this] { CopySelection(); });
-    } else if (far && name == QLatin1String("edit-cut")) {
-      redirect([this] {
-        CopySelection();
-        ReplaceSelection(QString());
-      });
-    } else if (far && name == QLatin1String("edit-delete")) {
-      redirect([this] { ReplaceSelection(QString()); });
-    }
+  auto add = [&](const char* name, const QString& label, QKeySequence::StandardKey key, bool enabled, auto slot) {
+    QString text = label;
+    if (key != QKeySequence::UnknownKey)
+      text += QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText);
+    QAction* action = menu->addAction(text, this, slot);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setEnabled(enabled);
+  };
+  const bool editable = !isReadOnly();
+  const bool selected = Anchor() != Cursor();
+  const bool shows = echoMode() == QLineEdit::Normal;
+  if (editable) {
+    add("edit-undo", QLineEdit::tr("&Undo"), QKeySequence::Undo, isUndoAvailable(), [this] {
+      undo();
+      Settle();
+    });
+    add("edit-redo", QLineEdit::tr("&Redo"), QKeySequence::Redo, isRedoAvailable(), [this] {
+      redo();
+      Settle();
+    });
+    menu->addSeparator();
+    add("edit-cut", QLineEdit::tr("Cu&t"), QKeySequence::Cut, selected && shows, [this] {
+      CopySelection();
+      ReplaceSelection(QString());
+    });
   }
+  add("edit-copy", QLineEdit::tr("&Copy"), QKeySequence::Copy, selected && shows, [this] { CopySelection(); });
+  if (editable) {
+    const bool clip = !QGuiApplication::clipboard()->text().isEmpty();
+    add("edit-paste", QLineEdit::tr("&Paste"), QKeySequence::Paste, clip,
+        [this] { ReplaceSelection(QGuiApplication::clipboard()->text()); });
+    add("edit-delete", QLineEdit::tr("Delete"), QKeySequence::UnknownKey, selected,
+        [this] { ReplaceSelection(QString()); });
+  }
+  menu->addSeparator();
+  const bool all = std::min(Anchor(), Cursor()) == 0 && std::max(Anchor(), Cursor()) == Length();
+  add("select-all", QLineEdit::tr("Select All"), QKeySequence::SelectAll, Length() > 0 && !all,
+      [this] { SelectAll(); });
   menu->popup(event->globalPos());
 }
 

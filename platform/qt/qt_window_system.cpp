@@ -14,7 +14,6 @@
 #include <QTextCursor>
 #include <QUrl>
 
-
 #include "platform/bitmap_font_bold.h"
 #include "platform/qt/custom_windows.h"
 #include "platform/qt/grid_window.h"

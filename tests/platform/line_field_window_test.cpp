@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QTest>
 
 #include <algorithm>
@@ -58,7 +60,6 @@ class LineFieldTest : public ::testing::Test {
   static QString Clipboard() { return QGuiApplication::clipboard()->text(); }
 
  protected:
-
   std::unique_ptr<QWidget> top_;
   LineFieldWindow* field_ = nullptr;
 };
@@ -86,7 +87,8 @@ const std::vector<Edit>& Edits() {
        [](const QString& t, qsizetype, int) { return "ab" + t; }},
       {"End, then typing", [](F& f, W& w, qsizetype m, int) { w.Select(m, m), f.Press(Qt::Key_End), f.Type("ab"); },
        [](const QString& t, qsizetype, int) { return t + "ab"; }},
-      {"select-all, then typing", [](F& f, W&, qsizetype, int) { f.Press(Qt::Key_A, 1, Qt::ControlModifier), f.Type("q"); },
+      {"select-all, then typing",
+       [](F& f, W&, qsizetype, int) { f.Press(Qt::Key_A, 1, Qt::ControlModifier), f.Type("q"); },
        [](const QString&, qsizetype, int) { return QStringLiteral("q"); }},
       {"select-all, then Delete",
        [](F& f, W&, qsizetype, int) { f.Press(Qt::Key_A, 1, Qt::ControlModifier), f.Press(Qt::Key_Delete); },
@@ -123,7 +125,9 @@ const std::vector<Edit>& Edits() {
        [](const QString& t, qsizetype m, int) { return t.left(m) + "P"; },
        [](const QString&, qsizetype) { return QStringLiteral("P"); }},
       {"Shift+Home, then Delete",
-       [](F& f, W& w, qsizetype m, int) { w.Select(m, m), f.Press(Qt::Key_Home, 1, Qt::ShiftModifier), f.Press(Qt::Key_Delete); },
+       [](F& f, W& w, qsizetype m, int) {
+         w.Select(m, m), f.Press(Qt::Key_Home, 1, Qt::ShiftModifier), f.Press(Qt::Key_Delete);
+       },
        [](const QString& t, qsizetype m, int) { return t.mid(m); }},
       {"Shift+End, then typing",
        [](F& f, W& w, qsizetype m, int) { w.Select(m, m), f.Press(Qt::Key_End, 1, Qt::ShiftModifier), f.Type("z"); },
@@ -143,11 +147,15 @@ const std::vector<Edit>& Edits() {
        },
        [](const QString& t, qsizetype m, int) { return t.left(m) + "e" + t.mid(m); }},
       {"copy of Shift+Home",
-       [](F& f, W& w, qsizetype m, int) { w.Select(m, m), f.Press(Qt::Key_Home, 1, Qt::ShiftModifier), f.Press(Qt::Key_C, 1, Qt::ControlModifier); },
-       [](const QString& t, qsizetype, int) { return t; },
-       [](const QString& t, qsizetype m) { return t.left(m); }, true},
+       [](F& f, W& w, qsizetype m, int) {
+         w.Select(m, m), f.Press(Qt::Key_Home, 1, Qt::ShiftModifier), f.Press(Qt::Key_C, 1, Qt::ControlModifier);
+       },
+       [](const QString& t, qsizetype, int) { return t; }, [](const QString& t, qsizetype m) { return t.left(m); },
+       true},
       {"cut of Shift+End",
-       [](F& f, W& w, qsizetype m, int) { w.Select(m, m), f.Press(Qt::Key_End, 1, Qt::ShiftModifier), f.Press(Qt::Key_X, 1, Qt::ControlModifier); },
+       [](F& f, W& w, qsizetype m, int) {
+         w.Select(m, m), f.Press(Qt::Key_End, 1, Qt::ShiftModifier), f.Press(Qt::Key_X, 1, Qt::ControlModifier);
+       },
        [](const QString& t, qsizetype m, int) { return t.left(m); },
        [](const QString& t, qsizetype m) { return t.mid(m); }, true},
       {"the script's selection over both edges, then its replacement",
@@ -256,6 +264,39 @@ TEST_F(LineFieldTest, ALongPasteIntoAShortTextIsKeptWhole) {
   Type("short");
   EXPECT_EQ(field->text(), QStringLiteral("short"));
   EXPECT_EQ(field->Text(), QStringLiteral("short"));
+}
+
+// Opens the field's context menu and picks the entry of that name.
+void PickFromMenu(LineFieldWindow* field, const char* entry) {
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), field->mapToGlobal(QPoint(10, 10)));
+  QCoreApplication::sendEvent(field, &event);
+  QMenu* menu = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (auto* candidate = qobject_cast<QMenu*>(top); candidate && candidate->isVisible()) menu = candidate;
+  }
+  ASSERT_NE(menu, nullptr);
+  QAction* action = menu->findChild<QAction*>(QString::fromLatin1(entry));
+  ASSERT_NE(action, nullptr) << entry;
+  ASSERT_TRUE(action->isEnabled()) << entry;
+  action->trigger();
+  menu->close();
+}
+
+TEST_F(LineFieldTest, TheContextMenuActsOnTheWholeText) {
+  const QString text = Letters(5'000);
+  LineFieldWindow* field = Make(text, 64);
+  field->Select(2'500, 2'500);
+  Press(Qt::Key_End, 1, Qt::ShiftModifier);
+  PickFromMenu(field, "edit-copy");
+  EXPECT_EQ(Clipboard(), text.mid(2'500));
+  PickFromMenu(field, "edit-delete");
+  EXPECT_EQ(field->Text(), text.left(2'500));
+  PickFromMenu(field, "select-all");
+  EXPECT_EQ(field->Anchor(), 0);
+  EXPECT_EQ(field->Cursor(), 2'500);
+  QGuiApplication::clipboard()->setText("P");
+  PickFromMenu(field, "edit-paste");
+  EXPECT_EQ(field->Text(), QStringLiteral("P"));
 }
 
 TEST_F(LineFieldTest, ShortTextsStayTheLineEditsOwnWithItsUndo) {
