@@ -196,8 +196,11 @@ class ScriptChecker {
     for (const auto& [name, elements] : context_->elementsByName) {
       if (elements.size() > 1) CheckDuplicates(name, elements, usedNames.contains(name));
       if (declared_.contains(name)) {
+        // clang 14 cannot capture a structured binding in a lambda.
+        const std::string_view declaredName = name;
         auto declaration = std::find_if(scan_.declared.begin(), scan_.declared.end(),
-                                        [&](const ScriptName& d) { return d.name == name; });
+                                        [&](const ScriptName& d) { return d.name == declaredName; });
+        if (declaration == scan_.declared.end()) continue;
         context_->AtScript(declaration->offset, Severity::kWarning,
                            "the script declares " + std::string(name) + ", which hides the element " +
                                LintContext::Describe(elements.front()) + ": " + std::string(name) +
