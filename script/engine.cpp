@@ -225,14 +225,30 @@ duk_ret_t SharedGlobalSetter(duk_context* ctx) {
   return 0;
 }
 
+// Getter of an application's own name: its `app` object, for that
+// application's code alone (the look-up starts at its own app object, which
+// is then `this`). Any other application reads undefined, so none can reach
+// into another's functions and variables and plant code that it would run.
+duk_ret_t OwnAppGetter(duk_context* ctx) {
+  duk_push_current_function(ctx);
+  duk_get_prop_string(ctx, -1, kValueKey);
+  duk_push_this(ctx);
+  if (!duk_strict_equals(ctx, -1, -2)) duk_push_undefined(ctx);
+  return 1;
+}
+
+enum class SharedReach { kEveryApplication, kOwnApplication };
+
 // Defines name on the main global object (at globalIndex) as a shared global
-// holding the value on top (popped): readable by every application, never
-// replaced or deleted by a script. Redefines an earlier one.
-void DefineSharedGlobal(duk_context* ctx, duk_idx_t globalIndex, std::string_view name) {
+// holding the value on top (popped): readable by every application (or, for
+// an app object, by its own application), never replaced or deleted by a
+// script. Redefines an earlier one.
+void DefineSharedGlobal(duk_context* ctx, duk_idx_t globalIndex, std::string_view name,
+                        SharedReach reach = SharedReach::kEveryApplication) {
   globalIndex = duk_normalize_index(ctx, globalIndex);
   const duk_idx_t value = duk_get_top_index(ctx);
   PushText(ctx, name);
-  duk_push_c_function(ctx, SharedGlobalGetter, 0);
+  duk_push_c_function(ctx, reach == SharedReach::kOwnApplication ? OwnAppGetter : SharedGlobalGetter, 0);
   duk_dup(ctx, value);
   duk_put_prop_string(ctx, -2, kValueKey);
   duk_freeze(ctx, -1);
@@ -284,6 +300,8 @@ int LoadLibrary(duk_context* ctx) {
     duk_push_heap_stash(c);
     duk_push_global_object(c);
     duk_put_prop_string(c, -2, kMainGlobalKey);
+    duk_push_bare_object(c);
+    duk_put_prop_string(c, -2, kAppObjectsKey);
     duk_pop(c);
     duk_push_c_function(c, GetArrayLength, 1);
     DefineSharedGlobal(c, -2, "getArrayLength");
@@ -341,8 +359,15 @@ int RegisterTable(const HostTable& table) {
 }
 
 // Pushes the global member appName when it is an object; false (nothing pushed) otherwise.
+// The app objects by name, where scripts cannot reach them.
+void PushAppObjects(duk_context* ctx) {
+  duk_push_heap_stash(ctx);
+  duk_get_prop_string(ctx, -1, kAppObjectsKey);
+  duk_remove(ctx, -2);
+}
+
 bool PushAppObject(duk_context* ctx, std::string_view appName) {
-  PushMainGlobal(ctx);
+  PushAppObjects(ctx);
   PushText(ctx, appName);
   duk_get_prop(ctx, -2);
   duk_remove(ctx, -2);
@@ -630,8 +655,13 @@ int CreateAppObject(std::string_view appName, DomNode* appElement) {
     duk_xmove_top(thread, c, 1);
     duk_set_global_object(thread);
     duk_put_prop_string(c, app, kThreadKey);
+    PushAppObjects(c);
+    PushText(c, appName);
+    duk_dup(c, app);
+    duk_put_prop(c, -3);
+    duk_pop(c);
     // A shared global: no script can replace it with a getter of its own.
-    DefineSharedGlobal(c, -2, appName);
+    DefineSharedGlobal(c, -2, appName, SharedReach::kOwnApplication);
     duk_pop(c);
     return 0;
   };
@@ -649,6 +679,10 @@ void DeleteAppObject(std::string_view appName) {
     PushMainGlobal(c);
     DeleteSharedGlobal(c, -1, appName);
     duk_pop(c);
+    PushAppObjects(c);
+    PushText(c, appName);
+    duk_del_prop(c, -2);
+    duk_pop(c);
     duk_gc(c, 0);
     duk_gc(c, 0);
     return 0;
@@ -660,7 +694,7 @@ bool HasAppObject(std::string_view appName) {
   if (engine.heap == nullptr) return false;
   bool found = false;
   auto body = [&](duk_context* c) -> duk_ret_t {
-    PushMainGlobal(c);
+    PushAppObjects(c);
     PushText(c, appName);
     found = duk_has_prop(c, -2) != 0;
     return 0;

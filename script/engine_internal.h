@@ -32,6 +32,7 @@ inline constexpr const char* kAppSerialKey = "\xFF" "appSerial";
 inline constexpr const char* kValueKey = "\xFF" "value";
 inline constexpr const char* kNameKey = "\xFF" "name";
 inline constexpr const char* kMainGlobalKey = "mainGlobal";  // in the heap stash
+inline constexpr const char* kAppObjectsKey = "appObjects";  // in the heap stash: name -> app object
 
 // Ceilings below this are refused as an invalid engine: start-up needs a few
 // hundred kilobytes, and an engine starved before its first protected call

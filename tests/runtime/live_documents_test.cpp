@@ -24,19 +24,39 @@ constexpr char kVictimApp[] = R"(<app name="Victim" initTasklist="init">
 function init() {}
 function Show() { fVictim.SetVisible(true); }
 function SelfDelete() { sys.DeleteApp("Victim"); tfVictim.SetText("still here"); }
+function FillTable() { tbVictim.SetCellData(0, 0, "x"); tbVictim.ClearRowSelection(); }
+function OwnName() { return typeof Victim.tfVictim; }
 ]]></script>
 </app>)";
 
+// Another application reaches the victim only by name through the reader:
+// host instructions that run its functions, and deleting or updating it.
+// Its `app` object, functions and elements are out of reach.
 constexpr char kAttackerApp[] = R"(<app name="Attacker" initTasklist="init">
+<frame name="fAttacker" title="Attacker">
+<property name="layout"><layout layoutType="GridBag"/></property>
+<textfield name="tfAttacker" text="a"><gbc gridX="0" gridY="0"/></textfield>
+</frame>
 <script><![CDATA[
 function init() {}
 function ViaFrame() { sys.ProcessInstructions("2|01|Util|IN|Victim|Show\n"); sys.DeleteApp("Victim"); }
 function ViaToString() {
-  Victim.tfVictim.SetText({toString: function () { sys.DeleteApp("Victim"); return "x"; }});
+  tfAttacker.SetText({toString: function () { sys.DeleteApp("Victim"); sys.DeleteApp("Attacker"); return "x"; }});
 }
-function ViaKeptApp() { var kept = Victim; sys.DeleteApp("Victim"); return typeof kept.tfVictim; }
+function ViaName() { return typeof Victim; }
+function ViaReplacement() {
+  try { Victim.OwnName = function () { return "planted"; }; } catch (e) {}
+  return typeof Victim;
+}
+function ViaSharedAccessor() {
+  var holder = this;
+  while (holder && !Object.getOwnPropertyDescriptor(holder, "Victim")) holder = Object.getPrototypeOf(holder);
+  if (!holder) return "no accessor";
+  var getter = Object.getOwnPropertyDescriptor(holder, "Victim").get;
+  return typeof getter.call(holder) + " " + typeof getter.call(this) + " " + typeof getter.call({});
+}
 function ViaUpdate() {
-  Victim.tbVictim.SetCellData(0, 0, "x"); Victim.tbVictim.ClearRowSelection();
+  sys.ProcessInstructions("2|01|Util|IN|Victim|FillTable\n");
   sys.UpdateApp("Victim"); sys.DeleteApp("Victim");
 }
 function ViaOwnCode() { sys.ProcessInstructions("2|01|Util|IN|Victim|SelfDelete\n"); }
@@ -91,12 +111,16 @@ TEST_P(LiveDocumentTest, ApplicationCodeInACallKeepsItsDocument) {
   EXPECT_EQ(text, "still here");
 }
 
-TEST_P(LiveDocumentTest, AConversionThatDeletesTheApplicationLeavesNothingToWrite) {
+TEST_P(LiveDocumentTest, AConversionThatDeletesApplicationsLeavesTheCallSound) {
   SetUpApplications();
   Attack("ViaToString()");
   EXPECT_EQ(FindDocument("Victim"), nullptr);
   EXPECT_FALSE(HasAppObject("Victim"));
-  EXPECT_EQ(Boxes(), Strings{});
+  // The application whose method runs is in a call: it is not deleted.
+  ASSERT_NE(FindDocument("Attacker"), nullptr);
+  std::string text;
+  ASSERT_EQ(GetAttribute(FindElementByName(FindDocument("Attacker"), "tfAttacker"), "text", text, 64), kOk);
+  EXPECT_EQ(text, "x");
 }
 
 // The table records of an application whose content an update removed
@@ -108,15 +132,21 @@ TEST_P(LiveDocumentTest, AnUpdateLeavesNoTableRecordPointingIntoTheRemovedConten
   EXPECT_EQ(Boxes(), Strings{});
 }
 
-TEST_P(LiveDocumentTest, AKeptAppObjectFindsNoElementsAfterItsApplicationIsDeleted) {
+TEST_P(LiveDocumentTest, AnotherApplicationsObjectIsOutOfReach) {
   SetUpApplications();
-  EXPECT_EQ(Attack("ViaKeptApp()"), "undefined");
-  EXPECT_EQ(FindDocument("Victim"), nullptr);
-  // A new copy of the application gets a new script object.
+  EXPECT_EQ(Attack("ViaName()"), "undefined");
+  EXPECT_EQ(Attack("ViaReplacement()"), "undefined");
+  EXPECT_EQ(Attack("ViaSharedAccessor()"), "undefined undefined undefined");
+  // The victim still finds itself by its name, with nothing planted.
+  std::string result;
+  ASSERT_TRUE(EvaluateText("Victim", "OwnName()", &result));
+  EXPECT_EQ(result, "object");
+  // A new copy of a deleted application gets a new script object.
+  Attack("sys.DeleteApp(\"Victim\")");
+  ASSERT_EQ(FindDocument("Victim"), nullptr);
   DomNode* victim = nullptr;
   ASSERT_EQ(ParseApplication("Victim", kVictimApp, &victim), 0);
   ASSERT_EQ(InvokeApplication(victim, "Victim"), 0);
-  std::string result;
   ASSERT_TRUE(EvaluateText("Victim", "tfVictim.GetText()", &result));
   EXPECT_EQ(result, "v");
 }
