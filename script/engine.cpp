@@ -237,6 +237,10 @@ duk_ret_t OwnAppGetter(duk_context* ctx) {
   return 1;
 }
 
+// FIXME: the language's own objects (Object.prototype, Array.prototype ...)
+// are still one set shared by every application, so code planted there runs
+// in the others and sees what they pass it. Each application's thread wants
+// its own set, with the reader's set frozen.
 enum class SharedReach { kEveryApplication, kOwnApplication };
 
 // Defines name on the main global object (at globalIndex) as a shared global

@@ -37,10 +37,10 @@ class EngineTest : public ScriptTest {};
 TEST_F(EngineTest, ScriptFunctionsAndVariablesBecomeMembersOfTheAppObject) {
   StartEngine();
   ASSERT_NE(LoadApp("Shop", kShopApp), nullptr);
-  EXPECT_EQ(Eval("", "typeof Shop.init"), "function");
-  EXPECT_EQ(Eval("", "Shop.counter"), "1");
+  EXPECT_EQ(Eval("Shop", "typeof Shop.init"), "function");
+  EXPECT_EQ(Eval("Shop", "Shop.counter"), "1");
   EXPECT_EQ(CallAppFunction("Shop", "init"), CallOutcome::kCalled);
-  EXPECT_EQ(Eval("", "Shop.counter"), "2");
+  EXPECT_EQ(Eval("Shop", "Shop.counter"), "2");
   // Nothing leaked into the main global scope.
   EXPECT_EQ(Eval("", "typeof counter + typeof init"), "undefinedundefined");
 }
@@ -51,7 +51,7 @@ TEST_F(EngineTest, TwoApplicationsKeepTheirOwnScopes) {
   ASSERT_NE(LoadApp("Other", R"(<app><script><![CDATA[var counter = 40; function init() { counter++; }]]></script></app>)"),
             nullptr);
   EXPECT_EQ(CallAppFunction("Other", "init"), CallOutcome::kCalled);
-  EXPECT_EQ(Eval("", "Shop.counter + ',' + Other.counter"), "1,41");
+  EXPECT_EQ(Eval("Shop", "Shop.counter") + "," + Eval("Other", "Other.counter"), "1,41");
   EXPECT_EQ(Eval("Other", "typeof fMain"), "undefined");
 }
 
@@ -80,11 +80,11 @@ TEST_F(EngineTest, ElementsAreBoundLazilyOnceAndFirstInDocumentOrder) {
   StartEngine();
   ASSERT_NE(LoadApp("Shop", kShopApp), nullptr);
   // Nothing is made before the first read.
-  EXPECT_EQ(Eval("", "typeof Object.getOwnPropertyDescriptor(Shop, 'bGo').get"), "function");
+  EXPECT_EQ(Eval("Shop", "typeof Object.getOwnPropertyDescriptor(Shop, 'bGo').get"), "function");
   EXPECT_EQ(Eval("Shop", "bGo === bGo"), "true");
   EXPECT_EQ(Eval("Shop", "bGo.Attr('label')"), "Go");
   EXPECT_EQ(Eval("Shop", "fMain.Attr('title')"), "Main");
-  EXPECT_EQ(Eval("", "Object.getOwnPropertyDescriptor(Shop, 'bGo').value === Shop.bGo"), "true");
+  EXPECT_EQ(Eval("Shop", "Object.getOwnPropertyDescriptor(Shop, 'bGo').value === Shop.bGo"), "true");
   EXPECT_EQ(Eval("Shop", "typeof noSuchElement"), "undefined");
   EXPECT_TRUE(Boxes().empty());
 }
@@ -122,8 +122,12 @@ TEST_F(EngineTest, AnElementKeptAfterItsApplicationIsGoneNoLongerReachesItsNode)
   DomNode* app = LoadApp("Shop", kShopApp);
   ASSERT_NE(app, nullptr);
   ASSERT_NE(LoadApp("Keeper", "<app><script>var kept, shop;</script></app>"), nullptr);
-  // Keeper holds an element object and the app object, whose pInner was never read.
-  EXPECT_EQ(Eval("Keeper", "shop = Shop; kept = Shop.bGo; kept.Attr('label')"), "Go");
+  // Keeper cannot reach Shop by its name, but Shop may hand out its objects
+  // through a language object they share: its app object, whose pInner was
+  // never read, and an element object.
+  EXPECT_EQ(Eval("Keeper", "typeof Shop"), "undefined");
+  Eval("Shop", "Object.prototype.handedOut = [Shop, bGo];");
+  EXPECT_EQ(Eval("Keeper", "shop = ({}).handedOut[0]; kept = ({}).handedOut[1]; kept.Attr('label')"), "Go");
   DeleteAppObject("Shop");
   ASSERT_EQ(RemoveDocument(GetParent(app)), kOk);
   EXPECT_EQ(Eval("Keeper", "typeof shop.pInner + typeof shop.fMain"), "undefinedundefined");
@@ -312,7 +316,7 @@ TEST_F(EngineTest, EndlessScriptsAreStoppedAndTheApplicationStaysUsable) {
     EXPECT_EQ(boxes[1], "Error #5637: Script error");
     EXPECT_EQ(CallAppFunction("Shop", "init"), CallOutcome::kCalled) << function;
   }
-  EXPECT_EQ(Eval("", "Shop.counter"), "4");
+  EXPECT_EQ(Eval("Shop", "Shop.counter"), "4");
 }
 
 // Waiting in a host method (a box the user reads, a slow server) does not use
@@ -323,12 +327,12 @@ TEST_F(EngineTest, OnlyWaitsOnTheUserOrAServerStopTheClock) {
   StartEngine(limits);
   ASSERT_NE(LoadApp("Shop", kShopApp), nullptr);
   EXPECT_EQ(CallAppFunction("Shop", "waitLong"), CallOutcome::kCalled);
-  EXPECT_EQ(Eval("", "Shop.counter"), "100");
+  EXPECT_EQ(Eval("Shop", "Shop.counter"), "100");
   EXPECT_TRUE(Boxes().empty());
   Eval("Shop", "counter = 0");
   // Host time that is not a wait is the script's.
   EXPECT_EQ(CallAppFunction("Shop", "busyLong"), CallOutcome::kFailed);
-  EXPECT_EQ(Eval("", "Shop.counter"), "0");
+  EXPECT_EQ(Eval("Shop", "Shop.counter"), "0");
 }
 
 TEST_F(EngineTest, NestedCallsShareTheOutermostBudget) {
@@ -338,7 +342,7 @@ TEST_F(EngineTest, NestedCallsShareTheOutermostBudget) {
   ASSERT_NE(LoadApp("Shop", kShopApp), nullptr);
   // Each nested call stays under the limit; all of them together do not.
   EXPECT_EQ(CallAppFunction("Shop", "nestLong"), CallOutcome::kFailed);
-  EXPECT_EQ(Eval("", "Shop.counter"), "1");
+  EXPECT_EQ(Eval("Shop", "Shop.counter"), "1");
   // The next outermost call has a budget of its own.
   EXPECT_EQ(CallAppFunction("Shop", "init"), CallOutcome::kCalled);
 }

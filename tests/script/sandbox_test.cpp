@@ -101,7 +101,10 @@ TEST_F(SandboxTest, TheEnginesOwnObjectIsOutOfReach) {
 TEST_F(SandboxTest, AConversionThatDeletesTheApplicationLeavesTheMethodNothingToWrite) {
   // SetAttr resolves its element first and reads its arguments after; the
   // conversion frees the element's document before the method runs.
-  Attack("Shop.bGo.SetAttr('label', {toString: function () { probe.Drop('Shop'); return 'x'; }});");
+  // Another application cannot reach Shop's objects by name; the one channel
+  // left is a language object they share (see the FIXME in script/engine.cpp).
+  Eval("Shop", "Object.prototype.shopButton = bGo;");
+  Attack("({}).shopButton.SetAttr('label', {toString: function () { probe.Drop('Shop'); return 'x'; }});");
   EXPECT_FALSE(HasAppObject("Shop"));
   EXPECT_EQ(FindDocument("Shop"), nullptr);
   Attack("stolen = Shop;");
@@ -124,10 +127,12 @@ TEST_F(SandboxTest, CodeOfAnApplicationMarksItAsInACall) {
   EXPECT_FALSE(IsAppObjectInCall("Shop"));
   EXPECT_EQ(Eval("Shop", "probe.InCall('Shop') + ',' + probe.InCall('Evil')"), "true,false");
   // A method running on one of Shop's objects counts, whoever called it.
-  EXPECT_EQ(Eval("Evil", "Shop.bGo.SetAttr('label', {toString: function () { return probe.InCall('Shop'); }}); "
-                         "Shop.bGo.Attr('label')"),
+  Eval("Shop", "Object.prototype.shopButton = bGo;");
+  EXPECT_EQ(Eval("Evil", "var b = ({}).shopButton; "
+                         "b.SetAttr('label', {toString: function () { return probe.InCall('Shop'); }}); "
+                         "b.Attr('label')"),
             "false");
-  EXPECT_EQ(Eval("Evil", "Shop.bGo.InCall('Shop') + ',' + Shop.bGo.InCall('Evil')"), "true,true");
+  EXPECT_EQ(Eval("Evil", "b.InCall('Shop') + ',' + b.InCall('Evil')"), "true,true");
 }
 
 TEST_F(SandboxTest, AFatalEngineErrorIsReportedAndTheEngineStartsAfresh) {

@@ -49,7 +49,7 @@ TEST_F(ScriptCallTest, AFunctionThatFailsStillCountsAsCalled) {
   EXPECT_NE(boxes[0].find("ReferenceError"), std::string::npos) << boxes[0];
   EXPECT_EQ(boxes[1], "Error #5637: Script error");
   EXPECT_EQ(boxes[2], "Error #5483: ScriptCallFunction failed.");
-  EXPECT_EQ(Eval("", "Calls.calls"), "1");
+  EXPECT_EQ(Eval("Calls", "Calls.calls"), "1");
 }
 
 TEST_F(ScriptCallTest, AfterDeleteAppObjectTheApplicationIsNotLoaded) {
