@@ -237,10 +237,6 @@ duk_ret_t OwnAppGetter(duk_context* ctx) {
   return 1;
 }
 
-// FIXME: the language's own objects (Object.prototype, Array.prototype ...)
-// are still one set shared by every application, so code planted there runs
-// in the others and sees what they pass it. Each application's thread wants
-// its own set, with the reader's set frozen.
 enum class SharedReach { kEveryApplication, kOwnApplication };
 
 // Defines name on the main global object (at globalIndex) as a shared global
@@ -294,12 +290,59 @@ void DeleteSharedGlobal(duk_context* ctx, duk_idx_t globalIndex, std::string_vie
   duk_del_prop(ctx, globalIndex);
 }
 
+// Buffer.prototype.size on the Buffer of the global object at globalIndex.
+void AddBufferSize(duk_context* ctx, duk_idx_t globalIndex) {
+  globalIndex = duk_normalize_index(ctx, globalIndex);
+  duk_get_prop_string(ctx, globalIndex, "Buffer");
+  duk_get_prop_string(ctx, -1, "prototype");
+  duk_push_string(ctx, "size");
+  duk_push_c_function(ctx, BufferSize, 0);
+  duk_def_prop(ctx, -3, DUK_DEFPROP_HAVE_GETTER | DUK_DEFPROP_SET_CONFIGURABLE);
+  duk_pop_2(ctx);
+}
+
+// Freezes the language's objects reachable from the global object at
+// globalIndex: each of its values and that value's prototype object, and
+// the global's own names. Every application has a set of its own, so the
+// reader's set (behind the host objects) is nobody's to change.
+void FreezeLanguageObjects(duk_context* ctx, duk_idx_t globalIndex) {
+  globalIndex = duk_normalize_index(ctx, globalIndex);
+  duk_enum(ctx, globalIndex, DUK_ENUM_OWN_PROPERTIES_ONLY | DUK_ENUM_INCLUDE_NONENUMERABLE);
+  while (duk_next(ctx, -1, 1)) {                 // [... enum key value]
+    if (duk_is_object(ctx, -1)) {
+      if (duk_get_prop_string(ctx, -1, "prototype") && duk_is_object(ctx, -1)) duk_freeze(ctx, -1);
+      duk_pop(ctx);
+      duk_freeze(ctx, -1);
+    }
+    duk_pop(ctx);
+    duk_def_prop(ctx, globalIndex, DUK_DEFPROP_CLEAR_WRITABLE | DUK_DEFPROP_CLEAR_CONFIGURABLE);
+  }
+  duk_pop(ctx);
+}
+
+// Puts the global object of the application's own thread, made with a fresh
+// set of the language's objects (Object, Array, String, Math, JSON ...),
+// between the app object at appIndex and its class: what one application
+// plants in them no other one ever runs.
+void AdoptLanguageObjects(duk_context* ctx, duk_context* thread, duk_idx_t appIndex) {
+  appIndex = duk_normalize_index(ctx, appIndex);
+  duk_push_global_object(thread);
+  duk_del_prop_string(thread, -1, "Duktape");
+  AddBufferSize(thread, -1);
+  duk_xmove_top(ctx, thread, 1);                 // [... realmGlobal]
+  duk_get_prototype(ctx, appIndex);
+  duk_set_prototype(ctx, -2);
+  duk_set_prototype(ctx, appIndex);
+}
+
 // The library beyond the language's own objects. 0 on success.
 int LoadLibrary(duk_context* ctx) {
   auto body = [](duk_context* c) -> duk_ret_t {
     duk_push_global_object(c);
     // The engine's own object (finalizers, raw engine calls) is not for scripts.
     duk_del_prop_string(c, -1, "Duktape");
+    AddBufferSize(c, -1);
+    FreezeLanguageObjects(c, -1);
     // Kept in the stash: inside an application's thread the global object is `app`.
     duk_push_heap_stash(c);
     duk_push_global_object(c);
@@ -310,12 +353,7 @@ int LoadLibrary(duk_context* ctx) {
     duk_push_c_function(c, GetArrayLength, 1);
     DefineSharedGlobal(c, -2, "getArrayLength");
     engine.sharedNames.assign({"getArrayLength"});
-    duk_get_prop_string(c, -1, "Buffer");
-    duk_get_prop_string(c, -1, "prototype");
-    duk_push_string(c, "size");
-    duk_push_c_function(c, BufferSize, 0);
-    duk_def_prop(c, -3, DUK_DEFPROP_HAVE_GETTER | DUK_DEFPROP_SET_CONFIGURABLE);
-    duk_pop_3(c);
+    duk_pop(c);
     return 0;
   };
   return Enter(ctx, body) ? 0 : 1;
@@ -643,6 +681,10 @@ int CreateAppObject(std::string_view appName, DomNode* appElement) {
     duk_put_prop_string(c, app, kRecordKey);
     duk_push_number(c, serial);
     duk_put_prop_string(c, app, kAppSerialKey);
+    // The application's own thread, whose global object is the app object.
+    duk_push_thread_new_globalenv(c);            // [global app thread]
+    duk_context* thread = duk_get_context(c, -1);
+    AdoptLanguageObjects(c, thread, app);
     CopySharedNames(c, app);
     for (const std::string& name : names) {
       PushText(c, name);
@@ -652,9 +694,6 @@ int CreateAppObject(std::string_view appName, DomNode* appElement) {
                    DUK_DEFPROP_HAVE_GETTER | DUK_DEFPROP_HAVE_SETTER | DUK_DEFPROP_SET_CONFIGURABLE |
                        DUK_DEFPROP_SET_ENUMERABLE | DUK_DEFPROP_FORCE);
     }
-    // The application's own thread, whose global object is the app object.
-    duk_push_thread(c);                          // [global app thread]
-    duk_context* thread = duk_get_context(c, -1);
     duk_dup(c, app);
     duk_xmove_top(thread, c, 1);
     duk_set_global_object(thread);
@@ -678,8 +717,9 @@ void DeleteAppObject(std::string_view appName) {
   if (engine.heap == nullptr) return;
   auto body = [appName](duk_context* c) -> duk_ret_t {
     if (std::optional<double> serial = AppSerial(c, appName)) engine.liveApps.erase(*serial);
-    duk_gc(c, 0);
-    duk_gc(c, 0);
+    // Scripts have no finalizers, so nothing can observe when memory goes:
+    // one collection after the object is unreachable frees its application's
+    // functions, thread and language objects, cycles included.
     PushMainGlobal(c);
     DeleteSharedGlobal(c, -1, appName);
     duk_pop(c);
@@ -687,7 +727,6 @@ void DeleteAppObject(std::string_view appName) {
     PushText(c, appName);
     duk_del_prop(c, -2);
     duk_pop(c);
-    duk_gc(c, 0);
     duk_gc(c, 0);
     return 0;
   };

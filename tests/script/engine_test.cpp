@@ -117,24 +117,29 @@ TEST_F(EngineTest, MethodsOnObjectsWithoutABindingDoNothing) {
   EXPECT_TRUE(Boxes().empty());
 }
 
-TEST_F(EngineTest, AnElementKeptAfterItsApplicationIsGoneNoLongerReachesItsNode) {
+// Each application has the language's objects of its own: nothing one puts
+// there, objects or planted code, reaches another, nor a later copy of itself.
+TEST_F(EngineTest, WhatAnApplicationPutsInTheLanguageObjectsStaysItsOwn) {
   StartEngine();
   DomNode* app = LoadApp("Shop", kShopApp);
   ASSERT_NE(app, nullptr);
-  ASSERT_NE(LoadApp("Keeper", "<app><script>var kept, shop;</script></app>"), nullptr);
-  // Keeper cannot reach Shop by its name, but Shop may hand out its objects
-  // through a language object they share: its app object, whose pInner was
-  // never read, and an element object.
-  EXPECT_EQ(Eval("Keeper", "typeof Shop"), "undefined");
-  Eval("Shop", "Object.prototype.handedOut = [Shop, bGo];");
-  EXPECT_EQ(Eval("Keeper", "shop = ({}).handedOut[0]; kept = ({}).handedOut[1]; kept.Attr('label')"), "Go");
+  ASSERT_NE(LoadApp("Keeper", "<app><script>var kept;</script></app>"), nullptr);
+  EXPECT_EQ(Eval("Shop", "Object.prototype.handedOut = [Shop, bGo]; "
+                         "Array.prototype.push = function () { return 'planted'; }; "
+                         "String.prototype.split = function () { return ['planted']; }; "
+                         "typeof ({}).handedOut + [].push(1) + 'a,b'.split(',')"),
+            "objectplantedplanted");
+  EXPECT_EQ(Eval("Keeper", "typeof Shop + typeof ({}).handedOut + [].push(1) + 'a,b'.split(',').length"),
+            "undefinedundefined12");
+  EXPECT_EQ(Eval("Keeper", "Object.prototype === Object.getPrototypeOf({}) && [] instanceof Array"), "true");
+  // The reader's own set, behind the host objects, is frozen.
+  EXPECT_EQ(Eval("Keeper", "var p = Object.getPrototypeOf(Object.getPrototypeOf(probe)); "
+                           "try { p.planted = 1; } catch (e) {} Object.isFrozen(p) + ',' + typeof p.planted"),
+            "true,undefined");
   DeleteAppObject("Shop");
   ASSERT_EQ(RemoveDocument(GetParent(app)), kOk);
-  EXPECT_EQ(Eval("Keeper", "typeof shop.pInner + typeof shop.fMain"), "undefinedundefined");
-  // A new application in the freed place must not revive the old objects.
   ASSERT_NE(LoadApp("Shop", kShopApp), nullptr);
-  EXPECT_EQ(Eval("Keeper", "typeof kept.Attr('label') + typeof shop.oddOne"), "undefinedundefined");
-  EXPECT_EQ(Eval("Shop", "bGo.Attr('label')"), "Go");
+  EXPECT_EQ(Eval("Shop", "bGo.Attr('label') + typeof ({}).handedOut + [].push(1)"), "Goundefined1");
 }
 
 TEST_F(EngineTest, CallsOutsideTheArgumentBoundsAreScriptErrors) {

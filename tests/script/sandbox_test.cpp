@@ -101,10 +101,10 @@ TEST_F(SandboxTest, TheEnginesOwnObjectIsOutOfReach) {
 TEST_F(SandboxTest, AConversionThatDeletesTheApplicationLeavesTheMethodNothingToWrite) {
   // SetAttr resolves its element first and reads its arguments after; the
   // conversion frees the element's document before the method runs.
-  // Another application cannot reach Shop's objects by name; the one channel
-  // left is a language object they share (see the FIXME in script/engine.cpp).
-  Eval("Shop", "Object.prototype.shopButton = bGo;");
-  Attack("({}).shopButton.SetAttr('label', {toString: function () { probe.Drop('Shop'); return 'x'; }});");
+  // No other application can reach Shop's objects, so Shop's own code runs the conversion.
+  EXPECT_EQ(Eval("Shop", "bGo.SetAttr('label', {toString: function () { probe.Drop('Shop'); return 'x'; }}); "
+                         "'done'"),
+            "done");
   EXPECT_FALSE(HasAppObject("Shop"));
   EXPECT_EQ(FindDocument("Shop"), nullptr);
   Attack("stolen = Shop;");
@@ -127,12 +127,7 @@ TEST_F(SandboxTest, CodeOfAnApplicationMarksItAsInACall) {
   EXPECT_FALSE(IsAppObjectInCall("Shop"));
   EXPECT_EQ(Eval("Shop", "probe.InCall('Shop') + ',' + probe.InCall('Evil')"), "true,false");
   // A method running on one of Shop's objects counts, whoever called it.
-  Eval("Shop", "Object.prototype.shopButton = bGo;");
-  EXPECT_EQ(Eval("Evil", "var b = ({}).shopButton; "
-                         "b.SetAttr('label', {toString: function () { return probe.InCall('Shop'); }}); "
-                         "b.Attr('label')"),
-            "false");
-  EXPECT_EQ(Eval("Evil", "b.InCall('Shop') + ',' + b.InCall('Evil')"), "true,true");
+  EXPECT_EQ(Eval("Shop", "bGo.InCall('Shop') + ',' + bGo.InCall('Evil')"), "true,false");
 }
 
 TEST_F(SandboxTest, AFatalEngineErrorIsReportedAndTheEngineStartsAfresh) {
