@@ -102,6 +102,7 @@ class RecordTest : public ::testing::Test {
     fs::create_directories(dir_ / "cache");
     config_ = dir_ / "orders.cfg";
     std::ofstream(config_) << "appname=Orders\nAppRootDir=" TOVREL_SOURCE_DIR "/samples/orders\n"
+                           << "MediaRootDir=" TOVREL_SOURCE_DIR "/samples/orders/media\n"
                            << "ServerUrl=http://127.0.0.1:" << ClosedPort() << "\nBoldLabels=false\n";
     SetCacheDirectory((dir_ / "cache").string());
     platform::ClearRecordedMessages();
@@ -255,6 +256,25 @@ TEST_F(RecordTest, DateChooserAnswersAreRecordedAsDateLines) {
   EXPECT_NE(recorded.find("date tfDelivery cancel\n"), std::string::npos) << recorded;
   EXPECT_EQ(recorded.find("type tfDelivery"), std::string::npos) << recorded;
   std::ofstream(actions, std::ios::app) << "expect tfDelivery.text 12/24/2026\n";
+  std::string output;
+  EXPECT_EQ(Replay(actions, config_, dir_ / "replay", &output), 0) << output << "\n" << recorded;
+}
+
+// A click on a link is recorded as the runner's click, then the frame it shows.
+TEST_F(RecordTest, ClicksOnLinksAreRecordedAndReplay) {
+  const fs::path actions = dir_ / "links.actions";
+  std::string error;
+  std::unique_ptr<ActionRecorder> recorder = ActionRecorder::Start(actions.string(), &error);
+  ASSERT_NE(recorder, nullptr) << error;
+  Click("lnkPicture");
+  ASSERT_EQ(FrameShown(), "fProduct");
+  Click("lnkBack");
+  ASSERT_EQ(FrameShown(), "fOrder");
+  recorder.reset();
+
+  const std::string recorded = ReadAll(actions);
+  EXPECT_NE(recorded.find("click lnkPicture\nexpect frame fProduct\n"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find("click lnkBack\nexpect frame fOrder\n"), std::string::npos) << recorded;
   std::string output;
   EXPECT_EQ(Replay(actions, config_, dir_ / "replay", &output), 0) << output << "\n" << recorded;
 }
