@@ -19,6 +19,7 @@
 #include "forms/frame.h"
 #include "platform/qt/date_chooser_dialog.h"
 #include "platform/qt/qt_window_system.h"
+#include "tests/platform/content_window.h"
 #include "tests/platform/qt_app.h"
 #include "widgets/toolkit.h"
 
@@ -64,18 +65,9 @@ class DateChooserQtTest : public ::testing::Test {
     std::setlocale(LC_ALL, "C");
     OpenDocumentHeap();
     windows_ = std::make_unique<platform::QtWindowSystem>(platform::DesktopAccess::kRecordOnly);
-    platform::SetWindowSystem(windows_.get());
-    ResetCharCellCache();
-    platform::CreateParams params;
-    params.windowClass = platform::WindowClass::kPanel;
-    params.bounds = {0, 0, 240, 280};
-    params.style = platform::kStyleVisible | platform::kStyleControlParent;
-    content_ = windows_->CreateWindow(params);
-    QWidget* content = windows_->WidgetOf(content_);
-    content->show();
-    content->activateWindow();
+    content_ = testing::ShowContentWindow(*windows_);
+    windows_->WidgetOf(content_)->activateWindow();
     SetFormsContentWindow(content_);
-    SetContentArea(ContentArea{0, 0, 240, 260});
     platform::Events().onFocusIn = TakeDateFieldFocus;
     platform::InstallDateChooserDialog();
 

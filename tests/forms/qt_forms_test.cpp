@@ -17,6 +17,7 @@
 #include "forms/container_layout.h"
 #include "forms/frame.h"
 #include "platform/qt/qt_window_system.h"
+#include "tests/platform/content_window.h"
 #include "tests/platform/qt_app.h"
 #include "widgets/toolkit.h"
 
@@ -29,16 +30,8 @@ class QtFormsTest : public ::testing::Test {
     testing::TestApp();
     OpenDocumentHeap();
     windows_ = std::make_unique<platform::QtWindowSystem>(platform::DesktopAccess::kRecordOnly);
-    platform::SetWindowSystem(windows_.get());
-    ResetCharCellCache();
-    platform::CreateParams params;
-    params.windowClass = platform::WindowClass::kPanel;
-    params.bounds = {0, 0, 240, 280};
-    params.style = platform::kStyleVisible | platform::kStyleControlParent;
-    content_ = windows_->CreateWindow(params);
-    windows_->WidgetOf(content_)->show();
+    content_ = testing::ShowContentWindow(*windows_);
     SetFormsContentWindow(content_);
-    SetContentArea(ContentArea{0, 0, 240, 260});
   }
   void TearDown() override {
     HideShownFrame();

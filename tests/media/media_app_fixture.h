@@ -26,6 +26,7 @@
 #include "runtime/runtime_state.h"
 #include "runtime/startup.h"
 #include "script/engine.h"
+#include "tests/platform/content_window.h"
 #include "tests/platform/qt_app.h"
 #include "widgets/toolkit.h"
 
@@ -70,16 +71,8 @@ class MediaAppTest : public ::testing::Test {
     SetCacheDirectory((directory_ / "store").string());
     TestApp();
     qt_ = std::make_unique<platform::QtWindowSystem>(platform::DesktopAccess::kRecordOnly);
-    platform::SetWindowSystem(qt_.get());
-    ResetCharCellCache();
-    platform::CreateParams params;
-    params.windowClass = platform::WindowClass::kPanel;
-    params.bounds = {0, 0, 240, 280};
-    params.style = platform::kStyleVisible | platform::kStyleControlParent;
-    content_ = qt_->CreateWindow(params);
-    qt_->WidgetOf(content_)->show();
+    content_ = ShowContentWindow(*qt_);
     SetContentWindow(content_);
-    SetContentArea(ContentArea{0, 0, 240, 260});
     ASSERT_EQ(StartRuntime(), 0);
     SetDocumentCacheEnabled(false);
     platform::ClearRecordedMessages();
