@@ -143,6 +143,7 @@ void RecoverFromFatal(const std::string& message) {
   engine.liveApps.clear();
   engine.inCall.clear();
   engine.threads.clear();
+  engine.running.clear();
   platform::ShowMessage(message, "", platform::MessageIcon::kError);
   ReportError(kErrorInvalidContext, "Invalid script engine context");
   std::vector<const HostTable*> tables = engine.tables;
@@ -628,6 +629,8 @@ uint32_t EngineVersion() {
          static_cast<uint32_t>(sizeof(void*));
 }
 
+std::string CallerAppName() { return engine.running.empty() ? std::string() : engine.running.back(); }
+
 void CollectGarbage() {
   if (engine.heap == nullptr) return;
   auto body = [](duk_context* c) -> duk_ret_t {
@@ -867,6 +870,10 @@ bool RunOnAppThread(duk_context* c, std::string_view appName, Code& code, bool* 
   InCallScope inCall(serial);
   ScriptCallScope scope;
   ActiveScope active(thread);
+  engine.running.emplace_back(appName);
+  struct RunningScope {
+    ~RunningScope() { engine.running.pop_back(); }
+  } running;
   duk_dup(c, app);
   if (thread != c) duk_xmove_top(thread, c, 1);
   *failed = Protected(thread, code, 1, 1) != DUK_EXEC_SUCCESS;

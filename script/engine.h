@@ -93,6 +93,11 @@ CallOutcome CallAppFunction(std::string_view appName, std::string_view functionN
 // are reported as script errors and give false.
 bool EvaluateText(std::string_view appName, std::string_view text, std::string* result = nullptr);
 
+// The name of the application whose code made the host call that is running
+// now; empty when no application's code is running (the reader itself called
+// the host method). Kept by the engine itself, out of every script's reach.
+std::string CallerAppName();
+
 // Runs the garbage collector once.
 void CollectGarbage();
 

@@ -65,6 +65,8 @@ struct EngineState {
   std::vector<const HostTable*> tables;  // registered at start, again after a fatal error
   std::vector<std::string> sharedNames;  // the shared globals every app object copies
   std::function<void()> onFailure;
+  // The applications whose code runs, innermost last.
+  std::vector<std::string> running;
 };
 
 extern EngineState engine;  // defined in script/engine.cpp

@@ -130,6 +130,20 @@ TEST_F(SandboxTest, CodeOfAnApplicationMarksItAsInACall) {
   EXPECT_EQ(Eval("Shop", "bGo.InCall('Shop') + ',' + bGo.InCall('Evil')"), "true,false");
 }
 
+TEST_F(SandboxTest, TheCallerIsTheApplicationWhoseCodeRunsWhateverItClaims) {
+  EXPECT_EQ(CallerAppName(), "");
+  EXPECT_EQ(Eval("", "probe.Caller()"), "");
+  EXPECT_EQ(Eval("Shop", "probe.Caller()"), "Shop");
+  // Nothing a script can set changes the answer; a call into another
+  // application answers for that one, and the caller's own answer is back after.
+  EXPECT_EQ(Eval("Shop", "function who() { seen = probe.Caller(); } 'ok'"), "ok");
+  EXPECT_EQ(Eval("Evil", "var name = 'Shop'; this.appName = 'Shop'; probe.Call('Shop', 'who'); "
+                         "probe.Caller() + ',' + probe.Caller.call(Shop)"),
+            "Evil,Evil");
+  EXPECT_EQ(Eval("Shop", "seen"), "Shop");
+  EXPECT_EQ(CallerAppName(), "");
+}
+
 TEST_F(SandboxTest, AFatalEngineErrorIsReportedAndTheEngineStartsAfresh) {
   bool dropped = false;
   SetEngineFailureHandler([&dropped] { dropped = true; });

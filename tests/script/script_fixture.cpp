@@ -36,6 +36,8 @@ void ProbeDrop(HostCall& call) {
   DeleteAppObject(name);
   if (document != nullptr) RemoveDocument(document);
 }
+// Caller(): the application whose code made this call, as the engine keeps it.
+void ProbeCaller(HostCall& call) { call.ReturnText(CallerAppName()); }
 void ProbeCount(HostCall& call) { call.ReturnNumber(call.ArgCount()); }
 void ProbeBoolean(HostCall& call) { call.ReturnBoolean(!call.ArgBoolean(0)); }
 // element.Attr(name): the bound element's attribute, nothing without a binding.
@@ -58,7 +60,7 @@ constexpr HostMethod kProbeMethods[] = {
     {"Type", ProbeType, 1, 1},       {"Text", ProbeText, 1, 1},     {"Integer", ProbeInteger, 1, 1},
     {"Bytes", ProbeBytes, 1, 1},     {"Count", ProbeCount, 0, 3},   {"Not", ProbeBoolean, 1, 1},
     {"Sleep", ProbeSleep, 1, 1},     {"Wait", ProbeWait, 1, 1},     {"Call", ProbeCall, 2, 2},
-    {"Drop", ProbeDrop, 1, 1},      {"InCall", ProbeInCall, 1, 1},
+    {"Drop", ProbeDrop, 1, 1},      {"InCall", ProbeInCall, 1, 1}, {"Caller", ProbeCaller, 0, 0},
 };
 constexpr HostTable kProbeTable{"probe", HostObjectKind::kSingleton, kProbeMethods};
 
