@@ -1,6 +1,7 @@
 // The process entry: the command line, the device window, the runtime, the
 // message loop; headless runs and screenshots on Qt's offscreen platform.
 #include <QApplication>
+#include <QGuiApplication>
 #include <QStyleFactory>
 #include <QTimer>
 #include <QtGlobal>
@@ -205,11 +206,17 @@ int Run(int argc, char** argv) {
   QApplication app(argc, argv);
   if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows"))) QApplication::setStyle(style);
   const std::optional<std::string> configuration = line.Configuration();
-  // The running reader has its own working directory: hand it a location that means the same there.
-  if (configuration && mode == RunMode::kWindowed &&
-      OfferToRunningReader(DefaultInstanceName(),
-                           AbsoluteLocation(*configuration, std::filesystem::current_path().string()))) {
-    return 0;
+  // Only a reader on the same screen with the same store takes the configuration.
+  const bool handsOver = TakesPartInHandOver(mode == RunMode::kHeadless, QGuiApplication::platformName());
+  const QString instanceName = InstanceNameFor(DisplayIdentity(), GetSettings().cacheDirectory);
+  if (configuration && handsOver) {
+    // The running reader has its own working directory: hand it a location that means the same there.
+    long readerPid = 0;
+    if (OfferToRunningReader(instanceName, AbsoluteLocation(*configuration, std::filesystem::current_path().string()),
+                             2000, &readerPid)) {
+      std::printf("tovrel: %s handed to the running reader (process %ld)\n", configuration->c_str(), readerPid);
+      return 0;
+    }
   }
 
   platform::QtWindowSystem windows(mode == RunMode::kHeadless ? platform::DesktopAccess::kRecordOnly
@@ -250,7 +257,7 @@ int Run(int argc, char** argv) {
                        {"first_frame_ms", std::to_string(MillisecondsSince(started))}});
 
   InstanceServer instances(OpenOffered);
-  if (mode == RunMode::kWindowed) instances.Listen(DefaultInstanceName());
+  if (handsOver) instances.Listen(instanceName);
 
   int status = 0;
   if (mode == RunMode::kHeadless && (line.actionsFile || line.screenshotFile)) {

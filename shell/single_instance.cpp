@@ -7,10 +7,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QGuiApplication>
+
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string_view>
 
 #include "shell/command_line.h"
 
@@ -108,10 +113,39 @@ bool ReceiveLine(int fd, size_t limit, std::chrono::steady_clock::time_point dea
   }
 }
 
+bool PeerOf(int fd, ucred* peer) {
+  socklen_t size = sizeof *peer;
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, peer, &size) == 0;
+}
+
 bool SamePeerUser(int fd) {
   ucred peer{};
-  socklen_t size = sizeof peer;
-  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid();
+  return PeerOf(fd, &peer) && peer.uid == getuid();
+}
+
+// FNV-1a: the name only has to tell displays and stores apart, not keep secrets.
+uint64_t Fingerprint(std::string_view text) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 0x100000001b3ull;
+  }
+  return hash;
+}
+
+std::string AbsoluteStore(const std::string& storeDirectory) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(storeDirectory.empty() ? "." : storeDirectory, error);
+  if (error) return storeDirectory;
+  std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, error);
+  std::string path = (error ? absolute : canonical).lexically_normal().string();
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
 }
 
 }  // namespace
@@ -122,9 +156,26 @@ std::string InstanceSocketPath(const QString& name) {
   return SocketAddress(name, &address, &path) ? path : std::string();
 }
 
-QString DefaultInstanceName() { return QStringLiteral("tovrel-reader-%1").arg(static_cast<qulonglong>(getuid())); }
+QString InstanceNameFor(const std::string& display, const std::string& storeDirectory) {
+  // A NUL cannot occur in either part, so no two pairs join to the same text.
+  std::string key = display;
+  key += '\0';
+  key += AbsoluteStore(storeDirectory);
+  return QStringLiteral("tovrel-reader-%1-%2")
+      .arg(static_cast<qulonglong>(getuid()))
+      .arg(static_cast<qulonglong>(Fingerprint(key)), 16, 16, QLatin1Char('0'));
+}
 
-bool OfferToRunningReader(const QString& name, const std::string& location, int timeoutMs) {
+std::string DisplayIdentity() {
+  return QGuiApplication::platformName().toStdString() + " DISPLAY=" + Variable("DISPLAY") +
+         " WAYLAND_DISPLAY=" + Variable("WAYLAND_DISPLAY");
+}
+
+bool TakesPartInHandOver(bool headless, const QString& platformName) {
+  return !headless && platformName != QLatin1String("offscreen");
+}
+
+bool OfferToRunningReader(const QString& name, const std::string& location, int timeoutMs, long* readerPid) {
   sockaddr_un address{};
   std::string path;
   if (!SocketAddress(name, &address, &path)) return false;
@@ -136,8 +187,14 @@ bool OfferToRunningReader(const QString& name, const std::string& location, int 
     if (c == '\n') c = ' ';
   }
   std::string reply;
-  return SendAll(socketFd.get(), line + '\n', deadline) &&
-         ReceiveLine(socketFd.get(), sizeof kAcknowledge, deadline, &reply) && reply + '\n' == kAcknowledge;
+  if (!SendAll(socketFd.get(), line + '\n', deadline) ||
+      !ReceiveLine(socketFd.get(), sizeof kAcknowledge, deadline, &reply) || reply + '\n' != kAcknowledge) {
+    return false;
+  }
+  // The credentials of a listening socket are those of the process that listens.
+  ucred peer{};
+  if (readerPid) *readerPid = PeerOf(socketFd.get(), &peer) ? static_cast<long>(peer.pid) : 0;
+  return true;
 }
 
 InstanceServer::InstanceServer(OfferHandler onOffer) : onOffer_(std::move(onOffer)) {}

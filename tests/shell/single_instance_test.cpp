@@ -76,6 +76,43 @@ TEST(SingleInstanceTest, TheSocketFileGoesWithTheServer) {
   EXPECT_TRUE(InstanceSocketPath(QStringLiteral("a/b")).empty());
 }
 
+TEST(SingleInstanceTest, TheNameTellsDisplaysAndStoresApart) {
+  char pattern[] = "/tmp/tovrel-name-XXXXXX";
+  const std::string store = mkdtemp(pattern);
+  const QString name = InstanceNameFor("xcb DISPLAY=:0", store);
+  EXPECT_EQ(InstanceNameFor("xcb DISPLAY=:0", store + "/"), name);
+  EXPECT_EQ(InstanceNameFor("xcb DISPLAY=:0", store + "/../" + store.substr(5)), name);
+  EXPECT_NE(InstanceNameFor("xcb DISPLAY=:1", store), name);
+  EXPECT_NE(InstanceNameFor("xcb DISPLAY=:0", store + "/other"), name);
+  EXPECT_NE(InstanceNameFor("wayland DISPLAY=:0", store), name);
+  EXPECT_FALSE(InstanceSocketPath(name).empty()) << "the name must fit a socket path";
+  rmdir(store.c_str());
+}
+
+TEST(SingleInstanceTest, OnlyReadersOnAScreenTakePart) {
+  EXPECT_TRUE(TakesPartInHandOver(false, QStringLiteral("xcb")));
+  EXPECT_TRUE(TakesPartInHandOver(false, QStringLiteral("wayland")));
+  EXPECT_FALSE(TakesPartInHandOver(false, QStringLiteral("offscreen")));
+  EXPECT_FALSE(TakesPartInHandOver(true, QStringLiteral("xcb")));
+}
+
+TEST(SingleInstanceTest, TheOfferNamesTheReadersProcess) {
+  testing::TestApp();
+  InstanceServer server([](const std::string&) {});
+  const QString name = TestName();
+  ASSERT_TRUE(server.Listen(name));
+  std::atomic<long> pid{-1};
+  std::thread client([&] {
+    long readerPid = 0;
+    pid = OfferToRunningReader(name, "a.cfg", 2000, &readerPid) ? readerPid : 0;
+  });
+  QElapsedTimer waited;
+  waited.start();
+  while (pid < 0 && waited.elapsed() < 10'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  client.join();
+  EXPECT_EQ(pid, static_cast<long>(getpid()));
+}
+
 TEST(SingleInstanceTest, WithoutARunningReaderNothingIsOffered) {
   testing::TestApp();
   EXPECT_FALSE(OfferToRunningReader(TestName(), "orders.cfg", 200));
