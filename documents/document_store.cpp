@@ -71,10 +71,8 @@ class AtomicFileWriter {
     // Held until the file is closed: a sweep at another reader's start-up
     // leaves a temporary alone while its save is still running.
     flock(fd_, LOCK_EX | LOCK_NB);
-    // The file gets the mode a plain create would give it, not mkstemp's 0600.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd_, 0666 & ~mask);
+    // Store files hold typed values and passwords: the user's alone, whatever the umask.
+    fchmod(fd_, kStoreFileMode);
     return true;
   }
 
@@ -510,10 +508,36 @@ bool EnsureCacheDirectory() {
   std::error_code error;
   const std::string& directory = Settings().directory;
   if (std::filesystem::is_directory(directory, error)) return true;
-  if (std::filesystem::create_directories(directory, error) && !error) return true;
-  if (std::filesystem::is_directory(directory, error)) return true;
+  // The parents get the usual modes; the store itself is the user's alone.
+  std::string folder = directory;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const std::filesystem::path parent = std::filesystem::path(folder).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, error);
+  if (mkdir(folder.c_str(), kStoreDirectoryMode) == 0 || std::filesystem::is_directory(directory, error)) {
+    return true;
+  }
   ReportError(5895, "Could not create cache directory.");
   return false;
+}
+
+int RestrictStoreModes() {
+  const std::string& directory = Settings().directory;
+  int fixed = 0;
+  struct stat info {};
+  if (lstat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return 0;
+  if ((info.st_mode & 07777) != kStoreDirectoryMode && chmod(directory.c_str(), kStoreDirectoryMode) == 0) ++fixed;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+    // Opened without following links: a link in the store changes nothing it points to.
+    const int fd = open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == getuid() &&
+        (info.st_mode & 07777) != kStoreFileMode && fchmod(fd, kStoreFileMode) == 0) {
+      ++fixed;
+    }
+    close(fd);
+  }
+  return fixed;
 }
 
 int ListDocuments(std::string_view separator, std::string& names) {

@@ -65,8 +65,18 @@ int LoadDocumentFromBytes(std::string_view bytes, DomNode** root, StoreEnd* end 
 // Names of all stored documents joined by separator, in name order; every
 // name is returned however long the list. 1 when there are none.
 int ListDocuments(std::string_view separator, std::string& names);
-// Creates the directory when missing; false (after error 5895) on failure.
+// Store files hold typed values, passwords included: the folder and every
+// file in it are for the user alone.
+constexpr unsigned kStoreDirectoryMode = 0700;
+constexpr unsigned kStoreFileMode = 0600;
+
+// Creates the directory (mode kStoreDirectoryMode) when missing; false
+// (after error 5895) on failure.
 bool EnsureCacheDirectory();
+// Gives the store folder and each regular file of the user in it the modes
+// above, for stores that earlier versions made readable by everyone; links
+// and what they point to are left alone. Returns how many modes it changed.
+int RestrictStoreModes();
 // Deletes the temporary files of saves that were stopped before they
 // finished ("<name>.dom.saving-XXXXXX"); files of a save still running and
 // every other file are left alone. Returns how many were deleted.

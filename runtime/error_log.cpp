@@ -1,9 +1,11 @@
 #include "runtime/error_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -58,20 +60,61 @@ std::string TimeStamp() {
 
 }  // namespace
 
-std::string WithoutUrlQueries(std::string_view text) {
+namespace {
+
+// Where the next http:// or https:// URL (scheme in any case) begins at or
+// after from, and the length of its scheme with "://"; npos when none.
+size_t FindUrl(std::string_view text, size_t from, size_t* schemeLength) {
+  for (size_t at = text.find("://", from); at != std::string_view::npos; at = text.find("://", at + 1)) {
+    for (std::string_view scheme : {std::string_view("https"), std::string_view("http")}) {
+      if (at < scheme.size() || at - scheme.size() < from) continue;
+      const size_t begin = at - scheme.size();
+      bool same = true;
+      for (size_t i = 0; i < scheme.size(); ++i) {
+        same = same && std::tolower(static_cast<unsigned char>(text[begin + i])) == scheme[i];
+      }
+      if (same) {
+        *schemeLength = scheme.size() + 3;
+        return begin;
+      }
+    }
+  }
+  return std::string_view::npos;
+}
+
+// One URL without what may hold a secret or a session: the user name and
+// password before "@", the parameters after ";" in each path segment, the
+// query and the fragment. Scheme, host, port and path stay.
+std::string UrlWithoutSecrets(std::string_view url, size_t schemeLength) {
+  std::string out(url.substr(0, schemeLength));
+  std::string_view rest = url.substr(schemeLength);
+  const size_t authorityEnd = std::min(rest.find_first_of("/?#"), rest.size());
+  std::string_view authority = rest.substr(0, authorityEnd);
+  if (size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  out += authority;
+  std::string_view path = rest.substr(authorityEnd);
+  path = path.substr(0, std::min(path.find_first_of("?#"), path.size()));
+  bool inParameters = false;
+  for (char c : path) {
+    if (c == '/') inParameters = false;
+    else if (c == ';') inParameters = true;
+    if (!inParameters) out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string WithoutUrlSecrets(std::string_view text) {
   std::string out;
   size_t i = 0;
-  while (i < text.size()) {
-    size_t http = text.find("http://", i);
-    size_t https = text.find("https://", i);
-    size_t url = std::min(http, https);
-    if (url == std::string_view::npos) break;
+  size_t schemeLength = 0;
+  for (size_t url = FindUrl(text, 0, &schemeLength); url != std::string_view::npos;
+       url = FindUrl(text, i, &schemeLength)) {
     size_t end = text.find_first_of(" \t\r\n", url);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view whole = text.substr(url, end - url);
-    size_t query = whole.find('?');
     out.append(text.substr(i, url - i));
-    out.append(whole.substr(0, query));
+    out.append(UrlWithoutSecrets(text.substr(url, end - url), schemeLength));
     i = end;
   }
   out.append(text.substr(std::min(i, text.size())));
@@ -89,7 +132,7 @@ std::string ErrorLogText(const platform::MessageRecord& record, std::string_view
       line += "script error in " + std::string(OrDash(appName)) + ScriptErrorPlace(record.text);
       break;
     case platform::MessageOrigin::kReader:
-      line += OneLine(WithoutUrlQueries(platform::FormatMessageRecord(record)));
+      line += OneLine(WithoutUrlSecrets(platform::FormatMessageRecord(record)));
       break;
   }
   return line;
@@ -97,7 +140,10 @@ std::string ErrorLogText(const platform::MessageRecord& record, std::string_view
 
 void AppendErrorLog(const std::string& directory, std::string_view text) {
   std::error_code error;
-  std::filesystem::create_directories(directory.empty() ? "." : directory, error);
+  if (!directory.empty() && !std::filesystem::is_directory(directory, error)) {
+    std::filesystem::create_directories(std::filesystem::path(directory).parent_path(), error);
+    ::mkdir(directory.c_str(), kStoreDirectoryMode);
+  }
   const std::string path = JoinPath(directory, kErrorLogName);
   std::string line = TimeStamp() + " " + std::string(text) + "\n";
   uintmax_t size = std::filesystem::file_size(path, error);

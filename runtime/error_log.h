@@ -1,7 +1,8 @@
 // The operator's record of what went wrong: every error and information box,
 // one line each with the time, the application and the event source, in
 // "tovrel.log" of the store directory. It never holds what users typed or
-// servers sent: URLs lose their query, and texts written by an application
+// servers sent: URLs lose their user names, passwords, path parameters,
+// queries and fragments, and texts written by an application
 // are logged only as the fact that it showed a box.
 #pragma once
 
@@ -24,9 +25,10 @@ constexpr size_t kErrorLogCapacity = 1024 * 1024;
 std::string ErrorLogText(const platform::MessageRecord& record, std::string_view appName,
                          std::string_view eventSource);
 
-// text with the query (from "?" up to the next blank) cut from every
-// http:// and https:// URL in it.
-std::string WithoutUrlQueries(std::string_view text);
+// text with what may hold a secret cut from every http:// and https:// URL
+// in it (a URL ends at the next blank): the user name and password, the
+// path parameters (";session=..."), the query and the fragment.
+std::string WithoutUrlSecrets(std::string_view text);
 
 // Appends "TIME TEXT" to the log in directory, rotating it first when the
 // line would take it past the capacity. Failures are silent: the log must

@@ -154,6 +154,7 @@ int StartRuntime() {
   state.started = true;
   ShowProgress("Opening document cache...");
   OpenDocumentHeap();
+  RestrictStoreModes();
   RemoveStaleTemporaries();
   ShowProgress("Starting script engine...");
   const Settings& settings = GetSettings();

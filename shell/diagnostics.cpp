@@ -1,8 +1,12 @@
 #include "shell/diagnostics.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -84,8 +88,20 @@ bool Gzip(const std::string& input, std::string* output) {
 void WriteStartupTimings(const std::string& storeDirectory, const NamedValues& timings) {
   std::error_code error;
   if (!fs::is_directory(storeDirectory, error)) return;
-  std::ofstream out(JoinPath(storeDirectory, kStartupTimingsName), std::ios::trunc);
-  for (const auto& [name, value] : timings) out << name << ' ' << value << '\n';
+  std::string text;
+  for (const auto& [name, value] : timings) text += name + ' ' + value + '\n';
+  // Like every file of the store, the user's alone.
+  const int fd = ::open(JoinPath(storeDirectory, kStartupTimingsName).c_str(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kStoreFileMode);
+  if (fd < 0) return;
+  fchmod(fd, kStoreFileMode);
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;
+    done += static_cast<size_t>(written);
+  }
+  ::close(fd);
 }
 
 std::string StoreListing(const std::string& storeDirectory) {
@@ -111,7 +127,7 @@ std::string DiagnosticsReport(const DiagnosticsInput& input) {
   std::string report = input.product + "\n" + input.build + "\n\n[libraries]\n";
   for (const auto& [name, version] : input.libraries) report += name + " " + version + "\n";
   report += "\n[settings]\n";
-  for (const auto& [name, value] : input.settings) report += name + "=" + WithoutUrlQueries(value) + "\n";
+  for (const auto& [name, value] : input.settings) report += name + "=" + WithoutUrlSecrets(value) + "\n";
   report += "\n[store " + input.storeDirectory + "]\n" + StoreListing(input.storeDirectory);
   return report;
 }
@@ -123,6 +139,8 @@ int WriteDiagnosticsArchive(const std::string& path, const DiagnosticsInput& inp
   for (std::string_view name : {kErrorLogName, kErrorLogPreviousName, kStartupTimingsName}) {
     std::string bytes;
     if (ReadFile(JoinPath(input.storeDirectory, name), &bytes)) {
+      // Logs of earlier versions kept what URLs carried: cut it here as well.
+      if (name != kStartupTimingsName) bytes = WithoutUrlSecrets(bytes);
       AppendTarMember(tar, "tovrel-diagnostics/" + std::string(name), bytes, now);
     }
   }

@@ -99,7 +99,7 @@ TEST_F(DocumentStoreTest, WritesTheExactBytesOfASmallDocument) {
   umask(mask);
   EXPECT_EQ(ReadFile(cache_ / "d.dom"), kSmallDocumentBytes);
   EXPECT_EQ(Entries(cache_), (std::set<std::string>{"d.dom"}));
-  EXPECT_EQ(fs::status(cache_ / "d.dom").permissions(), fs::perms(0644));
+  EXPECT_EQ(fs::status(cache_ / "d.dom").permissions(), fs::perms(0600)) << "the user's alone, whatever the umask";
   std::string bytes;
   ASSERT_EQ(SaveDocumentToBytes(FindDocument("d"), bytes), 0);
   EXPECT_EQ(bytes, kSmallDocumentBytes);
@@ -430,6 +430,48 @@ TEST_F(DocumentStoreTest, ListsEveryStoredName) {
   ASSERT_EQ(ListDocuments(", ", names), 0);
   EXPECT_GT(names.size(), 512u);
   EXPECT_EQ(names, expected);
+}
+
+unsigned ModeOf(const fs::path& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 01000;
+}
+
+TEST_F(DocumentStoreTest, TheStoreIsTheUsersAlone) {
+  // A permissive umask, as on many desktops, must not open the store to others.
+  const mode_t mask = umask(002);
+  fs::remove_all(cache_);
+  SetCacheDirectory((cache_ / "nested" / "store").string() + "/");
+  ASSERT_TRUE(EnsureCacheDirectory());
+  EXPECT_EQ(ModeOf(cache_ / "nested" / "store"), 0700u);
+  ASSERT_EQ(SaveDocument(SmallDocument()), 0);
+  EXPECT_EQ(ModeOf(cache_ / "nested" / "store" / "d.dom"), 0600u);
+  umask(mask);
+}
+
+TEST_F(DocumentStoreTest, StoresOfEarlierVersionsAreClosedToOthers) {
+  // What earlier versions left: a folder and files everyone reads.
+  ASSERT_EQ(SaveDocument(SmallDocument()), 0);
+  WriteFile(cache_ / "tovrel.log", "log");
+  WriteFile(base_ / "outside.txt", "not the store's");
+  chmod(cache_.c_str(), 0755);
+  chmod((cache_ / "d.dom").c_str(), 0644);
+  chmod((cache_ / "tovrel.log").c_str(), 0666);
+  chmod((base_ / "outside.txt").c_str(), 0644);
+  fs::create_symlink(base_ / "outside.txt", cache_ / "link.dom");
+  fs::create_directory(cache_ / "folder");
+  chmod((cache_ / "folder").c_str(), 0755);
+
+  EXPECT_EQ(RestrictStoreModes(), 3);
+  EXPECT_EQ(ModeOf(cache_), 0700u);
+  EXPECT_EQ(ModeOf(cache_ / "d.dom"), 0600u);
+  EXPECT_EQ(ModeOf(cache_ / "tovrel.log"), 0600u);
+  // A link and what it names, and folders inside, are not the store's files.
+  EXPECT_EQ(ModeOf(base_ / "outside.txt"), 0644u);
+  EXPECT_EQ(ModeOf(cache_ / "folder"), 0755u);
+  EXPECT_EQ(RestrictStoreModes(), 0) << "a second start finds nothing to change";
+  DomNode* root = nullptr;
+  EXPECT_EQ(LoadDocument("d", &root), 0) << "the files still load";
 }
 
 TEST_F(DocumentStoreTest, CacheDirectoryThatCannotBeMade) {

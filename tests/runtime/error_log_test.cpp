@@ -44,7 +44,7 @@ class ErrorLogTest : public ::testing::Test {
   std::string previousStore_;
 };
 
-TEST(ErrorLogTextTest, QueriesAreCutFromUrls) {
+TEST(ErrorLogTextTest, WhatUrlsCarryIsCutFromThem) {
   struct Case {
     const char* text;
     const char* wanted;
@@ -56,8 +56,25 @@ TEST(ErrorLogTextTest, QueriesAreCutFromUrls) {
       {"two http://a/x?q=1 and http://b/y?r=2", "two http://a/x and http://b/y"},
       {"http://h/p", "http://h/p"},
       {"ends in http://", "ends in http://"},
+      // User names and passwords, with and without a port, and IPv6 literals.
+      {"http://alice:secret@host/", "http://host/"},
+      {"https://alice:secret@host:8443/a/b", "https://host:8443/a/b"},
+      {"http://alice@host", "http://host"},
+      {"http://a%40b:p@ss@host/x", "http://host/x"},
+      {"http://alice:secret@[::1]:8080/p", "http://[::1]:8080/p"},
+      {"https://[fe80::1]/p;s=1", "https://[fe80::1]/p"},
+      // Path parameters in one or several segments, several in one.
+      {"http://h/app;jsessionid=ABC", "http://h/app"},
+      {"http://h/a;x=1;y=2/b;z=3/c", "http://h/a/b/c"},
+      {"https://u:p@h:81/a;session=S?q=1#top", "https://h:81/a"},
+      // Fragments, alone and after a query; "@" past the host is path.
+      {"http://h/p#access_token=T", "http://h/p"},
+      {"http://h?q=1#f", "http://h"},
+      {"http://h/users/@me", "http://h/users/@me"},
+      {"HTTP://Alice:Secret@Host/P", "HTTP://Host/P"},
+      {"Failed.\nhttp://u:pw@h/x;s=1 and https://v:qw@k/y#z.", "Failed.\nhttp://h/x and https://k/y"},
   };
-  for (const Case& c : cases) EXPECT_EQ(WithoutUrlQueries(c.text), c.wanted) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(WithoutUrlSecrets(c.text), c.wanted) << c.text;
 }
 
 TEST(ErrorLogTextTest, ApplicationTextsAreNeverLogged) {
@@ -67,6 +84,10 @@ TEST(ErrorLogTextTest, ApplicationTextsAreNeverLogged) {
                                  MessageIcon::kError, 5777, MessageOrigin::kReader};
   EXPECT_EQ(ErrorLogText(reader, "Orders", "bSend"),
             "Orders bSend Error #5777: Server did not answer in time. | http://h/send");
+
+  platform::MessageRecord failed{"HTTP request failed.\nhttp://alice:secret@h:8080/send;session=S1?pin=1#f",
+                                 "Error #5792", MessageIcon::kError, 5792, MessageOrigin::kReader};
+  EXPECT_EQ(ErrorLogText(failed, "Orders", "bSend"), "Orders bSend Error #5792: HTTP request failed. | http://h:8080/send");
 
   platform::MessageRecord box{"Your PIN is 4711", "", MessageIcon::kInformation, 0, MessageOrigin::kApplication};
   EXPECT_EQ(ErrorLogText(box, "Orders", "bShow"), "Orders bShow box shown by Orders");

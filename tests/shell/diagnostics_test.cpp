@@ -78,13 +78,15 @@ TEST_F(DiagnosticsTest, ArchiveListsTheStoreButHoldsNoStoredValue) {
   RemoveDocument(orders);
   std::ofstream(store_ + "/Broken.dom", std::ios::binary) << std::string("\x01\x02\x03") + " not a store file";
   AppendErrorLog(store_, "Orders bSend Error #5777: Server did not answer in time.");
+  // A line as earlier versions logged it, with the URL's secrets in it.
+  AppendErrorLog(store_, "Orders bSend Error #5792: HTTP request failed. | http://bob:hunter2@h/x;jsessionid=ZZ9#top");
   WriteStartupTimings(store_, {{"first_frame_ms", "41.5"}});
 
   DiagnosticsInput input;
   input.product = "Tovrel Reader 9.9";
   input.build = "build Test";
   input.libraries = {{"zlib", zlibVersion()}};
-  input.settings = {{"startUrl", "http://127.0.0.1:8080/orders.cfg?user=a&pin=4711"}};
+  input.settings = {{"startUrl", "http://alice:s3cr3t@127.0.0.1:8080/orders.cfg;session=S3SS?user=a&pin=4711#f"}};
   input.storeDirectory = store_;
   std::string error;
   const std::string archive = directory_ + "/out.tar.gz";
@@ -101,10 +103,15 @@ TEST_F(DiagnosticsTest, ArchiveListsTheStoreButHoldsNoStoredValue) {
   EXPECT_NE(report.find("Orders " + std::to_string(orderBytes) + " ok\n"), std::string::npos) << report;
   EXPECT_NE(report.find("Broken 20 damaged\n"), std::string::npos) << report;
   EXPECT_NE(members["tovrel-diagnostics/tovrel.log"].find("Error #5777"), std::string::npos);
+  EXPECT_NE(members["tovrel-diagnostics/tovrel.log"].find("HTTP request failed. | http://h/x\n"), std::string::npos)
+      << members["tovrel-diagnostics/tovrel.log"];
   EXPECT_EQ(members["tovrel-diagnostics/last-startup.txt"], "first_frame_ms 41.5\n");
   for (const auto& [name, bytes] : members) {
     EXPECT_EQ(bytes.find("SECRET-4711"), std::string::npos) << name;
     EXPECT_EQ(bytes.find("4711"), std::string::npos) << name;
+    for (const char* secret : {"alice", "s3cr3t", "S3SS", "bob", "hunter2", "ZZ9", "#top", "#f"}) {
+      EXPECT_EQ(bytes.find(secret), std::string::npos) << name << ": " << secret;
+    }
   }
   EXPECT_EQ(GetDocumentCount(), 0) << "listing the store leaves nothing loaded";
 }
