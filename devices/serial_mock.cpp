@@ -6,8 +6,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "devices/scanner.h"
@@ -24,10 +27,19 @@ struct MockedLine {
   int master = -1;  // the device's side
   int slave = -1;   // held open so the line lives while the application has it closed
   std::string path;
-  std::string sent;  // read from the application and not yet expected
+  // Read from the application and not yet expected: the drain thread appends,
+  // the runner takes. Guarded by lock; changes are signalled on arrived.
+  std::mutex lock;
+  std::condition_variable arrived;
+  std::string sent;
+  std::thread drain;
 };
 
 MockedLine lines[2];
+
+// Wakes the drain threads when the process ends: its read end is polled
+// beside each line, and closing the write end ends every poll.
+int stopPipe[2] = {-1, -1};
 
 bool Attach(MockedLine& line) {
   char name[256] = {};
@@ -46,14 +58,55 @@ bool Attach(MockedLine& line) {
   return true;
 }
 
-// Reads what the application wrote so far into line.sent; waits up to ms.
-void ReadSent(MockedLine& line, int ms) {
-  pollfd p{line.master, POLLIN, 0};
-  if (poll(&p, 1, ms) <= 0) return;
+// Moves what waits on the line into line.sent, keeping the newest
+// kKeptSentBytes; true when something came. Called with line.lock held, so
+// the two readers (the drain thread and the runner) keep the bytes in order.
+bool ReadWaiting(MockedLine& line) {
   char block[4096];
   ssize_t n;
-  while ((n = read(line.master, block, sizeof block)) > 0) line.sent.append(block, static_cast<size_t>(n));
+  bool got = false;
+  while ((n = read(line.master, block, sizeof block)) > 0) {
+    line.sent.append(block, static_cast<size_t>(n));
+    if (line.sent.size() > kKeptSentBytes) line.sent.erase(0, line.sent.size() - kKeptSentBytes);
+    got = true;
+  }
+  return got;
 }
+
+// Keeps what the application writes, as a device reads its line whether or
+// not anyone looks: a line left unread would fill and stall every write.
+void Drain(MockedLine* line) {
+  for (;;) {
+    pollfd p[2] = {{line->master, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
+    if (poll(p, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (p[1].revents != 0 || (p[0].revents & (POLLERR | POLLNVAL)) != 0) return;
+    bool got;
+    {
+      std::lock_guard<std::mutex> hold(line->lock);
+      got = ReadWaiting(*line);
+    }
+    if (got) {
+      line->arrived.notify_all();
+    } else if ((p[0].revents & POLLHUP) != 0) {
+      // No application side is open: wait for one without spinning.
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+}
+
+// Ends the drain threads before the lines they read go away.
+struct DrainStopper {
+  ~DrainStopper() {
+    if (stopPipe[1] < 0) return;
+    close(stopPipe[1]);
+    for (MockedLine& line : lines) {
+      if (line.drain.joinable()) line.drain.join();
+    }
+  }
+} drainStopper;
 
 bool ValidPort(int port) { return port == 0 || port == 1; }
 
@@ -65,7 +118,10 @@ void PrepareHeadlessDevices() {
   std::string* paths[2] = {&settings.com1Path, &settings.com2Path};
   for (int port = 0; port < 2; ++port) {
     if (std::getenv(variables[port]) != nullptr || lines[port].master >= 0) continue;
-    if (Attach(lines[port])) *paths[port] = lines[port].path;
+    if (!Attach(lines[port])) continue;
+    *paths[port] = lines[port].path;
+    if (stopPipe[0] < 0 && pipe2(stopPipe, O_CLOEXEC) != 0) continue;
+    lines[port].drain = std::thread(Drain, &lines[port]);
   }
   if (settings.scannerDevice.empty()) settings.scannerDevice = std::string(kPictureScanner);
 }
@@ -107,13 +163,12 @@ bool SendFromDevice(int port, std::string_view bytes, std::string* error) {
 std::string TakeSentToDevice(int port, std::string_view expected) {
   if (!IsMockedPort(port)) return {};
   MockedLine& line = lines[port];
-  ReadSent(line, 0);
-  const auto deadline = std::chrono::steady_clock::now() + kLinePatience;
-  while (line.sent.size() < expected.size() && std::string_view(expected).starts_with(line.sent)) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    ReadSent(line, static_cast<int>(left.count()));
-  }
+  std::unique_lock<std::mutex> hold(line.lock);
+  // What the application wrote before this action is on the line already.
+  ReadWaiting(line);
+  line.arrived.wait_for(hold, kLinePatience, [&] {
+    return line.sent.size() >= expected.size() || !expected.starts_with(line.sent);
+  });
   std::string sent = std::move(line.sent);
   line.sent.clear();
   return sent;

@@ -3,6 +3,7 @@
 // scans. The application runs the real line code and reader thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,8 +23,13 @@ bool IsMockedPort(int port);
 // so the next action sees them. False with a reason when they could not be sent.
 [[nodiscard]] bool SendFromDevice(int port, std::string_view bytes, std::string* error);
 
-// What the application wrote to the port since the last call. While that is
-// the beginning of expected, waits up to a second for the rest.
+// What the application writes to a port of this run is read at once, as a
+// device reads its line; the newest this many bytes are kept for the runner.
+constexpr size_t kKeptSentBytes = 64 * 1024;
+
+// What the application wrote to the port since the last call (its last
+// kKeptSentBytes). While that is the beginning of expected, waits up to a
+// second for the rest.
 std::string TakeSentToDevice(int port, std::string_view expected);
 
 }  // namespace tovrel

@@ -10,6 +10,7 @@
 
 #include "devices/devices.h"
 #include "devices/scanner.h"
+#include "devices/serial_mock.h"
 #include "devices/serial_port.h"
 #include "runtime/application.h"
 #include "runtime/runtime_state.h"
@@ -356,6 +357,41 @@ TEST_F(SerialPortTest, ClosingTheDevicesJoinsTheReaders) {
   CloseDevices();
   EXPECT_FALSE(IsSerialPortOpen());
   EXPECT_FALSE(GetSerialPortState().reader.IsStarted());
+}
+
+}  // namespace
+}  // namespace tovrel::testing
+
+namespace tovrel::testing {
+namespace {
+
+// The lines of a headless run: the runner plays the device, and an
+// application that writes on every click while nobody expects anything must
+// never fill its line and stall (a scale reads whatever it is sent).
+TEST_F(DeviceTest, TheRunnersLinesTakeEverySendAndKeepTheNewestBytes) {
+  PrepareHeadlessDevices();
+  ASSERT_TRUE(IsMockedPort(0));
+  Run("ser.Open(0, 115200)");
+  ASSERT_TRUE(IsSerialPortOpen());
+  // Far more than a pseudo-terminal buffers; each send distinct, so the kept
+  // tail shows which bytes survived.
+  constexpr int kSends = 160;
+  std::string all;
+  for (int i = 0; i < kSends; ++i) {
+    const std::string piece = std::to_string(i) + ":" + std::string(1000, static_cast<char>('a' + i % 26)) + "\n";
+    Run("ser.Send('" + piece.substr(0, piece.size() - 1) + "\\n')");
+    all += piece;
+  }
+  ASSERT_GT(all.size(), kKeptSentBytes);
+  // Every byte went out (a stalled line drops the rest of a timed-out
+  // write), and the runner holds the newest ones.
+  EXPECT_EQ(TakeSentToDevice(0, all.substr(all.size() - kKeptSentBytes)), all.substr(all.size() - kKeptSentBytes));
+  // What is expected after that is only what came since.
+  Run("ser.Send('W\\r\\n')");
+  EXPECT_EQ(TakeSentToDevice(0, "W\r\n"), "W\r\n");
+  EXPECT_EQ(TakeSentToDevice(0, ""), "");
+  EXPECT_TRUE(Boxes().empty());
+  Run("ser.Close()");
 }
 
 }  // namespace
