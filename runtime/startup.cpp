@@ -162,9 +162,11 @@ int StartRuntime() {
   limits.timeLimitMs = settings.scriptTimeLimitMs;
   limits.heapLimitBytes = settings.scriptHeapLimitBytes;
   int result = StartScriptEngine(HostCatalog(), limits);
-  // After a fatal engine error every script object is gone: the running
-  // application is closed and the start application comes back.
-  SetEngineFailureHandler([] {
+  // After a fatal engine error the application whose heap broke has lost its
+  // script object: when it is the running one it is closed and the start
+  // application comes back.
+  SetEngineFailureHandler([](std::string_view appName) {
+    if (appName != GetRuntimeState().currentAppName) return;
     CloseApplication(GetRuntimeState().currentAppName);
     PostReturnToMenu();
   });

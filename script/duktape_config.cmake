@@ -6,7 +6,10 @@
 # - a time limit on script calls, checked from the interrupt counter, so that
 #   an endless script is stopped (tovrel_duk_exec_timeout_check, script/engine.cpp);
 # - C++ exceptions instead of longjmp, so that an error unwinding through a
-#   host method written in C++ runs its destructors (the engine is compiled as C++).
+#   host method written in C++ runs its destructors (the engine is compiled as C++);
+# - a check of the C stack itself (tovrel_duk_native_stack_check, script/engine.cpp),
+#   so that deep recursion through native calls (a Proxy trap calling itself)
+#   ends in a RangeError in every build, whatever its frame sizes.
 file(MAKE_DIRECTORY ${OUTPUT_DIR})
 file(COPY_FILE ${SOURCE_DIR}/duktape.c ${OUTPUT_DIR}/duktape.c ONLY_IF_DIFFERENT)
 file(COPY_FILE ${SOURCE_DIR}/duktape.h ${OUTPUT_DIR}/duktape.h ONLY_IF_DIFFERENT)
@@ -25,6 +28,8 @@ switch_option("#undef DUK_USE_INTERRUPT_COUNTER" "#define DUK_USE_INTERRUPT_COUN
 switch_option("#undef DUK_USE_EXEC_TIMEOUT_CHECK"
   "extern \"C\" int tovrel_duk_exec_timeout_check(void *udata);\n#define DUK_USE_EXEC_TIMEOUT_CHECK(udata) tovrel_duk_exec_timeout_check(udata)")
 switch_option("#undef DUK_USE_CPP_EXCEPTIONS" "#define DUK_USE_CPP_EXCEPTIONS")
+switch_option("#undef DUK_USE_NATIVE_STACK_CHECK"
+  "extern \"C\" int tovrel_duk_native_stack_check(void);\n#define DUK_USE_NATIVE_STACK_CHECK() tovrel_duk_native_stack_check()")
 
 file(WRITE ${OUTPUT_DIR}/duk_config.h.tmp "${config}")
 file(COPY_FILE ${OUTPUT_DIR}/duk_config.h.tmp ${OUTPUT_DIR}/duk_config.h ONLY_IF_DIFFERENT)

@@ -1,15 +1,22 @@
 // The engine adapter: everything that knows the engine behind the reader.
 //
-// One heap serves the whole run. Each application gets its own engine thread
-// whose global object is the application's `app` object; that object's
-// prototype chain ends in the main global object, so the script's own
-// functions and variables become members of `app` while `sys`, `http` and the
-// standard library stay visible. Host methods are reached through one
-// trampoline (script/host_binding.cpp) that hands the call to the plain C++
-// function through HostCall. Texts are widened on their way in and narrowed
-// on their way out (script/eight_bit_text.h). Every access from outside runs
-// as one protected call (Enter), so no script can reach the fatal handler.
+// Every application has an engine heap of its own, made when it is invoked
+// and destroyed with its `app` object; the reader has one more for
+// compiling and for its tools. A heap's global object is its application's
+// `app` object, whose prototype chain ends in the heap's first global object
+// with the language's objects and the host objects, so the script's own
+// functions and variables become members of `app` while `sys`, `http` and
+// the standard library stay visible. Nothing in one heap refers to another:
+// whatever one application has run in another goes through the host by name
+// (CallAppFunction), so no script ever holds a reference to another
+// application's objects. Host methods are reached through one trampoline
+// (script/host_binding.cpp) that hands the call to the plain C++ function
+// through HostCall. Texts are widened on their way in and narrowed on their
+// way out (script/eight_bit_text.h). Every access from outside runs as one
+// protected call (Enter), so no script can reach the fatal handler.
 #include "script/engine.h"
+
+#include <pthread.h>
 
 #include <chrono>
 #include <cmath>
@@ -41,30 +48,35 @@ namespace {
 // --- Accounting allocator --------------------------------------------------------
 
 // Each block carries its size in front so that frees and resizes keep the
-// count exact; the header keeps the engine's alignment.
+// count exact; the header keeps the engine's alignment. Every heap has the
+// ceiling of its own, so no application can starve another of memory.
 struct alignas(std::max_align_t) BlockHeader {
   size_t size;
 };
 
-void* EngineAlloc(void*, duk_size_t size) {
+size_t RoomLeft(const ScriptHeap* heap) {
+  return engine.limits.heapLimitBytes - std::min(heap->bytes, engine.limits.heapLimitBytes);
+}
+
+void* EngineAlloc(void* udata, duk_size_t size) {
+  auto* heap = static_cast<ScriptHeap*>(udata);
   if (engine.failAllocations > 0) {
     --engine.failAllocations;
     return nullptr;
   }
-  if (size > engine.limits.heapLimitBytes - std::min(engine.heapBytes, engine.limits.heapLimitBytes)) {
-    return nullptr;
-  }
+  if (size > RoomLeft(heap)) return nullptr;
   auto* block = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
   if (block == nullptr) return nullptr;
   block->size = size;
-  engine.heapBytes += size;
+  heap->bytes += size;
   return block + 1;
 }
 
-void EngineFree(void*, void* pointer) {
+void EngineFree(void* udata, void* pointer) {
   if (pointer == nullptr) return;
+  auto* heap = static_cast<ScriptHeap*>(udata);
   BlockHeader* block = static_cast<BlockHeader*>(pointer) - 1;
-  engine.heapBytes -= block->size;
+  heap->bytes -= block->size;
   std::free(block);
 }
 
@@ -74,16 +86,14 @@ void* EngineRealloc(void* udata, void* pointer, duk_size_t size) {
     EngineFree(udata, pointer);
     return nullptr;
   }
+  auto* heap = static_cast<ScriptHeap*>(udata);
   BlockHeader* block = static_cast<BlockHeader*>(pointer) - 1;
   size_t old = block->size;
-  if (size > old && size - old > engine.limits.heapLimitBytes -
-                                     std::min(engine.heapBytes, engine.limits.heapLimitBytes)) {
-    return nullptr;
-  }
+  if (size > old && size - old > RoomLeft(heap)) return nullptr;
   auto* grown = static_cast<BlockHeader*>(std::realloc(block, sizeof(BlockHeader) + size));
   if (grown == nullptr) return nullptr;
   grown->size = size;
-  engine.heapBytes = engine.heapBytes - old + size;
+  heap->bytes = heap->bytes - old + size;
   return grown + 1;
 }
 
@@ -94,7 +104,8 @@ struct EngineFatalError {
 
 // Every entry into the engine is protected, so this runs only on a broken
 // invariant inside the engine. It must not return, and it must not take the
-// reader down: it unwinds to the outermost entry, which gives the heap up.
+// reader down: it unwinds to the heap's outermost entry, which gives that
+// heap up.
 [[noreturn]] void EngineFatal(void*, const char* message) {
   throw EngineFatalError{message != nullptr ? message : "fatal script engine error"};
 }
@@ -120,62 +131,123 @@ std::string ErrorText(duk_context* ctx) {
 }
 
 // The two error callbacks of the engine: its text in an information box,
-// then the numbered notice.
+// then the numbered notice. Every script failure is reported here.
 void ReportScriptFailure(duk_context* ctx) {
   platform::ShowMessage(ErrorText(ctx), "", platform::MessageIcon::kInformation, 0,
                         platform::MessageOrigin::kScriptError);
   ReportError(kErrorScript, "Script error");
 }
 
-// The heap met a fatal error: it is given up,
-// a new one is started with the same tables, and the program is told so
-// that it can drop the application that was running.
-void RecoverFromFatal(const std::string& message) {
-  // Given up: its state is unknown, so it is neither used nor destroyed
-  // (destroying would run its code again). Kept where leak checks see it.
-  static auto* abandoned = new std::vector<duk_context*>;
-  abandoned->push_back(engine.heap);
-  engine.heap = nullptr;
-  engine.active = nullptr;
-  engine.callDepth = 0;
-  engine.entryDepth = 0;
-  engine.heapBytes = 0;  // the abandoned heap's blocks are never freed or counted again
-  engine.liveApps.clear();
-  engine.inCall.clear();
-  engine.threads.clear();
-  engine.running.clear();
-  platform::ShowMessage(message, "", platform::MessageIcon::kError);
-  ReportError(kErrorInvalidContext, "Invalid script engine context");
-  std::vector<const HostTable*> tables = engine.tables;
-  StartScriptEngine(tables, engine.limits);
-  if (engine.onFailure) engine.onFailure();
+// --- Heaps -----------------------------------------------------------------------------
+
+// Heaps given up after a fatal error: their state is unknown, so they are
+// neither used nor destroyed (destroying would run their code again). Kept
+// where leak checks see them.
+std::vector<std::unique_ptr<ScriptHeap>>& Abandoned() {
+  static auto* abandoned = new std::vector<std::unique_ptr<ScriptHeap>>;
+  return *abandoned;
 }
 
-// Runs body(ctx) as the one protected call of an access to the engine from
+void DestroyHeap(ScriptHeap* heap) {
+  if (heap == nullptr || heap->ctx == nullptr || heap->abandoned) return;
+  // Whatever the destruction still runs reaches no element and no host method.
+  heap->destroying = true;
+  heap->records.clear();
+  duk_destroy_heap(heap->ctx);
+  heap->ctx = nullptr;
+}
+
+// Takes the heap out of whichever place owns it; null when nothing does
+// (it is being made).
+std::unique_ptr<ScriptHeap> Detach(ScriptHeap* heap) {
+  std::unique_ptr<ScriptHeap> owned;
+  if (engine.reader.get() == heap) return std::move(engine.reader);
+  if (engine.spare.get() == heap) return std::move(engine.spare);
+  for (auto at = engine.apps.begin(); at != engine.apps.end(); ++at) {
+    if (at->second.get() == heap) {
+      owned = std::move(at->second);
+      engine.apps.erase(at);
+      return owned;
+    }
+  }
+  for (auto at = engine.closing.begin(); at != engine.closing.end(); ++at) {
+    if (at->get() == heap) {
+      owned = std::move(*at);
+      engine.closing.erase(at);
+      return owned;
+    }
+  }
+  return owned;
+}
+
+std::unique_ptr<ScriptHeap> MakeHeap(int* status);
+
+// The heap met a fatal error: it is given up and reported, and the program
+// is told which application lost its script so that it can close it. Every
+// other heap goes on as it was; the reader's own is made afresh.
+void RecoverFromFatal(ScriptHeap* heap, const std::string& message) {
+  const std::string appName = heap->appName;
+  const bool wasReader = engine.reader.get() == heap;
+  heap->abandoned = true;
+  heap->records.clear();
+  std::unique_ptr<ScriptHeap> owned = Detach(heap);
+  // A heap being made is its maker's; the maker sees it abandoned.
+  if (owned) Abandoned().push_back(std::move(owned));
+  platform::ShowMessage(message, "", platform::MessageIcon::kError);
+  ReportError(kErrorInvalidContext, "Invalid script engine context");
+  if (wasReader) {
+    int status = 0;
+    engine.reader = MakeHeap(&status);
+  }
+  if (!appName.empty() && engine.onFailure) engine.onFailure(appName);
+}
+
+// Gives a heap that was deleted while its code ran back once that code has returned.
+void ReleaseClosing(ScriptHeap* heap) {
+  std::unique_ptr<ScriptHeap> owned = Detach(heap);
+  DestroyHeap(owned.get());
+}
+
+// Runs body(ctx) as the one protected call of an access to the heap from
 // outside it: nothing touches the engine outside a protected call, so no
 // error of any script can reach the fatal handler. Should the handler run all
-// the same, the outermost entry recovers instead of the reader aborting.
-// Body's own result is popped. True when body returned normally.
+// the same, the heap's outermost entry gives the heap up instead of the
+// reader aborting. Body's own result is popped. True when body returned normally.
 template <typename Body>
-bool Enter(duk_context* ctx, Body& body) {
-  const bool outermost = engine.entryDepth == 0;
-  ++engine.entryDepth;
+bool Enter(ScriptHeap* heap, Body& body) {
+  if (heap == nullptr || heap->ctx == nullptr || heap->abandoned) return false;
+  const bool outermost = heap->entryDepth == 0;
+  ++heap->entryDepth;
   bool ok = false;
   try {
     if (outermost && engine.failNextEntry) {
       engine.failNextEntry = false;
-      duk_fatal(ctx, "engine failure (test)");
+      duk_fatal(heap->ctx, "engine failure (test)");
     }
-    ok = Protected(ctx, body, 0, 1) == DUK_EXEC_SUCCESS;
-    duk_pop(ctx);
+    ok = Protected(heap->ctx, body, 0, 1) == DUK_EXEC_SUCCESS;
+    duk_pop(heap->ctx);
   } catch (const EngineFatalError& failure) {
-    --engine.entryDepth;
+    --heap->entryDepth;
     if (!outermost) throw;
-    RecoverFromFatal(failure.message);
+    RecoverFromFatal(heap, failure.message);
     return false;
   }
-  --engine.entryDepth;
+  --heap->entryDepth;
+  if (heap->entryDepth == 0 && heap->closing) ReleaseClosing(heap);
   return ok;
+}
+
+// Runs body once on a heap that no script has touched yet (while it is made).
+template <typename Body>
+bool Setup(ScriptHeap* heap, Body& body) {
+  try {
+    const bool ok = Protected(heap->ctx, body, 0, 1) == DUK_EXEC_SUCCESS;
+    duk_pop(heap->ctx);
+    return ok;
+  } catch (const EngineFatalError&) {
+    heap->abandoned = true;
+    return false;
+  }
 }
 
 duk_ret_t EmptyConstructor(duk_context*) { return 0; }
@@ -206,10 +278,9 @@ duk_ret_t SharedGlobalGetter(duk_context* ctx) {
   return 1;
 }
 
-// Setter of a shared global. An application's code that assigns the name
+// Setter of a shared global. The application's code that assigns the name
 // (`var table = ...` in its scope) makes a member of its own `app` object,
-// which then hides the shared one for that application only; nobody can
-// replace the shared value itself.
+// which then hides the shared one; nobody can replace the value itself.
 duk_ret_t SharedGlobalSetter(duk_context* ctx) {
   duk_push_this(ctx);
   PushMainGlobal(ctx);
@@ -226,30 +297,14 @@ duk_ret_t SharedGlobalSetter(duk_context* ctx) {
   return 0;
 }
 
-// Getter of an application's own name: its `app` object, for that
-// application's code alone (the look-up starts at its own app object, which
-// is then `this`). Any other application reads undefined, so none can reach
-// into another's functions and variables and plant code that it would run.
-duk_ret_t OwnAppGetter(duk_context* ctx) {
-  duk_push_current_function(ctx);
-  duk_get_prop_string(ctx, -1, kValueKey);
-  duk_push_this(ctx);
-  if (!duk_strict_equals(ctx, -1, -2)) duk_push_undefined(ctx);
-  return 1;
-}
-
-enum class SharedReach { kEveryApplication, kOwnApplication };
-
-// Defines name on the main global object (at globalIndex) as a shared global
-// holding the value on top (popped): readable by every application (or, for
-// an app object, by its own application), never replaced or deleted by a
-// script. Redefines an earlier one.
-void DefineSharedGlobal(duk_context* ctx, duk_idx_t globalIndex, std::string_view name,
-                        SharedReach reach = SharedReach::kEveryApplication) {
+// Defines name on the first global object (at globalIndex) as a shared
+// global holding the value on top (popped): readable by the application's
+// code, never replaced or deleted by it.
+void DefineSharedGlobal(duk_context* ctx, duk_idx_t globalIndex, std::string_view name) {
   globalIndex = duk_normalize_index(ctx, globalIndex);
   const duk_idx_t value = duk_get_top_index(ctx);
   PushText(ctx, name);
-  duk_push_c_function(ctx, reach == SharedReach::kOwnApplication ? OwnAppGetter : SharedGlobalGetter, 0);
+  duk_push_c_function(ctx, SharedGlobalGetter, 0);
   duk_dup(ctx, value);
   duk_put_prop_string(ctx, -2, kValueKey);
   duk_freeze(ctx, -1);
@@ -282,13 +337,18 @@ void CopySharedNames(duk_context* ctx, duk_idx_t appIndex) {
   for (const HostMethod& method : AppClassTable().methods) copy(method.name);
 }
 
-// Removes a shared global defined by DefineSharedGlobal.
-void DeleteSharedGlobal(duk_context* ctx, duk_idx_t globalIndex, std::string_view name) {
+// What the engine has beyond what applications are offered: its own object
+// (raw engine calls), CBOR (whose decoder turns any bytes into a string,
+// forging engine-internal keys), the text codecs, the timer and the plain
+// buffer makers. Each is removed from the global object at globalIndex.
+void RemoveEngineExtras(duk_context* ctx, duk_idx_t globalIndex) {
   globalIndex = duk_normalize_index(ctx, globalIndex);
-  PushText(ctx, name);
-  duk_def_prop(ctx, globalIndex, DUK_DEFPROP_SET_CONFIGURABLE | DUK_DEFPROP_FORCE);
-  PushText(ctx, name);
-  duk_del_prop(ctx, globalIndex);
+  for (const char* name : {"Duktape", "CBOR", "TextEncoder", "TextDecoder", "performance"}) {
+    duk_del_prop_string(ctx, globalIndex, name);
+  }
+  duk_get_prop_string(ctx, globalIndex, "Uint8Array");
+  for (const char* name : {"allocPlain", "plainOf"}) duk_del_prop_string(ctx, -1, name);
+  duk_pop(ctx);
 }
 
 // Buffer.prototype.size on the Buffer of the global object at globalIndex.
@@ -302,54 +362,18 @@ void AddBufferSize(duk_context* ctx, duk_idx_t globalIndex) {
   duk_pop_2(ctx);
 }
 
-// Freezes the language's objects reachable from the global object at
-// globalIndex: each of its values and that value's prototype object, and
-// the global's own names. Every application has a set of its own, so the
-// reader's set (behind the host objects) is nobody's to change.
-void FreezeLanguageObjects(duk_context* ctx, duk_idx_t globalIndex) {
-  globalIndex = duk_normalize_index(ctx, globalIndex);
-  duk_enum(ctx, globalIndex, DUK_ENUM_OWN_PROPERTIES_ONLY | DUK_ENUM_INCLUDE_NONENUMERABLE);
-  while (duk_next(ctx, -1, 1)) {                 // [... enum key value]
-    if (duk_is_object(ctx, -1)) {
-      if (duk_get_prop_string(ctx, -1, "prototype") && duk_is_object(ctx, -1)) duk_freeze(ctx, -1);
-      duk_pop(ctx);
-      duk_freeze(ctx, -1);
-    }
-    duk_pop(ctx);
-    duk_def_prop(ctx, globalIndex, DUK_DEFPROP_CLEAR_WRITABLE | DUK_DEFPROP_CLEAR_CONFIGURABLE);
-  }
-  duk_pop(ctx);
-}
-
-// Puts the global object of the application's own thread, made with a fresh
-// set of the language's objects (Object, Array, String, Math, JSON ...),
-// between the app object at appIndex and its class: what one application
-// plants in them no other one ever runs.
-void AdoptLanguageObjects(duk_context* ctx, duk_context* thread, duk_idx_t appIndex) {
-  appIndex = duk_normalize_index(ctx, appIndex);
-  duk_push_global_object(thread);
-  duk_del_prop_string(thread, -1, "Duktape");
-  AddBufferSize(thread, -1);
-  duk_xmove_top(ctx, thread, 1);                 // [... realmGlobal]
-  duk_get_prototype(ctx, appIndex);
-  duk_set_prototype(ctx, -2);
-  duk_set_prototype(ctx, appIndex);
-}
-
 // The library beyond the language's own objects. 0 on success.
-int LoadLibrary(duk_context* ctx) {
+int LoadLibrary(ScriptHeap* heap) {
   auto body = [](duk_context* c) -> duk_ret_t {
     duk_push_global_object(c);
-    // The engine's own object (finalizers, raw engine calls) is not for scripts.
-    duk_del_prop_string(c, -1, "Duktape");
+    RemoveEngineExtras(c, -1);
     AddBufferSize(c, -1);
-    FreezeLanguageObjects(c, -1);
-    // Kept in the stash: inside an application's thread the global object is `app`.
+    // Kept in the stash: once the application runs, the global object is `app`.
     duk_push_heap_stash(c);
     duk_push_global_object(c);
     duk_put_prop_string(c, -2, kMainGlobalKey);
     duk_push_bare_object(c);
-    duk_put_prop_string(c, -2, kAppObjectsKey);
+    duk_put_prop_string(c, -2, kElementsKey);
     duk_pop(c);
     duk_push_c_function(c, GetArrayLength, 1);
     DefineSharedGlobal(c, -2, "getArrayLength");
@@ -357,16 +381,15 @@ int LoadLibrary(duk_context* ctx) {
     duk_pop(c);
     return 0;
   };
-  return Enter(ctx, body) ? 0 : 1;
+  return Setup(heap, body) ? 0 : 1;
 }
 
-// Host objects and classes are shared by every application, so all of them
-// are frozen here, whatever table they come from: methods, prototypes,
-// constructors and singletons can be neither replaced nor extended, and the
-// global name is a shared global. Element objects themselves stay open: each
-// belongs to one application.
-int RegisterTable(const HostTable& table) {
-  if (engine.heap == nullptr || table.name == nullptr) return 1;
+// Host objects and classes are frozen here, whatever table they come from:
+// methods, prototypes, constructors and singletons can be neither replaced
+// nor extended, and the global name is a shared global. Element objects
+// themselves stay open. The constructors are known natively as host classes.
+int RegisterTable(ScriptHeap* heap, const HostTable& table) {
+  if (heap == nullptr || heap->ctx == nullptr || table.name == nullptr) return 1;
   auto body = [&table](duk_context* c) -> duk_ret_t {
     PushMainGlobal(c);
     duk_push_c_function(c, EmptyConstructor, 0);
@@ -380,7 +403,7 @@ int RegisterTable(const HostTable& table) {
       duk_freeze(c, -1);
       PutTextProperty(c, -2, method.name);
     }
-    // The app object's chain ends in the main global object, so that an
+    // The app object's chain ends in the first global object, so that an
     // application's code sees every global name (fixed before freezing).
     if (table.kind == HostObjectKind::kClass && &table == &AppClassTable()) {
       duk_dup(c, -3);
@@ -398,30 +421,42 @@ int RegisterTable(const HostTable& table) {
     duk_pop(c);
     return 0;
   };
-  return Enter(Active(), body) ? 0 : 1;
+  return Setup(heap, body) ? 0 : 1;
 }
 
-// Pushes the global member appName when it is an object; false (nothing pushed) otherwise.
-// The app objects by name, where scripts cannot reach them.
-void PushAppObjects(duk_context* ctx) {
-  duk_push_heap_stash(ctx);
-  duk_get_prop_string(ctx, -1, kAppObjectsKey);
-  duk_remove(ctx, -2);
+// Makes a heap with the library and every host table. Null (with *status
+// the code, already reported for a context that could not be made) on failure.
+std::unique_ptr<ScriptHeap> MakeHeap(int* status) {
+  auto heap = std::make_unique<ScriptHeap>();
+  heap->serial = engine.nextSerial++;
+  heap->ctx = duk_create_heap(EngineAlloc, EngineRealloc, EngineFree, heap.get(), EngineFatal);
+  if (heap->ctx == nullptr) {
+    *status = kErrorInvalidContext;
+    return nullptr;
+  }
+  if (LoadLibrary(heap.get()) != 0) ReportError(kErrorLoadLibrary, "LoadLibrary_All failed");
+  engine.building = heap.get();
+  *status = RegisterHostTables(engine.tables);
+  engine.building = nullptr;
+  if (*status != 0 || heap->abandoned) {
+    if (heap->abandoned) Abandoned().push_back(std::move(heap));
+    else DestroyHeap(heap.get());
+    if (*status == 0) *status = kErrorInvalidContext;
+    return nullptr;
+  }
+  return heap;
 }
 
-bool PushAppObject(duk_context* ctx, std::string_view appName) {
-  PushAppObjects(ctx);
-  PushText(ctx, appName);
-  duk_get_prop(ctx, -2);
-  duk_remove(ctx, -2);
-  if (duk_is_object(ctx, -1)) return true;
-  duk_pop(ctx);
-  return false;
+// The heap of application appName; null when it has none.
+ScriptHeap* AppHeap(std::string_view appName) {
+  auto found = engine.apps.find(appName);
+  return found != engine.apps.end() ? found->second.get() : nullptr;
 }
 
 // Constructs the host class named type and binds it to node; pushes the
 // object, or undefined after reporting 5164.
-void PushElementObject(duk_context* ctx, std::string_view type, DomNode* node, double appSerial) {
+void PushElementObject(duk_context* ctx, std::string_view type, DomNode* node) {
+  ScriptHeap* heap = HeapOf(ctx);
   PushMainGlobal(ctx);
   PushText(ctx, type);
   duk_get_prop(ctx, -2);
@@ -437,66 +472,74 @@ void PushElementObject(duk_context* ctx, std::string_view type, DomNode* node, d
     duk_push_undefined(ctx);
     return;
   }
-  auto construct = [node, appSerial](duk_context* c) -> duk_ret_t {
+  auto construct = [](duk_context* c) -> duk_ret_t {
     duk_new(c, 0);
-    duk_push_pointer(c, node);
-    duk_put_prop_string(c, -2, kRecordKey);
-    duk_push_number(c, appSerial);
-    duk_put_prop_string(c, -2, kAppSerialKey);
     return 1;
   };
   if (Protected(ctx, construct, 1, 1) != DUK_EXEC_SUCCESS || !duk_is_object(ctx, -1)) {
     duk_pop(ctx);
     ReportError(5164, "Can't create object");
     duk_push_undefined(ctx);
+    return;
   }
+  heap->records[duk_get_heapptr(ctx, -1)] = node;
 }
 
-// Replaces the lazy member named by the running accessor with a data property.
-void DefineDataMember(duk_context* ctx, duk_idx_t valueIndex) {
+// Replaces the lazy member named member of the app object with a data property.
+void DefineDataMember(duk_context* ctx, const std::string& member, duk_idx_t valueIndex) {
   valueIndex = duk_normalize_index(ctx, valueIndex);
-  duk_push_current_function(ctx);
-  duk_get_prop_string(ctx, -1, kOwnerKey);
-  duk_get_prop_string(ctx, -2, kMemberKey);
+  duk_push_global_object(ctx);
+  PushText(ctx, member);
   duk_dup(ctx, valueIndex);
   duk_def_prop(ctx, -3,
                DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WRITABLE | DUK_DEFPROP_SET_ENUMERABLE |
                    DUK_DEFPROP_SET_CONFIGURABLE | DUK_DEFPROP_FORCE);
-  duk_pop_2(ctx);
+  duk_pop(ctx);
 }
 
-// Getter of a lazy element member: the first read makes the element object.
-duk_ret_t ElementGetter(duk_context* ctx) {
+// The member name a lazy accessor stands for.
+std::string AccessorMember(duk_context* ctx) {
   duk_push_current_function(ctx);
-  duk_get_prop_string(ctx, -1, kOwnerKey);
-  duk_get_prop_string(ctx, -1, kRecordKey);
-  auto* appElement = static_cast<DomNode*>(duk_get_pointer(ctx, -1));
-  duk_get_prop_string(ctx, -2, kAppSerialKey);
-  double appSerial = duk_get_number(ctx, -1);
-  duk_get_prop_string(ctx, -4, kMemberKey);
-  const std::string member = ReadText(ctx, -1);
-  duk_pop_n(ctx, 5);
-  // An app object kept after its application was deleted: its nodes are gone.
-  if (engine.liveApps.count(appSerial) == 0) return 0;
-  DomNode* element = FindElementByName(appElement, member);
-  if (element == nullptr || element->nameLength > kNameCapacity) return 0;
-  PushElementObject(ctx, element->nameView(), element, appSerial);
-  if (duk_is_undefined(ctx, -1)) return 1;
-  DefineDataMember(ctx, -1);
+  duk_get_prop_string(ctx, -1, kMemberKey);
+  std::string member = ReadText(ctx, -1);
+  duk_pop_2(ctx);
+  return member;
+}
+
+// Getter of a lazy element member: the first read makes the element object,
+// kept in the heap stash for the heap's life (see ScriptHeap::records), so
+// however often a script calls the getter it gets the same one.
+duk_ret_t ElementGetter(duk_context* ctx) {
+  ScriptHeap* heap = HeapOf(ctx);
+  // An application deleted while its code still runs: its nodes are gone.
+  if (heap == nullptr || heap->closing || heap->destroying || heap->appElement == nullptr) return 0;
+  const std::string member = AccessorMember(ctx);
+  duk_push_heap_stash(ctx);
+  duk_get_prop_string(ctx, -1, kElementsKey);
+  PushText(ctx, member);
+  duk_get_prop(ctx, -2);
+  if (!duk_is_object(ctx, -1)) {
+    duk_pop(ctx);
+    DomNode* element = FindElementByName(heap->appElement, member);
+    if (element == nullptr || element->nameLength > kNameCapacity) return 0;
+    PushElementObject(ctx, element->nameView(), element);
+    if (duk_is_undefined(ctx, -1)) return 1;
+    PushText(ctx, member);
+    duk_dup(ctx, -2);
+    duk_put_prop(ctx, -4);
+  }
+  DefineDataMember(ctx, member, -1);
   return 1;
 }
 
 // Setter of a lazy element member: the assigned value replaces it.
 duk_ret_t ElementSetter(duk_context* ctx) {
-  DefineDataMember(ctx, 0);
+  DefineDataMember(ctx, AccessorMember(ctx), 0);
   return 0;
 }
 
-void PushLazyAccessor(duk_context* ctx, duk_c_function function, int nargs, duk_idx_t owner,
-                      const std::string& member) {
+void PushLazyAccessor(duk_context* ctx, duk_c_function function, int nargs, const std::string& member) {
   duk_push_c_function(ctx, function, nargs);
-  duk_dup(ctx, owner);
-  duk_put_prop_string(ctx, -2, kOwnerKey);
   PushText(ctx, member);
   duk_put_prop_string(ctx, -2, kMemberKey);
 }
@@ -531,31 +574,40 @@ void CollectElementNames(DomNode* appElement, std::vector<std::string>* names) {
   }
 }
 
+// The lowest address the engine's C recursion may reach on this thread:
+// enough of the stack is kept for raising the RangeError itself, whatever the
+// build's frame sizes (sanitizers make them several times larger).
+constexpr uintptr_t kNativeStackReserveBytes = 1024 * 1024;
+
+uintptr_t NativeStackFloor() {
+  thread_local uintptr_t floor = 0;
+  if (floor != 0) return floor;
+  pthread_attr_t attributes;
+  void* low = nullptr;
+  size_t size = 0;
+  if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+    if (pthread_attr_getstack(&attributes, &low, &size) != 0) size = 0;
+    pthread_attr_destroy(&attributes);
+  }
+  const auto base = reinterpret_cast<uintptr_t>(low);
+  floor = size > 2 * kNativeStackReserveBytes ? base + kNativeStackReserveBytes : base + size / 2;
+  if (floor == 0) floor = 1;
+  return floor;
+}
+
 }  // namespace
 
 extern "C" int tovrel_duk_exec_timeout_check(void*) {
   return engine.callDepth > 0 && Clock::now() >= engine.deadline ? 1 : 0;
 }
 
+extern "C" int tovrel_duk_native_stack_check(void) {
+  return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < NativeStackFloor() ? 1 : 0;
+}
+
 // --- Engine lifetime ---------------------------------------------------------------
 
 namespace {
-
-// Closes the main global object to new members: what an application plants
-// there would be seen by every other one.
-void CloseMainGlobal(duk_context* ctx) {
-  auto body = [](duk_context* c) -> duk_ret_t {
-    PushMainGlobal(c);
-    duk_get_prop_string(c, -1, "Object");
-    duk_get_prop_string(c, -1, "preventExtensions");
-    duk_dup(c, -3);
-    duk_call(c, 1);
-    duk_pop_3(c);
-    return 0;
-  };
-  Protected(ctx, body);
-  duk_pop(ctx);
-}
 
 void InstallClockHooks() {
   platform::SetBlockingWaitHooks({PauseScriptClock, ResumeScriptClock});
@@ -564,7 +616,7 @@ void InstallClockHooks() {
 }  // namespace
 
 int StartScriptEngine(std::span<const HostTable* const> tables, const EngineLimits& limits) {
-  if (engine.heap != nullptr) return 0;
+  if (engine.running) return 0;
   // Engine start: limits that leave no usable engine.
   if (limits.timeLimitMs <= 0 || limits.heapLimitBytes < kMinimumHeapLimitBytes) {
     ReportError(kErrorMissingEngine, "Missing or invalid script engine");
@@ -572,51 +624,70 @@ int StartScriptEngine(std::span<const HostTable* const> tables, const EngineLimi
   }
   engine.limits = limits;
   engine.tables.assign(tables.begin(), tables.end());
-  engine.stopping = false;
-  engine.heap = duk_create_heap(EngineAlloc, EngineRealloc, EngineFree, nullptr, EngineFatal);
-  if (engine.heap == nullptr) {
-    ReportError(kErrorInvalidContext, "Invalid script engine context");
-    return kErrorInvalidContext;
-  }
-  if (LoadLibrary(engine.heap) != 0) ReportError(kErrorLoadLibrary, "LoadLibrary_All failed");
-  if (int status = RegisterHostTables(tables); status != 0) {
-    StopScriptEngine();
+  int status = 0;
+  engine.reader = MakeHeap(&status);
+  if (!engine.reader) {
+    if (status == kErrorInvalidContext) ReportError(kErrorInvalidContext, "Invalid script engine context");
     return status;
   }
-  CloseMainGlobal(engine.heap);
+  engine.running = true;
   InstallClockHooks();
   return 0;
 }
 
 void StopScriptEngine() {
-  if (engine.heap == nullptr) return;
-  // Whatever the heap's destruction still runs reaches no element and no host method.
-  engine.liveApps.clear();
-  engine.stopping = true;
-  duk_destroy_heap(engine.heap);
-  engine.heap = nullptr;
-  engine.stopping = false;
-  engine.active = nullptr;
+  if (!engine.running) return;
+  engine.running = false;
+  for (auto& [name, heap] : engine.apps) DestroyHeap(heap.get());
+  engine.apps.clear();
+  for (auto& heap : engine.closing) DestroyHeap(heap.get());
+  engine.closing.clear();
+  DestroyHeap(engine.spare.get());
+  engine.spare.reset();
+  DestroyHeap(engine.reader.get());
+  engine.reader.reset();
   engine.callDepth = 0;
-  engine.inCall.clear();
-  engine.threads.clear();
+  engine.callers.clear();
   platform::SetBlockingWaitHooks({});
 }
 
-bool IsScriptEngineRunning() { return engine.heap != nullptr; }
+bool IsScriptEngineRunning() { return engine.running; }
 
 void SetEngineLimits(const EngineLimits& limits) {
   if (limits.timeLimitMs > 0) engine.limits.timeLimitMs = limits.timeLimitMs;
   if (limits.heapLimitBytes >= kMinimumHeapLimitBytes) engine.limits.heapLimitBytes = limits.heapLimitBytes;
 }
 
-size_t EngineHeapBytesInUse() { return engine.heapBytes; }
+size_t EngineHeapBytesInUse() {
+  size_t total = 0;
+  auto add = [&total](const ScriptHeap* heap) {
+    if (heap != nullptr && !heap->abandoned) total += heap->bytes;
+  };
+  add(engine.reader.get());
+  add(engine.spare.get());
+  for (const auto& [name, heap] : engine.apps) add(heap.get());
+  for (const auto& heap : engine.closing) add(heap.get());
+  return total;
+}
+
+size_t EngineHeapBytesInUse(std::string_view appName) {
+  const ScriptHeap* heap = AppHeap(appName);
+  return heap != nullptr ? heap->bytes : 0;
+}
+
+void PrepareSpareHeap() {
+  if (!engine.running || engine.spare) return;
+  int status = 0;
+  engine.spare = MakeHeap(&status);
+}
 
 void FailNextEngineAllocations(int count) { engine.failAllocations = count; }
 
 void FailNextEngineEntry() { engine.failNextEntry = true; }
 
-void SetEngineFailureHandler(std::function<void()> handler) { engine.onFailure = std::move(handler); }
+void SetEngineFailureHandler(std::function<void(std::string_view appName)> handler) {
+  engine.onFailure = std::move(handler);
+}
 
 uint32_t EngineVersion() {
   // The dump format follows the engine's version, byte order and pointer width;
@@ -629,48 +700,44 @@ uint32_t EngineVersion() {
          static_cast<uint32_t>(sizeof(void*));
 }
 
-std::string CallerAppName() { return engine.running.empty() ? std::string() : engine.running.back(); }
+std::string CallerAppName() { return engine.callers.empty() ? std::string() : engine.callers.back()->appName; }
 
 void CollectGarbage() {
-  if (engine.heap == nullptr) return;
   auto body = [](duk_context* c) -> duk_ret_t {
     duk_gc(c, 0);
     return 0;
   };
-  Enter(Active(), body);
+  Enter(engine.reader.get(), body);
+  std::vector<ScriptHeap*> heaps;
+  for (const auto& [name, heap] : engine.apps) heaps.push_back(heap.get());
+  for (ScriptHeap* heap : heaps) Enter(heap, body);
 }
 
 // --- Registry operations that need the engine ----------------------------------------
 
 int RegisterHostObject(const HostTable& table) {
   if (table.kind != HostObjectKind::kSingleton) return 1;
-  return RegisterTable(table);
+  return RegisterTable(engine.building ? engine.building : engine.reader.get(), table);
 }
 
 int RegisterHostClass(const HostTable& table) {
   if (table.kind != HostObjectKind::kClass) return 1;
-  return RegisterTable(table);
+  return RegisterTable(engine.building ? engine.building : engine.reader.get(), table);
 }
-
-namespace {
-
-// The serial of the global app object appName; none when there is no such object.
-std::optional<double> AppSerial(duk_context* ctx, std::string_view appName) {
-  std::optional<double> serial;
-  if (PushAppObject(ctx, appName)) {
-    if (duk_get_prop_string(ctx, -1, kAppSerialKey) && duk_is_number(ctx, -1)) serial = duk_get_number(ctx, -1);
-    duk_pop_2(ctx);
-  }
-  return serial;
-}
-
-}  // namespace
 
 int CreateAppObject(std::string_view appName, DomNode* appElement) {
-  if (engine.heap == nullptr || appName.empty() || appElement == nullptr) return 1;
+  if (!engine.running || appName.empty() || appElement == nullptr) return 1;
+  // A new object replaces an older one of the same name, as a new global member would.
+  DeleteAppObject(appName);
   std::vector<std::string> names;
   CollectElementNames(appElement, &names);
-  const double serial = engine.nextAppSerial++;
+  std::unique_ptr<ScriptHeap> heap = std::move(engine.spare);
+  int status = 0;
+  if (!heap) heap = MakeHeap(&status);
+  if (!heap) return 1;
+  heap->appName.assign(appName);
+  heap->appElement = appElement;
+  ScriptHeap* made = heap.get();
   auto body = [&](duk_context* c) -> duk_ret_t {
     PushMainGlobal(c);                          // [global]
     duk_get_prop_string(c, -1, "app");          // [global App]
@@ -679,102 +746,81 @@ int CreateAppObject(std::string_view appName, DomNode* appElement) {
     }
     duk_pop(c);
     duk_new(c, 0);                               // [global app]
-    duk_idx_t app = duk_get_top_index(c);
-    duk_push_pointer(c, appElement);
-    duk_put_prop_string(c, app, kRecordKey);
-    duk_push_number(c, serial);
-    duk_put_prop_string(c, app, kAppSerialKey);
-    // The application's own thread, whose global object is the app object.
-    duk_push_thread_new_globalenv(c);            // [global app thread]
-    duk_context* thread = duk_get_context(c, -1);
-    AdoptLanguageObjects(c, thread, app);
+    const duk_idx_t app = duk_get_top_index(c);
     CopySharedNames(c, app);
     for (const std::string& name : names) {
       PushText(c, name);
-      PushLazyAccessor(c, ElementGetter, 0, app, name);
-      PushLazyAccessor(c, ElementSetter, 1, app, name);
+      PushLazyAccessor(c, ElementGetter, 0, name);
+      PushLazyAccessor(c, ElementSetter, 1, name);
       duk_def_prop(c, app,
                    DUK_DEFPROP_HAVE_GETTER | DUK_DEFPROP_HAVE_SETTER | DUK_DEFPROP_SET_CONFIGURABLE |
                        DUK_DEFPROP_SET_ENUMERABLE | DUK_DEFPROP_FORCE);
     }
+    // Its own name reaches it from its code; nothing else of any other
+    // application exists in this heap.
     duk_dup(c, app);
-    duk_xmove_top(thread, c, 1);
-    duk_set_global_object(thread);
-    duk_put_prop_string(c, app, kThreadKey);
-    PushAppObjects(c);
-    PushText(c, appName);
-    duk_dup(c, app);
-    duk_put_prop(c, -3);
-    duk_pop(c);
-    // A shared global: no script can replace it with a getter of its own.
-    DefineSharedGlobal(c, -2, appName, SharedReach::kOwnApplication);
+    DefineSharedGlobal(c, -3, appName);
+    made->records[duk_get_heapptr(c, app)] = appElement;
+    made->appObject = duk_get_heapptr(c, app);
+    // Nothing more is planted on the first global object.
+    duk_get_prop_string(c, -2, "Object");
+    duk_get_prop_string(c, -1, "preventExtensions");
+    duk_dup(c, -4);
+    duk_call(c, 1);
+    duk_pop_2(c);
+    // The application's top-level code and undeclared names land on `app`.
+    duk_set_global_object(c);
     duk_pop(c);
     return 0;
   };
-  if (!Enter(Active(), body)) return 1;
-  engine.liveApps.insert(serial);
+  if (!Enter(made, body)) {
+    if (made->abandoned) {
+      if (heap) Abandoned().push_back(std::move(heap));
+    } else {
+      DestroyHeap(made);
+    }
+    return 1;
+  }
+  engine.apps.emplace(std::string(appName), std::move(heap));
   return 0;
 }
 
 void DeleteAppObject(std::string_view appName) {
-  if (engine.heap == nullptr) return;
-  auto body = [appName](duk_context* c) -> duk_ret_t {
-    if (std::optional<double> serial = AppSerial(c, appName)) engine.liveApps.erase(*serial);
-    // Scripts have no finalizers, so nothing can observe when memory goes:
-    // one collection after the object is unreachable frees its application's
-    // functions, thread and language objects, cycles included.
-    PushMainGlobal(c);
-    DeleteSharedGlobal(c, -1, appName);
-    duk_pop(c);
-    PushAppObjects(c);
-    PushText(c, appName);
-    duk_del_prop(c, -2);
-    duk_pop(c);
-    duk_gc(c, 0);
-    return 0;
-  };
-  Enter(Active(), body);
+  auto found = engine.apps.find(appName);
+  if (found == engine.apps.end()) return;
+  std::unique_ptr<ScriptHeap> heap = std::move(found->second);
+  engine.apps.erase(found);
+  // Its code may still be running (it deleted itself, or a host method it
+  // called did): its objects reach nothing from now on, and the heap goes
+  // when that code returns.
+  if (heap->entryDepth > 0) {
+    heap->closing = true;
+    heap->records.clear();
+    engine.closing.push_back(std::move(heap));
+    return;
+  }
+  DestroyHeap(heap.get());
 }
 
-bool HasAppObject(std::string_view appName) {
-  if (engine.heap == nullptr) return false;
-  bool found = false;
-  auto body = [&](duk_context* c) -> duk_ret_t {
-    PushAppObjects(c);
-    PushText(c, appName);
-    found = duk_has_prop(c, -2) != 0;
-    return 0;
-  };
-  return Enter(Active(), body) && found;
-}
+bool HasAppObject(std::string_view appName) { return AppHeap(appName) != nullptr; }
 
 DomNode* GetAppObjectRecord(std::string_view appName) {
-  if (engine.heap == nullptr) return nullptr;
-  DomNode* node = nullptr;
-  auto body = [&](duk_context* c) -> duk_ret_t {
-    if (PushAppObject(c, appName) && duk_get_prop_string(c, -1, kRecordKey)) {
-      node = static_cast<DomNode*>(duk_get_pointer(c, -1));
-    }
-    return 0;
-  };
-  return Enter(Active(), body) ? node : nullptr;
+  const ScriptHeap* heap = AppHeap(appName);
+  return heap != nullptr ? heap->appElement : nullptr;
 }
 
 bool IsAppObjectInCall(std::string_view appName) {
-  if (engine.heap == nullptr || engine.inCall.empty()) return false;
-  std::optional<double> serial;
-  auto body = [&](duk_context* c) -> duk_ret_t {
-    serial = AppSerial(c, appName);
-    return 0;
-  };
-  return Enter(Active(), body) && serial && engine.inCall.count(*serial) != 0;
+  // Only its own code reaches its objects, so a host method on one of them
+  // runs inside an entry into its heap.
+  const ScriptHeap* heap = AppHeap(appName);
+  return heap != nullptr && heap->entryDepth > 0;
 }
 
 // --- Compiling, running, calling ---------------------------------------------------------
 
 int CompileProgram(std::string_view text, std::vector<char>* byteCode) {
   byteCode->clear();
-  if (engine.heap == nullptr) return 1;
+  if (!engine.running) return 1;
   bool compiled = false;
   auto body = [&](duk_context* c) -> duk_ret_t {
     auto compile = [&](duk_context* cc) -> duk_ret_t {
@@ -792,7 +838,7 @@ int CompileProgram(std::string_view text, std::vector<char>* byteCode) {
     duk_pop(c);
     return 0;
   };
-  if (!Enter(Active(), body) || !compiled) {
+  if (!Enter(engine.reader.get(), body) || !compiled) {
     byteCode->clear();
     return 1;
   }
@@ -801,7 +847,7 @@ int CompileProgram(std::string_view text, std::vector<char>* byteCode) {
 
 bool CheckScriptSyntax(std::string_view text, ScriptSyntaxError* error) {
   *error = ScriptSyntaxError{};
-  if (engine.heap == nullptr) {
+  if (!engine.running) {
     error->message = "the script engine is not running";
     return false;
   }
@@ -830,7 +876,7 @@ bool CheckScriptSyntax(std::string_view text, ScriptSyntaxError* error) {
     Protected(c, read, 1, 1);
     return 0;
   };
-  if (Enter(Active(), body) && compiled) return true;
+  if (Enter(engine.reader.get(), body) && compiled) return true;
   if (error->message.empty()) error->message = "Error";
   // The compiler names the line in its message: " (line N)" at the end.
   constexpr std::string_view kLineMark = " (line ";
@@ -850,63 +896,46 @@ bool CheckScriptSyntax(std::string_view text, ScriptSyntaxError* error) {
 
 namespace {
 
-// Runs code(thread, app) on the thread of the application appName, whose
-// global object is its app object (so that even an undeclared assignment
-// stays the application's own), with the time limit armed and the
-// application marked as in a call; failures are reported. False when there
-// is no such application; *failed tells whether code failed.
+// Runs code(ctx) in the heap with its global object (the app object, or the
+// reader's own global) on the stack, with the time limit armed; failures are
+// reported. *failed tells whether code failed; false when the heap could
+// not be entered.
 template <typename Code>
-bool RunOnAppThread(duk_context* c, std::string_view appName, Code& code, bool* failed) {
-  if (!PushAppObject(c, appName)) return false;
-  const duk_idx_t app = duk_get_top_index(c);
-  duk_get_prop_string(c, app, kThreadKey);
-  duk_context* thread = duk_get_context(c, -1);
-  if (thread == nullptr) return false;
-  // A thread that is waiting for a call it made into another application
-  // cannot be entered again; the call then runs on the current thread.
-  if (thread != Active() && engine.threads.count(thread) != 0) thread = Active();
-  std::optional<double> serial;
-  if (duk_get_prop_string(c, app, kAppSerialKey) && duk_is_number(c, -1)) serial = duk_get_number(c, -1);
-  InCallScope inCall(serial);
-  ScriptCallScope scope;
-  ActiveScope active(thread);
-  engine.running.emplace_back(appName);
-  struct RunningScope {
-    ~RunningScope() { engine.running.pop_back(); }
-  } running;
-  duk_dup(c, app);
-  if (thread != c) duk_xmove_top(thread, c, 1);
-  *failed = Protected(thread, code, 1, 1) != DUK_EXEC_SUCCESS;
-  if (*failed) ReportScriptFailure(thread);
-  duk_pop(thread);
-  return true;
+bool RunInHeap(ScriptHeap* heap, Code& code, bool* failed) {
+  *failed = false;
+  auto body = [&](duk_context* c) -> duk_ret_t {
+    ScriptCallScope scope;
+    duk_push_global_object(c);
+    *failed = Protected(c, code, 1, 1) != DUK_EXEC_SUCCESS;
+    if (*failed) ReportScriptFailure(c);
+    duk_pop(c);
+    return 0;
+  };
+  return Enter(heap, body);
 }
 
 }  // namespace
 
 int RunProgram(std::span<const char> byteCode, std::string_view appName) {
-  if (engine.heap == nullptr || byteCode.empty()) return 1;
-  bool found = false;
+  ScriptHeap* heap = AppHeap(appName);
+  if (heap == nullptr || byteCode.empty()) return 1;
   bool failed = false;
-  auto body = [&](duk_context* c) -> duk_ret_t {
-    auto code = [byteCode](duk_context* t) -> duk_ret_t {
-      void* data = duk_push_fixed_buffer(t, byteCode.size());
-      std::memcpy(data, byteCode.data(), byteCode.size());
-      duk_load_function(t);
-      duk_call(t, 0);
-      return 0;
-    };
-    found = RunOnAppThread(c, appName, code, &failed);
+  auto code = [byteCode](duk_context* t) -> duk_ret_t {
+    void* data = duk_push_fixed_buffer(t, byteCode.size());
+    std::memcpy(data, byteCode.data(), byteCode.size());
+    duk_load_function(t);
+    duk_call(t, 0);
     return 0;
   };
-  return Enter(Active(), body) && found && !failed ? 0 : 1;
+  return RunInHeap(heap, code, &failed) && !failed ? 0 : 1;
 }
 
 CallOutcome CallAppFunction(std::string_view appName, std::string_view functionName) {
-  if (engine.heap == nullptr) return CallOutcome::kNoApplication;
-  CallOutcome outcome = CallOutcome::kFailed;  // stays so when the engine itself failed
+  ScriptHeap* heap = AppHeap(appName);
+  if (heap == nullptr) return CallOutcome::kNoApplication;
+  CallOutcome outcome = CallOutcome::kCalled;
   bool failed = false;
-  // On the thread: [app]. Calls app[functionName]() when the member exists.
+  // On the stack: [app]. Calls app[functionName]() when the member exists.
   auto call = [&](duk_context* t) -> duk_ret_t {
     PushText(t, functionName);
     if (!duk_has_prop(t, -2)) {
@@ -919,20 +948,16 @@ CallOutcome CallAppFunction(std::string_view appName, std::string_view functionN
     duk_call_method(t, 0);
     return 0;
   };
-  auto body = [&](duk_context* c) -> duk_ret_t {
-    outcome = CallOutcome::kCalled;
-    if (!RunOnAppThread(c, appName, call, &failed)) outcome = CallOutcome::kNoApplication;
-    return 0;
-  };
-  if (!Enter(Active(), body) || failed) return CallOutcome::kFailed;
+  if (!RunInHeap(heap, call, &failed) || failed) return CallOutcome::kFailed;
   return outcome;
 }
 
 bool EvaluateText(std::string_view appName, std::string_view text, std::string* result) {
-  if (engine.heap == nullptr) return false;
+  if (!engine.running) return false;
+  ScriptHeap* heap = appName.empty() ? engine.reader.get() : AppHeap(appName);
+  if (heap == nullptr) return false;
   std::string value;
   bool failed = false;
-  bool found = false;
   auto code = [&](duk_context* t) -> duk_ret_t {
     PushText(t, text);
     duk_push_string(t, "eval");
@@ -943,19 +968,7 @@ bool EvaluateText(std::string_view appName, std::string_view text, std::string* 
     value = NarrowText(chars, length);
     return 0;
   };
-  auto body = [&](duk_context* c) -> duk_ret_t {
-    if (!appName.empty()) {
-      found = RunOnAppThread(c, appName, code, &failed);
-      return 0;
-    }
-    found = true;
-    ScriptCallScope scope;
-    failed = Protected(c, code) != DUK_EXEC_SUCCESS;
-    if (failed) ReportScriptFailure(c);
-    duk_pop(c);
-    return 0;
-  };
-  if (!Enter(Active(), body) || !found || failed) return false;
+  if (!RunInHeap(heap, code, &failed) || failed) return false;
   if (result != nullptr) *result = value;
   return true;
 }

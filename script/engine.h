@@ -1,4 +1,5 @@
-// The script engine behind the reader: one engine context for the whole run.
+// The script engine behind the reader: one engine heap for each application
+// that has been invoked, and one of the reader's own for compiling and tools.
 //
 // This header is engine-neutral; the engine's own types appear only in
 // script/engine.cpp. Everything the rest of the program does with scripts
@@ -30,37 +31,44 @@ struct EngineLimits {
   // and every call nested in it; only waits on the user or a server
   // (platform/blocking_wait.h) stop the clock.
   int timeLimitMs = 10'000;
-  size_t heapLimitBytes = 64u * 1024 * 1024;    // everything the engine allocates
+  size_t heapLimitBytes = 64u * 1024 * 1024;    // everything one heap allocates (each has its own)
 };
 
-// Starts the engine, creates the context, loads the library and registers the
-// tables in order. 0 on success, else the code of the first failure (which
-// has been reported); with a failure the engine is left stopped.
+// Starts the engine, creates the reader's own heap, loads the library and
+// registers the tables in order (every application's heap gets the same).
+// 0 on success, else the code of the first failure (which has been
+// reported); with a failure the engine is left stopped.
 int StartScriptEngine(std::span<const HostTable* const> tables, const EngineLimits& limits = {});
-// Destroys the context; harmless when the engine is not running.
+// Destroys every heap; harmless when the engine is not running.
 void StopScriptEngine();
 bool IsScriptEngineRunning();
 // Changes the limits of a running engine (the next call sees them).
 void SetEngineLimits(const EngineLimits& limits);
-// Bytes the engine holds right now.
+// Bytes the engine holds right now, every heap together.
 size_t EngineHeapBytesInUse();
+// Bytes the heap of application appName holds (0 when it has none).
+size_t EngineHeapBytesInUse(std::string_view appName);
+// Makes the next application's heap ahead of time (with the library and the
+// host tables), so that invoking it costs less then; harmless when one is ready.
+void PrepareSpareHeap();
 // Test hook: the next count allocations of the engine fail as if memory ran out.
 void FailNextEngineAllocations(int count);
 // Test hook: the next outermost entry into the engine meets the engine's fatal error.
 void FailNextEngineEntry();
 
-// Called after the engine met a fatal error. It never aborts the reader: the
-// failure is reported (its text, then 5628), the broken heap is given up and a
-// new one started with the same host tables, so every application's script
-// object is gone; the handler then drops the running application.
-void SetEngineFailureHandler(std::function<void()> handler);
+// Called after a heap met a fatal error. It never aborts the reader: the
+// failure is reported (its text, then 5628) and that heap alone is given up,
+// so the application it belonged to has lost its script object (the
+// reader's own heap is made afresh); the handler then closes that
+// application, whose name it gets. Every other application goes on.
+void SetEngineFailureHandler(std::function<void(std::string_view appName)> handler);
 
 // A number that changes whenever compiled code from an older engine could
 // not be loaded by this one.
 uint32_t EngineVersion();
 
 // Compiles script text as top-level program code. On success byteCode holds
-// the engine's dump of it; on a syntax error the engine's text is reported
+// the engine's dump of it, which any heap loads; on a syntax error the engine's text is reported
 // (information box and 5637) and the result is non-zero.
 int CompileProgram(std::string_view text, std::vector<char>* byteCode);
 
@@ -74,8 +82,8 @@ struct ScriptSyntaxError {
 // compiles, else false with the engine's reading of the fault in *error.
 bool CheckScriptSyntax(std::string_view text, ScriptSyntaxError* error);
 
-// Runs compiled top-level code with the global appName (an `app` object) as
-// its scope, so that its functions and variables become members of that
+// Runs compiled top-level code in the heap of appName with its `app` object
+// as scope, so that its functions and variables become members of that
 // object. Non-zero (after reporting the engine's error) when it fails.
 int RunProgram(std::span<const char> byteCode, std::string_view appName);
 
@@ -85,11 +93,13 @@ enum class CallOutcome {
   kNoFunction,       // the application has no member functionName
   kFailed,           // it ran and failed (reported as a script error)
 };
-// Calls appName.functionName() with no arguments.
+// Calls appName.functionName() with no arguments, in appName's own heap:
+// whoever asks (another application through a host instruction, a notify
+// or scan procedure, an event), only the name crosses.
 CallOutcome CallAppFunction(std::string_view appName, std::string_view functionName);
 
-// Runs text as code in the scope of appName (or the global scope when appName
-// is empty) and gives the result as text. Used by tools and tests. Failures
+// Runs text as code in the scope of appName (or in the reader's own heap when
+// appName is empty) and gives the result as text. Used by tools and tests. Failures
 // are reported as script errors and give false.
 bool EvaluateText(std::string_view appName, std::string_view text, std::string* result = nullptr);
 
@@ -98,7 +108,7 @@ bool EvaluateText(std::string_view appName, std::string_view text, std::string* 
 // the host method). Kept by the engine itself, out of every script's reach.
 std::string CallerAppName();
 
-// Runs the garbage collector once.
+// Runs the garbage collector once in every heap.
 void CollectGarbage();
 
 }  // namespace tovrel

@@ -5,71 +5,96 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
-#include <optional>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "duktape.h"
 #include "script/eight_bit_text.h"
 #include "script/engine.h"
 
+namespace tovrel {
+struct DomNode;
+}
+
 namespace tovrel::engine_internal {
 
 using Clock = std::chrono::steady_clock;
 
-// Hidden members: the engine keeps keys starting with 0xFF out of reach of
-// scripts, so a script can neither read nor forge them.
-inline constexpr const char* kRecordKey = "\xFF" "TVR_REC_ID";
+// Hidden members on the reader's own functions. They hold nothing an
+// application could use elsewhere: which host method a trampoline runs, the
+// name a lazy member or a shared global stands for. Which element an object
+// stands for is never kept in the object (see ScriptHeap::records).
 inline constexpr const char* kMethodKey = "\xFF" "hostMethod";
 inline constexpr const char* kHostClassKey = "\xFF" "hostClass";
-inline constexpr const char* kThreadKey = "\xFF" "appThread";
 inline constexpr const char* kMemberKey = "\xFF" "member";
-inline constexpr const char* kOwnerKey = "\xFF" "owner";
-inline constexpr const char* kAppSerialKey = "\xFF" "appSerial";
 inline constexpr const char* kValueKey = "\xFF" "value";
 inline constexpr const char* kNameKey = "\xFF" "name";
 inline constexpr const char* kMainGlobalKey = "mainGlobal";  // in the heap stash
-inline constexpr const char* kAppObjectsKey = "appObjects";  // in the heap stash: name -> app object
+inline constexpr const char* kElementsKey = "elements";      // in the heap stash: member -> element object
 
 // Ceilings below this are refused as an invalid engine: start-up needs a few
 // hundred kilobytes, and an engine starved before its first protected call
 // cannot even raise an error.
 inline constexpr size_t kMinimumHeapLimitBytes = 1024 * 1024;
 
+// One engine heap: the reader's own (compiling, tools) or one application's.
+// Nothing in one heap refers to anything in another, so no script can hold
+// a reference into another application; whatever crosses goes through the
+// host by name (CallAppFunction).
+struct ScriptHeap {
+  duk_context* ctx = nullptr;
+  std::string appName;          // empty for the reader's own heap and a spare one
+  DomNode* appElement = nullptr;
+  uint64_t serial = 0;          // never reused
+  size_t bytes = 0;             // what its allocator holds
+  int entryDepth = 0;           // entries from outside not yet left
+  bool closing = false;         // deleted while entered: destroyed when the last entry leaves
+  bool destroying = false;      // being destroyed: no host method runs any more
+  bool abandoned = false;       // met a fatal error: never entered, destroyed or counted again
+  // The element behind each element object, keyed by the object's heap
+  // address. Element objects are kept alive by the heap stash for the
+  // heap's whole life, so an address in this table is never reused for
+  // another object; a copy, a forged object or one made by a script has an
+  // address of its own that is not here. The table dies with the heap.
+  std::unordered_map<void*, DomNode*> records;
+  void* appObject = nullptr;    // heap address of its `app` object (the global object)
+};
+
 struct EngineState {
-  duk_context* heap = nullptr;    // the main thread
-  duk_context* active = nullptr;  // thread of the host method running now, else heap
+  bool running = false;
+  std::unique_ptr<ScriptHeap> reader;  // the reader's own heap
+  std::unique_ptr<ScriptHeap> spare;   // made ahead, with the host tables: the next application's
+  std::map<std::string, std::unique_ptr<ScriptHeap>, std::less<>> apps;
+  std::vector<std::unique_ptr<ScriptHeap>> closing;  // deleted while their code still ran
+  ScriptHeap* building = nullptr;      // the heap whose tables are being registered
   EngineLimits limits;
-  size_t heapBytes = 0;
-  int callDepth = 0;              // nesting of calls from C++ into scripts
+  int callDepth = 0;              // nesting of calls from C++ into scripts, every heap together
   int failAllocations = 0;        // test hook: allocations still to refuse
   Clock::time_point deadline;
-  // Serial numbers of the application objects that exist. An element object
-  // whose application is gone may outlive it (a script kept it somewhere);
-  // its nodes may have been freed, so it no longer reaches them. Serials are
-  // never reused, unlike the addresses of freed nodes.
-  std::unordered_set<double> liveApps;
-  double nextAppSerial = 1;
-  // Serials of the applications whose objects a host method is running on
-  // right now: their documents must outlive the call.
-  std::unordered_multiset<double> inCall;
-  std::unordered_multiset<duk_context*> threads;  // the contexts entered and not yet left
-  // Set while the heap is destroyed: no host method runs any more.
-  bool stopping = false;
-  int entryDepth = 0;                  // nesting of the public entries below
   Clock::duration pausedRemaining{};   // the budget left when a blocking wait began
   bool failNextEntry = false;          // test hook: the next outermost entry meets a fatal error
-  std::vector<const HostTable*> tables;  // registered at start, again after a fatal error
+  uint64_t nextSerial = 1;
+  std::vector<const HostTable*> tables;  // registered in every heap
   std::vector<std::string> sharedNames;  // the shared globals every app object copies
-  std::function<void()> onFailure;
-  // The applications whose code runs, innermost last.
-  std::vector<std::string> running;
+  std::vector<ScriptHeap*> callers;      // heaps of the host calls running, innermost last
+  std::function<void(std::string_view)> onFailure;
 };
 
 extern EngineState engine;  // defined in script/engine.cpp
+
+// The heap a context belongs to (its allocator's own data), set natively
+// when the heap is made.
+inline ScriptHeap* HeapOf(duk_context* ctx) {
+  duk_memory_functions functions{};
+  duk_get_memory_functions(ctx, &functions);
+  return static_cast<ScriptHeap*>(functions.udata);
+}
 
 // --- Texts in and out (conversion in script/eight_bit_text.h) ----------------------
 
@@ -109,12 +134,11 @@ inline duk_int_t Protected(duk_context* ctx, Body& body, duk_idx_t nargs = 0, du
       nargs, nrets);
 }
 
-inline duk_context* Active() { return engine.active ? engine.active : engine.heap; }
-
 // Arms the time limit for a call from C++ into a script. The outermost call
 // (an event, a posted message, start-up) sets one budget; calls made from
-// inside it (a host instruction calling a script function) share it, so that
-// nesting can never buy a script more time. Host methods count too.
+// inside it (a host instruction calling a script function, in this
+// application or another) share it, so that nesting can never buy a script
+// more time. Host methods count too.
 class ScriptCallScope {
  public:
   ScriptCallScope() {
@@ -132,45 +156,20 @@ class ScriptCallScope {
 inline void PauseScriptClock() { engine.pausedRemaining = engine.deadline - Clock::now(); }
 inline void ResumeScriptClock() { engine.deadline = Clock::now() + engine.pausedRemaining; }
 
-// Marks the application serial as in a call for its lifetime.
-class InCallScope {
- public:
-  explicit InCallScope(std::optional<double> serial) : serial_(serial) {
-    if (serial_) engine.inCall.insert(*serial_);
-  }
-  ~InCallScope() {
-    if (!serial_) return;
-    if (auto at = engine.inCall.find(*serial_); at != engine.inCall.end()) engine.inCall.erase(at);
-  }
-  InCallScope(const InCallScope&) = delete;
-  InCallScope& operator=(const InCallScope&) = delete;
-
- private:
-  std::optional<double> serial_;
-};
-
-// Makes ctx the context that host methods and nested calls use, for its lifetime.
-class ActiveScope {
- public:
-  explicit ActiveScope(duk_context* ctx) : outer_(engine.active) {
-    engine.active = ctx;
-    engine.threads.insert(ctx);
-  }
-  ~ActiveScope() {
-    if (auto at = engine.threads.find(engine.active); at != engine.threads.end()) engine.threads.erase(at);
-    engine.active = outer_;
-  }
-  ActiveScope(const ActiveScope&) = delete;
-  ActiveScope& operator=(const ActiveScope&) = delete;
-
- private:
-  duk_context* outer_;
-};
-
 inline void PushMainGlobal(duk_context* ctx) {
   duk_push_heap_stash(ctx);
   duk_get_prop_string(ctx, -1, kMainGlobalKey);
   duk_remove(ctx, -2);
+}
+
+// The element the object at index stands for in its own heap; null for any
+// object the reader did not make as an element object (or its app object),
+// and for every object of a heap that is going away.
+inline DomNode* RecordOf(duk_context* ctx, duk_idx_t index) {
+  ScriptHeap* heap = HeapOf(ctx);
+  if (heap == nullptr || heap->closing || heap->destroying || !duk_is_object(ctx, index)) return nullptr;
+  auto found = heap->records.find(duk_get_heapptr(ctx, index));
+  return found != heap->records.end() ? found->second : nullptr;
 }
 
 // Every host method of every table runs through here (script/host_binding.cpp).

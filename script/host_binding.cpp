@@ -1,8 +1,8 @@
 // The binding between scripts and host methods: every call from a script into
 // a host table runs through HostTrampoline, which checks the argument bounds,
 // turns every argument into plain data (running whatever conversion script
-// there is) before the method runs, marks the application of `this` as in a
-// call, and hands the method a HostCall that never touches the engine.
+// there is) before the method runs, records which application's code made
+// the call, and hands the method a HostCall that never touches the engine.
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -164,17 +164,8 @@ bool HostCall::ArgBytes(int index, std::vector<char>* bytes) const {
 
 DomNode* HostCall::ThisRecord() const {
   const CallFrame& frame = FrameOf(context_);
-  DomNode* node = nullptr;
-  auto read = [&node](duk_context* c) -> duk_ret_t {
-    duk_push_this(c);
-    if (!duk_is_object(c, -1) || !duk_get_prop_string(c, -1, kRecordKey)) return 0;
-    auto* record = static_cast<DomNode*>(duk_get_pointer(c, -1));
-    // Element objects and the app object carry their application's serial.
-    duk_get_prop_string(c, -2, kAppSerialKey);
-    if (duk_is_number(c, -1) && engine.liveApps.count(duk_get_number(c, -1)) != 0) node = record;
-    return 0;
-  };
-  if (Protected(frame.ctx, read, 0, 1) != DUK_EXEC_SUCCESS) node = nullptr;
+  duk_push_this(frame.ctx);
+  DomNode* node = RecordOf(frame.ctx, -1);
   duk_pop(frame.ctx);
   return node;
 }
@@ -237,21 +228,6 @@ void PushLargeResult(duk_context* ctx, CallFrame& frame) {
   duk_push_string(ctx, "");  // the engine's built-in empty string: no allocation
 }
 
-// The serial of the application that `this` of the running host call belongs to.
-std::optional<double> ThisAppSerial(duk_context* ctx) {
-  std::optional<double> serial;
-  auto read = [&serial](duk_context* c) -> duk_ret_t {
-    duk_push_this(c);
-    if (duk_is_object(c, -1) && duk_get_prop_string(c, -1, kAppSerialKey) && duk_is_number(c, -1)) {
-      serial = duk_get_number(c, -1);
-    }
-    return 0;
-  };
-  if (Protected(ctx, read, 0, 1) != DUK_EXEC_SUCCESS) serial.reset();
-  duk_pop(ctx);
-  return serial;
-}
-
 }  // namespace
 
 namespace engine_internal {
@@ -270,16 +246,21 @@ duk_ret_t HostTrampoline(duk_context* ctx) {
                                           std::to_string(method->maxArgs) + " expected");
     return duk_error(ctx, DUK_ERR_RANGE_ERROR, "%s", message.c_str());
   }
-  if (engine.stopping) return 0;
+  ScriptHeap* heap = HeapOf(ctx);
+  if (heap == nullptr || heap->destroying) return 0;
   CallFrame frame;
   frame.ctx = ctx;
   TakeArguments(ctx, argCount, &frame.args);
   HostCall call = HostCallAccess::Make(&frame);
   {
-    // The application `this` belongs to stays loaded until the method
-    // returns, so a node it resolved survives calls back into script.
-    InCallScope inCall(ThisAppSerial(ctx));
-    ActiveScope active(ctx);
+    // The heap of the calling code is entered until the method returns, so
+    // its application stays loaded and a node it resolved survives calls
+    // back into script. Its name is the caller's, kept here and nowhere a
+    // script can reach.
+    engine.callers.push_back(heap);
+    struct CallerScope {
+      ~CallerScope() { engine.callers.pop_back(); }
+    } caller;
     try {
       method->function(call);
     } catch (const std::exception&) {

@@ -97,8 +97,9 @@ class HostCall {
   // A `Buffer` gives its bytes, a string its characters; false (bytes empty) for anything else.
   bool ArgBytes(int index, std::vector<char>* bytes) const;
 
-  // The element node bound to `this` through its TVR_REC_ID; null when `this`
-  // has none or its application has been deleted. Checked anew on each call.
+  // The element node bound to `this` (the engine's own table of the objects
+  // it made, never a member a script could copy); null when `this` is no
+  // such object or its application has been deleted. Checked anew on each call.
   DomNode* ThisRecord() const;
 
   // Each Return* replaces any earlier one; with none the method returns undefined.
@@ -115,7 +116,7 @@ class HostCall {
 };
 
 // The element node behind the object that a host method was called on; null
-// when `this` carries no TVR_REC_ID. Every element method starts with it.
+// when `this` is bound to none. Every element method starts with it.
 inline DomNode* GetHostRecord(const HostCall& call) { return call.ThisRecord(); }
 
 }  // namespace tovrel

@@ -45,9 +45,6 @@ inline constexpr std::string_view kHostRegistrationOrder[] = {
     "image",
 };
 
-// The hidden member of an element object that holds its element node.
-inline constexpr std::string_view kRecordMemberName = "TVR_REC_ID";
-
 // The host tables of every subsystem linked into the program, in registration order.
 std::span<const HostTable* const> HostCatalog();
 
@@ -63,20 +60,22 @@ int RegisterHostTables(std::span<const HostTable* const> tables);
 // The `app` class: SetData (1 argument, no effect).
 const HostTable& AppClassTable();
 
-// Makes the application's `app` object bound to appElement, gives it one lazy
-// member per `name` found below the element (the first in document order wins)
-// and stores it globally as appName. 0 on success.
+// Makes the application's heap and its `app` object bound to appElement,
+// gives it one lazy member per `name` found below the element (the first in
+// document order wins) and makes it the global object of that heap, where
+// appName names it too. An older object of the same name is deleted first.
+// 0 on success.
 int CreateAppObject(std::string_view appName, DomNode* appElement);
-// Collects garbage, deletes the global appName, collects again; the
-// application's functions and element objects are gone afterwards.
+// Destroys the application's heap with its `app` object: its functions and
+// element objects are gone afterwards. While its code still runs (it deleted
+// itself) the heap goes when that code returns, its objects reaching nothing.
 void DeleteAppObject(std::string_view appName);
-// True while the global scope has a member appName.
+// True while the application appName has its heap and `app` object.
 bool HasAppObject(std::string_view appName);
 // True while code of the application appName runs or a host method runs on
 // one of its objects: its document must not be freed before that returns.
 bool IsAppObjectInCall(std::string_view appName);
-// The element the global appName is bound to; null when there is no such
-// object or it carries no TVR_REC_ID.
+// The element the `app` object of appName is bound to; null when there is none.
 DomNode* GetAppObjectRecord(std::string_view appName);
 
 }  // namespace tovrel

@@ -136,7 +136,8 @@ TEST_P(LiveDocumentTest, AnotherApplicationsObjectIsOutOfReach) {
   SetUpApplications();
   EXPECT_EQ(Attack("ViaName()"), "undefined");
   EXPECT_EQ(Attack("ViaReplacement()"), "undefined");
-  EXPECT_EQ(Attack("ViaSharedAccessor()"), "undefined undefined undefined");
+  // The attacker's heap holds nothing of the victim: not even an accessor under its name.
+  EXPECT_EQ(Attack("ViaSharedAccessor()"), "no accessor");
   // The victim still finds itself by its name, with nothing planted.
   std::string result;
   ASSERT_TRUE(EvaluateText("Victim", "OwnName()", &result));

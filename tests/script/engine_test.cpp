@@ -132,10 +132,12 @@ TEST_F(EngineTest, WhatAnApplicationPutsInTheLanguageObjectsStaysItsOwn) {
   EXPECT_EQ(Eval("Keeper", "typeof Shop + typeof ({}).handedOut + [].push(1) + 'a,b'.split(',').length"),
             "undefinedundefined12");
   EXPECT_EQ(Eval("Keeper", "Object.prototype === Object.getPrototypeOf({}) && [] instanceof Array"), "true");
-  // The reader's own set, behind the host objects, is frozen.
+  // The set behind the host objects is the application's own as well.
   EXPECT_EQ(Eval("Keeper", "var p = Object.getPrototypeOf(Object.getPrototypeOf(probe)); "
-                           "try { p.planted = 1; } catch (e) {} Object.isFrozen(p) + ',' + typeof p.planted"),
-            "true,undefined");
+                           "p.planted = 1; (p === Object.prototype) + ',' + typeof ({}).planted"),
+            "true,number");
+  EXPECT_EQ(Eval("Shop", "typeof ({}).planted + typeof Object.getPrototypeOf(Object.getPrototypeOf(probe)).planted"),
+            "undefinedundefined");
   DeleteAppObject("Shop");
   ASSERT_EQ(RemoveDocument(GetParent(app)), kOk);
   ASSERT_NE(LoadApp("Shop", kShopApp), nullptr);
@@ -358,7 +360,7 @@ TEST_F(EngineTest, EndlessAllocationEndsAtTheHeapCeiling) {
   StartEngine(limits);
   ASSERT_NE(LoadApp("Shop", kShopApp), nullptr);
   EXPECT_EQ(CallAppFunction("Shop", "hoard"), CallOutcome::kFailed);
-  EXPECT_LE(EngineHeapBytesInUse(), limits.heapLimitBytes);
+  EXPECT_LE(EngineHeapBytesInUse("Shop"), limits.heapLimitBytes);
   std::vector<std::string> boxes = Boxes();
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0], "Box: Error: alloc failed");

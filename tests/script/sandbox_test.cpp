@@ -138,24 +138,31 @@ TEST_F(SandboxTest, TheCallerIsTheApplicationWhoseCodeRunsWhateverItClaims) {
   // application answers for that one, and the caller's own answer is back after.
   EXPECT_EQ(Eval("Shop", "function who() { seen = probe.Caller(); } 'ok'"), "ok");
   EXPECT_EQ(Eval("Evil", "var name = 'Shop'; this.appName = 'Shop'; probe.Call('Shop', 'who'); "
-                         "probe.Caller() + ',' + probe.Caller.call(Shop)"),
+                         "probe.Caller() + ',' + probe.Caller.call({})"),
             "Evil,Evil");
   EXPECT_EQ(Eval("Shop", "seen"), "Shop");
   EXPECT_EQ(CallerAppName(), "");
 }
 
-TEST_F(SandboxTest, AFatalEngineErrorIsReportedAndTheEngineStartsAfresh) {
-  bool dropped = false;
-  SetEngineFailureHandler([&dropped] { dropped = true; });
+// A fatal error costs the application whose heap met it, and nothing else.
+TEST_F(SandboxTest, AFatalEngineErrorGivesUpThatApplicationsHeapAlone) {
+  ASSERT_EQ(Eval("Evil", "stolen = 'kept'"), "kept");
+  std::vector<std::string> dropped;
+  SetEngineFailureHandler([&dropped](std::string_view appName) { dropped.emplace_back(appName); });
   FailNextEngineEntry();
   EXPECT_NE(CallAppFunction("Shop", "init"), CallOutcome::kCalled);
   SetEngineFailureHandler(nullptr);
-  EXPECT_TRUE(dropped);
+  EXPECT_EQ(dropped, std::vector<std::string>{"Shop"});
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"Box: engine failure (test)",
                                                "Error #5628: Invalid script engine context"}));
   ASSERT_TRUE(IsScriptEngineRunning());
   EXPECT_FALSE(HasAppObject("Shop"));
+  EXPECT_EQ(CallAppFunction("Shop", "init"), CallOutcome::kNoApplication);
+  EXPECT_EQ(Eval("Evil", "stolen"), "kept");
   EXPECT_EQ(Eval("", "typeof probe.Text + typeof Duktape"), "functionundefined");
+  // The application comes back with a heap of its own when it is invoked again.
+  ASSERT_NE(LoadApp("Shop", kShopApp), nullptr);
+  EXPECT_EQ(CallAppFunction("Shop", "init"), CallOutcome::kCalled);
 }
 
 }  // namespace
