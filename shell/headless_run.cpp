@@ -14,7 +14,13 @@ namespace {
 // Handlers may post further messages; a chain this long is a loop, not work.
 constexpr int kMaxSettleRounds = 10'000;
 
+bool runEnded = false;
+
 }  // namespace
+
+void EndHeadlessRun() { runEnded = true; }
+
+bool HeadlessRunEnded() { return runEnded; }
 
 void SettleEvents() {
   platform::QtWindowSystem* system = platform::QtWindows();
@@ -41,7 +47,7 @@ int RunHeadless(const HeadlessRequest& request) {
     HeadlessRunner runner(stdout, stderr);
     status = runner.RunFile(request.actionsFile);
   }
-  if (status == 0 && !request.screenshotFile.empty() && GetDeviceWindow()) {
+  if (status == 0 && !runEnded && !request.screenshotFile.empty() && GetDeviceWindow()) {
     if (!WriteDeviceScreenshot(request.screenshotFile)) status = 1;
   }
   return status;

@@ -22,4 +22,9 @@ bool WriteDeviceScreenshot(const std::string& file);
 // The exit status: 0, 1 for a failed action or expectation, 2 for usage errors.
 int RunHeadless(const HeadlessRequest& request);
 
+// Ends the run that is going on after its current action, as when its
+// process is told to stop; the shell has closed the device window.
+void EndHeadlessRun();
+bool HeadlessRunEnded();
+
 }  // namespace tovrel

@@ -690,6 +690,7 @@ void HeadlessRunner::Session::ScanPictureFile(const std::string& path, std::opti
 HeadlessRunner::Session::Step HeadlessRunner::Session::Perform(const Action& action,
                                                                std::optional<Failure>* failure) {
   runner_.host_->RunPendingMessages();
+  if (HeadlessRunEnded()) return Step::kEnded;  // the process was told to stop meanwhile
   switch (action.kind) {
     case ActionKind::kWait:
       return Step::kGoOn;

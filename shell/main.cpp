@@ -37,6 +37,7 @@
 #include "shell/command_line.h"
 #include "shell/data_locations.h"
 #include "shell/diagnostics.h"
+#include "shell/exit_signals.h"
 #include "shell/headless_run.h"
 #include "devices/serial_mock.h"
 #include "shell/headless_runner.h"
@@ -204,6 +205,8 @@ int Run(int argc, char** argv) {
   const RunMode mode = line.headless ? RunMode::kHeadless : RunMode::kWindowed;
 
   QApplication app(argc, argv);
+  // From here on a stop signal is kept until the reader can end as Exit does.
+  ExitSignals exitSignals;
   if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows"))) QApplication::setStyle(style);
   const std::optional<std::string> configuration = line.Configuration();
   // Only a reader on the same screen with the same store takes the configuration.
@@ -259,8 +262,15 @@ int Run(int argc, char** argv) {
   InstanceServer instances(OpenOffered);
   if (handsOver) instances.Listen(instanceName);
 
+  // Ends the reader as File > Exit does, which stores the open frame's values.
+  const bool runsHeadless = mode == RunMode::kHeadless && (line.actionsFile || line.screenshotFile);
+  exitSignals.Arm(runsHeadless ? 0 : 1, [runsHeadless](int) {
+    if (runsHeadless) EndHeadlessRun();
+    RunPopupCommand(StripKind::kMenu, kCommandExit);
+  });
+
   int status = 0;
-  if (mode == RunMode::kHeadless && (line.actionsFile || line.screenshotFile)) {
+  if (runsHeadless) {
     HeadlessRequest request;
     request.actionsFile = line.actionsFile.value_or("");
     request.screenshotFile = line.screenshotFile.value_or("");
@@ -281,6 +291,8 @@ int Run(int argc, char** argv) {
   DestroyShellWindows();
   StopErrorLog();
   platform::SetMessagePresenter({});
+  // As a shell reports a process a signal ended.
+  if (const int signalNumber = ExitSignals::Received()) return 128 + signalNumber;
   return status;
 }
 
