@@ -34,7 +34,14 @@ const SecureReply& GetSecureReply();
 void SwapSecureReply(SecureReply& record);
 
 // Opens the transport's handle once; 0 on success (and when already open).
+// The exchanges live in a shared object of the reader's own, opened by the
+// first call; when it cannot be, 1 with SecureFailureCause saying what could
+// not be loaded.
 int OpenSecureTransport();
+
+// The version of the HTTP library under the transport (opening its shared
+// object), or why it could not be loaded.
+std::string SecureTransportLibraryVersion();
 
 // True after a successful OpenSecureTransport until CloseSecureTransport.
 bool IsSecureTransportOpen();

@@ -221,7 +221,8 @@ int FetchUrl(FetchKind kind, std::string_view url, std::string_view body) {
   GetNetHost().FinishPainting();
   if (IsSecureUrl(url) || kind == FetchKind::kSecure) {
     if (OpenSecureTransport() != 0) {
-      if (kind != FetchKind::kSecure) ReportError(5770, "Unable to open network.");
+      // The secure record's exchange reports nothing itself (its caller adds the cause).
+      if (kind != FetchKind::kSecure) ReportErrorDetail(5770, "Unable to open network.", SecureFailureCause().c_str());
       return 1;
     }
     return kind == FetchKind::kSecure ? SecureExchange(url, body) : SecureFetch(url, body);

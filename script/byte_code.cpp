@@ -1,18 +1,17 @@
 #include "script/byte_code.h"
 
 #include <fcntl.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <openssl/rand.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <string>
 
 #include "documents/document_store.h"
 #include "script/engine.h"
+#include "script/sha256.h"
 
 namespace tovrel {
 namespace {
@@ -34,6 +33,20 @@ KeyState& State() {
 
 void PutWord(std::vector<char>& out, uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+static_assert(kByteCodeTagBytes == kSha256Bytes, "tags are whole HMAC-SHA-256 digests");
+
+// Fills key with bytes from the system's random source; false when it has none.
+bool RandomKey(Key* key) {
+  size_t filled = 0;
+  while (filled < key->size()) {
+    const ssize_t n = getrandom(key->data() + filled, key->size() - filled, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    filled += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 uint32_t GetWord(std::span<const char> in, size_t offset) {
@@ -58,7 +71,7 @@ bool ReadKeyFile(const std::string& path, Key* key) {
 // Writes a new random key as the key file, readable by the user alone. The
 // file appears whole or not at all.
 bool MakeKeyFile(const std::string& path, Key* key) {
-  if (RAND_bytes(key->data(), static_cast<int>(key->size())) != 1) return false;
+  if (!RandomKey(key)) return false;
   const std::string temporary = path + ".new";
   unlink(temporary.c_str());
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
@@ -79,7 +92,7 @@ bool LoadKey(KeyState& state) {
   if (EnsureCacheDirectory() && MakeKeyFile(path, &state.key)) return true;
   // No randomness at all would leave a key others could know: then nothing
   // is trusted (the next block tries again).
-  return RAND_bytes(state.key.data(), static_cast<int>(state.key.size())) == 1;
+  return RandomKey(&state.key);
 }
 
 // The key tags are made with: HMAC-SHA-256 of the engine version under the
@@ -95,12 +108,7 @@ const Tag* TagKey() {
   const uint32_t version = EngineVersion();
   unsigned char versionBytes[4];
   for (int i = 0; i < 4; ++i) versionBytes[i] = static_cast<unsigned char>(version >> (8 * i));
-  unsigned int length = 0;
-  if (HMAC(EVP_sha256(), state.key.data(), static_cast<int>(state.key.size()), versionBytes, sizeof versionBytes,
-           state.versionKey.data(), &length) == nullptr ||
-      length != state.versionKey.size()) {
-    return nullptr;
-  }
+  state.versionKey = HmacSha256(state.key, versionBytes);
   state.loaded = true;
   return &state.versionKey;
 }
@@ -109,12 +117,8 @@ const Tag* TagKey() {
 bool ComputeTag(std::span<const char> dump, Tag* tag) {
   const Tag* key = TagKey();
   if (key == nullptr) return false;
-  unsigned int length = 0;
-  if (HMAC(EVP_sha256(), key->data(), static_cast<int>(key->size()),
-           reinterpret_cast<const unsigned char*>(dump.data()), dump.size(), tag->data(), &length) == nullptr) {
-    return false;
-  }
-  return length == tag->size();
+  *tag = HmacSha256(*key, std::span(reinterpret_cast<const unsigned char*>(dump.data()), dump.size()));
+  return true;
 }
 
 }  // namespace
@@ -140,7 +144,10 @@ std::span<const char> UnwrapByteCode(std::span<const char> stored) {
     return {};
   }
   Tag tag{};
-  if (!ComputeTag(dump, &tag) || CRYPTO_memcmp(tag.data(), stored.data() + 12, tag.size()) != 0) return {};
+  if (!ComputeTag(dump, &tag) ||
+      !SameBytesInConstantTime(tag, std::span(reinterpret_cast<const unsigned char*>(stored.data()) + 12, tag.size()))) {
+    return {};
+  }
   return dump;
 }
 

@@ -6,7 +6,6 @@
 #include <QTimer>
 #include <QtGlobal>
 
-#include <curl/curl.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -14,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +21,7 @@
 #include "documents/dom_tree.h"
 #include "forms/forms_environment.h"
 #include "media/files_directory.h"
+#include "net/secure_transport.h"
 #include "platform/network_settings.h"
 #include "platform/qt/date_chooser_dialog.h"
 #include "platform/qt/message_presenter.h"
@@ -137,7 +138,7 @@ int RunDiagnostics(const std::string& archive) {
       {"Qt", std::string(qVersion()) + " (built with " QT_VERSION_STR ")"},
       {"Duktape", DuktapeVersion()},
       {"zlib", zlibVersion()},
-      {"libcurl", curl_version_info(CURLVERSION_NOW)->version},
+      {"libcurl", SecureTransportLibraryVersion()},
   };
   input.settings = SettingsInForce(dataDirectory);
   input.storeDirectory = GetSettings().cacheDirectory;
@@ -299,4 +300,21 @@ int Run(int argc, char** argv) {
 }  // namespace
 }  // namespace tovrel
 
-int main(int argc, char** argv) { return tovrel::Run(argc, argv); }
+// Tests only: TOVREL_MAPS_AT_EXIT names a file that gets the process's memory
+// map as the run ends, to show which shared objects a run needed. Nothing is
+// ever unloaded, so the map at the end holds everything mapped before.
+static void WriteMemoryMapForTests() {
+  const char* path = std::getenv("TOVREL_MAPS_AT_EXIT");
+  if (path == nullptr || path[0] == '\0') return;
+  // Read as a stream: the file reports no size.
+  std::ifstream maps("/proc/self/maps");
+  std::ofstream out(path, std::ios::trunc);
+  out << maps.rdbuf();
+  if (!maps || !out) std::fprintf(stderr, "tovrel: TOVREL_MAPS_AT_EXIT: %s could not be written\n", path);
+}
+
+int main(int argc, char** argv) {
+  const int status = tovrel::Run(argc, argv);
+  WriteMemoryMapForTests();
+  return status;
+}

@@ -3,7 +3,7 @@
 #
 #   cmake -DPROGRAM=tovrel -DACTIONS=file -DWORK=dir [-DARGS=a|b]
 #         [-DSTATUS=0] [-DSTDOUT=file] [-DSTDERR=file]
-#         [-DPICTURE=file.png] [-DEXPECT_FILE=path -DEXPECTED_BYTES=file] -P run_actions.cmake
+#         [-DPICTURE=file.png] [-DEXPECT_FILE=path -DEXPECTED_BYTES=file] [-DLEAN=1] -P run_actions.cmake
 #
 # Every line of the STDOUT and STDERR files must appear, as it is, in that
 # output of the run (blank lines and lines beginning with "#" excepted).
@@ -11,6 +11,9 @@
 # KEEP_CACHE is set; nothing may appear in the default store directory. PICTURE names a PNG the run must have written (relative
 # to WORK); it must be a 352 x 496 picture of the device. EXPECT_FILE names a
 # file (relative to WORK) that must hold exactly the bytes of EXPECTED_BYTES.
+# With LEAN the run must end without ever having mapped libcurl, OpenSSL's
+# TLS library, the code decoder or the reader's shared objects holding them
+# (read from the memory map the reader writes as it ends).
 cmake_minimum_required(VERSION 3.20)
 foreach(required PROGRAM ACTIONS WORK)
   if(NOT DEFINED ${required})
@@ -26,6 +29,11 @@ if(NOT KEEP_CACHE)
 endif()
 file(MAKE_DIRECTORY ${WORK})
 string(REPLACE "|" ";" extra "${ARGS}")
+if(LEAN)
+  set(maps ${WORK}/maps-at-exit.txt)
+  file(REMOVE ${maps})
+  set(ENV{TOVREL_MAPS_AT_EXIT} ${maps})
+endif()
 
 execute_process(
   COMMAND ${PROGRAM} --headless --cache-dir ${WORK}/store --actions ${ACTIONS} ${extra}
@@ -83,6 +91,24 @@ if(DEFINED PICTURE)
     file(READ ${png} header LIMIT 24 HEX)
     if(NOT header STREQUAL "89504e470d0a1a0a0000000d4948445200000160000001f0")
       string(APPEND failed "${png} is not a 352 x 496 PNG (header ${header})\n")
+    endif()
+  endif()
+endif()
+
+if(LEAN)
+  if(NOT EXISTS ${maps})
+    string(APPEND failed "the run left no memory map in ${maps}\n")
+  else()
+    file(STRINGS ${maps} mapped)
+    list(FILTER mapped INCLUDE REGEX "/libQt6Core\\.so")
+    if(NOT mapped)
+      string(APPEND failed "${maps} is no memory map of the reader\n")
+    endif()
+    file(STRINGS ${maps} mapped)
+    list(FILTER mapped INCLUDE REGEX "/(libcurl[^/]*|libssl\\.so[^/]*|libZXing[^/]*|tovrel-secure\\.so|tovrel-code-reader\\.so)$")
+    if(mapped)
+      list(JOIN mapped "\n" shown)
+      string(APPEND failed "the run mapped what it never needed:\n${shown}\n")
     endif()
   endif()
 endif()

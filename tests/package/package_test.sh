@@ -34,7 +34,8 @@ done
 contents=$(dpkg-deb -c "$deb")
 for file in ./usr/bin/tovrel ./usr/bin/tovrel-dump ./usr/share/man/man1/tovrel.1.gz \
             ./usr/share/applications/tovrel.desktop ./usr/share/icons/hicolor/32x32/apps/tovrel.png \
-            ./usr/share/tovrel/samples/orders/Orders.xml ./usr/share/tovrel/samples/orders/orders.cfg; do
+            ./usr/share/tovrel/samples/orders/Orders.xml ./usr/share/tovrel/samples/orders/orders.cfg \
+            ./usr/lib/tovrel/tovrel-secure.so ./usr/lib/tovrel/tovrel-code-reader.so; do
   grep -q " $file\$" <<<"$contents" || fail "the package lacks $file"
 done
 
@@ -62,6 +63,24 @@ expect title Orders - new order
 ACTIONS
 (cd "$work" && "$root/usr/bin/tovrel" --headless --cache-dir "$work/store2" --actions "$work/orders.actions" \
   "$work/orders.cfg") >"$work/orders.out" 2>&1 || { cat "$work/orders.out"; fail "the installed sample"; }
+# The unpacked reader finds its secure transport in ../lib/tovrel: an https://
+# configuration on a closed port fails to connect (5774), not to load; without
+# the shared object the request fails with the reason it could not be loaded.
+cat >"$work/secure.actions" <<ACTIONS
+expect frame fMenu
+ACTIONS
+secure_run() {
+  (cd "$work" && "$root/usr/bin/tovrel" --headless --cache-dir "$work/$1" --actions "$work/secure.actions" \
+    https://127.0.0.1:1/orders/orders.cfg) >"$work/$1.out" 2>&1
+}
+secure_run store3
+grep -q "Error #5774" "$work/store3.out" && ! grep -q "could not be loaded" "$work/store3.out" ||
+  { cat "$work/store3.out"; fail "the unpacked reader's secure transport"; }
+mv "$root/usr/lib/tovrel/tovrel-secure.so" "$work/tovrel-secure.so.moved"
+secure_run store4
+grep -q "Error #5770" "$work/store4.out" && grep -q "The secure transport could not be loaded (.*tovrel-secure.so" "$work/store4.out" ||
+  { cat "$work/store4.out"; fail "a missing secure transport is not named"; }
+mv "$work/tovrel-secure.so.moved" "$root/usr/lib/tovrel/tovrel-secure.so"
 "$root/usr/bin/tovrel-dump" "$root/usr/share/tovrel/samples/orders/Orders.xml" >/dev/null ||
   fail "the installed tovrel-dump"
 
