@@ -124,8 +124,13 @@ constexpr int kMsgScanArrived = kAppMessageBase + 8;  // a scan waits for delive
 
 // How the keyboard focus reached a control.
 enum class FocusArrival {
-  kMoved,     // Tab, a click or SetFocus moved it there
-  kReturned,  // its window became active again and gave the focus back
+  // Tab, a click, a key or SetFocus moved it there, also a click on it
+  // while its window was inactive, which gives it the focus as the window
+  // comes back.
+  kMoved,
+  // Its window became active again (or a pop-up menu closed) and gave the
+  // focus back to the control that had it when the window lost it.
+  kReturned,
 };
 
 // What the toolkit reports back to the core.

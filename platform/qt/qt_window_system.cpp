@@ -29,6 +29,7 @@ QtWindowSystem* installedQt = nullptr;
 
 const char* const kHandleProperty = "tovrelHandle";
 const char* const kTabStopProperty = "tovrelTabStop";
+const char* const kClassProperty = "tovrelClass";
 
 WindowHandle ToHandle(uintptr_t id) { return reinterpret_cast<WindowHandle>(id); }
 uintptr_t ToId(WindowHandle handle) { return reinterpret_cast<uintptr_t>(handle); }
@@ -165,21 +166,33 @@ bool IsFocusable(WindowClass windowClass) {
 }
 
 // Gives a text control's focus arrivals to WindowEvents::onFocusIn first.
+// It watches every focusable control, so that it knows which one had the
+// focus when its window lost it: only that control getting it back with the
+// window is a return. A control that was clicked while the window was
+// inactive gets the focus as the window comes back, too, and that is a move.
 class FocusForwarder : public QObject {
  public:
   explicit FocusForwarder(QtWindowSystem* system) : system_(system) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::FocusIn || !Events().onFocusIn) return false;
+    if (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    WindowHandle handle = widget ? QtWindowSystem::HandleOf(widget) : nullptr;
-    if (!handle) return false;
-    // The window coming back (after a dialog, or from another program) hands
-    // the focus back to the control that had it: no new arrival.
+    if (!widget) return false;
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-    const FocusArrival arrival = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason
-                                     ? FocusArrival::kReturned
-                                     : FocusArrival::kMoved;
+    const bool withWindow = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+    if (event->type() == QEvent::FocusOut) {
+      if (withWindow) {
+        leftWithWindow_ = widget;
+      } else if (leftWithWindow_ == widget) {
+        leftWithWindow_ = nullptr;
+      }
+      return false;
+    }
+    const FocusArrival arrival = withWindow && leftWithWindow_ == widget ? FocusArrival::kReturned
+                                                                          : FocusArrival::kMoved;
+    leftWithWindow_ = nullptr;
+    WindowHandle handle = QtWindowSystem::HandleOf(widget);
+    if (!handle || !Events().onFocusIn || widget->property(kClassProperty).toInt() != static_cast<int>(WindowClass::kEdit)) return false;
     bool taken = false;
     system_->RunCallback([&] {
       if (Events().onFocusIn) taken = Events().onFocusIn(handle, arrival);
@@ -189,7 +202,17 @@ class FocusForwarder : public QObject {
 
  private:
   QtWindowSystem* system_;
+  QPointer<QWidget> leftWithWindow_;
 };
+
+// Takes the focus from the control inside widget that has it, before widget
+// is hidden or goes, so that the toolkit does not pass it on to the next
+// control: natively a window that goes gives the focus to no other control,
+// and a date field that received it would open its dialog.
+void ReleaseFocusWithin(QWidget* widget) {
+  QWidget* focused = widget->window()->focusWidget();
+  if (focused && (focused == widget || widget->isAncestorOf(focused))) focused->clearFocus();
+}
 
 }  // namespace
 
@@ -281,7 +304,7 @@ WindowHandle QtWindowSystem::Register(QWidget* widget, WindowClass windowClass) 
   uintptr_t id = nextHandle_++;
   windows_[id] = widget;
   widget->setProperty(kHandleProperty, QVariant::fromValue<qulonglong>(id));
-  widget->setProperty("tovrelClass", static_cast<int>(windowClass));
+  widget->setProperty(kClassProperty, static_cast<int>(windowClass));
   return ToHandle(id);
 }
 
@@ -328,7 +351,7 @@ WindowHandle QtWindowSystem::CreateWindow(const CreateParams& params) {
     widget->setFocusPolicy(params.style & kStyleTabStop ? Qt::StrongFocus : Qt::ClickFocus);
   }
   if (const QFont* font = GetFont(0); font && params.windowClass != WindowClass::kPanel) widget->setFont(*font);
-  if (params.windowClass == WindowClass::kEdit) widget->installEventFilter(focusForwarder_.get());
+  if (IsFocusable(params.windowClass)) widget->installEventFilter(focusForwarder_.get());
 
   auto command = [this, handle](int code) {
     RunCallback([&] {
@@ -373,6 +396,7 @@ void QtWindowSystem::DestroyWindow(WindowHandle handle) {
   QWidget* widget = WidgetOf(handle);
   if (!widget) return;
   ForgetTree(widget);
+  ReleaseFocusWithin(widget);
   if (callbackDepth_ > 0) {
     widget->hide();
     widget->deleteLater();
@@ -396,7 +420,10 @@ Rect QtWindowSystem::GetWindowRect(WindowHandle handle) {
 }
 
 void QtWindowSystem::ShowWindow(WindowHandle handle, bool visible) {
-  if (QWidget* widget = WidgetOf(handle)) widget->setVisible(visible);
+  QWidget* widget = WidgetOf(handle);
+  if (!widget) return;
+  if (!visible) ReleaseFocusWithin(widget);
+  widget->setVisible(visible);
 }
 
 bool QtWindowSystem::IsWindowVisible(WindowHandle handle) {

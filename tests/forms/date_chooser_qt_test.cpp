@@ -3,7 +3,9 @@
 // field, and that closing it never opens it again.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -37,6 +39,11 @@ constexpr char kDates[] = R"(<app name="Dates">
 <textfield name="tfUs" fieldType="3" text="12/24/2003"><gbc gridX="0" gridY="2"/></textfield>
 <textfield name="tfIso" fieldType="3" text="2003-12-24"><gbc gridX="0" gridY="3"/></textfield>
 <textfield name="tfJunk" fieldType="3" text="soon"><gbc gridX="0" gridY="4"/></textfield>
+</frame>
+<frame name="fPair" title="Pair">
+<property name="layout"><layout layoutType="GridBag"/></property>
+<textfield name="tfWhen" fieldType="3"><gbc gridX="0" gridY="0"/></textfield>
+<button name="bGo" label="Go"><gbc gridX="0" gridY="1"/></button>
 </frame>
 <frame name="fOther" title="Other">
 <property name="layout"><layout layoutType="GridBag"/></property>
@@ -277,6 +284,98 @@ TEST_F(DateChooserQtTest, ThePlainFieldNeverOpensTheDialog) {
   FocusWith("tfName", [](DateChooserDialog* dialog) { dialog->CancelButton()->click(); });
   EXPECT_EQ(dialogs_, 1);
   EXPECT_EQ(Widget("tfName")->window()->focusWidget(), Widget("tfName"));
+}
+
+// After OK in one date field's dialog, what happens to the focus next
+// decides whether a dialog opens: a move to a date field opens one, the
+// field's own focus coming back with its window does not. With a
+// click-to-focus window manager the window may stay inactive after the
+// dialog closed; the click on the other field then brings it back, and that
+// click is a move all the same.
+TEST_F(DateChooserQtTest, AMoveToADateFieldOpensItsDialogAndTheFocusComingBackDoesNot) {
+  QWidget* content = windows_->WidgetOf(content_);
+  // Another program's window takes the activation, as a window manager
+  // gives it.
+  QWidget other;
+  other.setGeometry(300, 0, 50, 50);
+  auto deactivate = [&other] {
+    other.show();
+    other.activateWindow();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  };
+  auto activate = [content] {
+    content->activateWindow();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  };
+  auto click = [this](const char* field) {
+    QTest::mouseClick(Widget(field), Qt::LeftButton);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> next;
+    int dialogs;  // after the first one's OK
+    const char* focusedAfter;
+  };
+  const Case cases[] = {
+      {"a click on another date field", [&] { click("tfEmpty"); }, 2, "tfEmpty"},
+      {"a click on another date field of the inactive window",
+       [&] {
+         deactivate();
+         click("tfEmpty");
+         activate();
+       },
+       2, "tfEmpty"},
+      {"Tab to the next date field", [&] { QTest::keyClick(Widget("tfUs"), Qt::Key_Tab); }, 2, "tfIso"},
+      {"the window inactive and back",
+       [&] {
+         deactivate();
+         activate();
+       },
+       1, "tfUs"},
+      {"a click on the field itself", [&] { click("tfUs"); }, 1, "tfUs"},
+      {"a click on a plain field", [&] { click("tfName"); }, 1, "tfName"},
+      {"a pop-up menu opened and closed over the field",
+       [&] {
+         QMenu menu(content);
+         menu.addAction(QStringLiteral("item"));
+         menu.popup(content->mapToGlobal(QPoint(10, 10)));
+         QApplication::processEvents();
+         menu.close();
+         for (int i = 0; i < 5; ++i) QApplication::processEvents();
+       },
+       1, "tfUs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Widget("tfName")->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    dialogs_ = 0;
+    FocusWith("tfUs", [](DateChooserDialog* dialog) { dialog->OkButton()->click(); });
+    ASSERT_EQ(dialogs_, 1);
+    polls_ = 0;
+    WatchForDialog();
+    c.next();
+    EXPECT_EQ(dialogs_, c.dialogs);
+    if (c.dialogs > 1) ReactivateContent();
+    EXPECT_EQ(content->focusWidget(), Widget(c.focusedAfter));
+  }
+}
+
+// Natively a window that goes gives the focus to no other control: a frame
+// left from the click of its button after a date field opens nothing,
+// though the toolkit would pass the focus on to the next control, which is
+// the date field once the button is the last.
+TEST_F(DateChooserQtTest, LeavingTheFrameOpensNoDialog) {
+  SetFrameVisible(FindElementByName(root_, "fPair"), Visibility::kShown);
+  QApplication::processEvents();
+  Widget("bGo")->setFocus(Qt::MouseFocusReason);
+  polls_ = 0;
+  WatchForDialog();
+  ASSERT_EQ(Widget("bGo")->window()->focusWidget(), Widget("bGo"));
+  windows_->RunCallback([this] { SetFrameVisible(FindElementByName(root_, "fOther"), Visibility::kShown); });
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(dialogs_, 0);
 }
 
 }  // namespace
