@@ -1,6 +1,7 @@
 #include "shell/command_line.h"
 
 #include "shell/data_locations.h"
+#include "shell/device_zoom.h"
 
 namespace tovrel {
 namespace {
@@ -17,6 +18,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--record", &CommandLine::recordFile},
     {"--start-url", &CommandLine::startUrl},
     {"--diagnostics", &CommandLine::diagnosticsFile},
+    {"--zoom", &CommandLine::zoomText},
 };
 
 struct FlagOption {
@@ -68,6 +70,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& words) {
     }
     if (!known) line.error = "unknown option " + word;
   }
+  if (line.error.empty() && line.zoomText) {
+    line.zoom = ParseZoom(*line.zoomText);
+    if (!line.zoom) line.error = "--zoom takes a whole number from 1 to " + std::to_string(kMaxZoom);
+  }
   if (line.error.empty() && (line.screenshotFile || line.actionsFile) && !line.headless) {
     line.error = "--screenshot and --actions need --headless";
   }
@@ -95,6 +101,9 @@ std::string UsageText(const std::string& program) {
          "  --record FILE        write every action of this (windowed) run to FILE as\n"
          "                       an actions file for --headless --actions\n"
          "  --start-url URL      the start application's URL\n"
+         "  --zoom N             draw the device N times as large, pixel for pixel\n"
+         "                       (default: TOVREL_ZOOM, else QT_SCALE_FACTOR rounded\n"
+         "                       down, else the largest that fits the screen; 1 headless)\n"
          "  --diagnostics FILE   write a diagnostics archive (.tar.gz) for support and exit\n";
 }
 

@@ -21,6 +21,8 @@ struct CommandLine {
   std::optional<std::string> recordFile;  // a windowed run writes the user's actions there
   std::optional<std::string> startUrl;
   std::optional<std::string> diagnosticsFile;
+  std::optional<std::string> zoomText;
+  std::optional<int> zoom;  // --zoom N, checked
   std::vector<std::string> locations;
   std::string error;  // non-empty: a usage error, the program ends with status 2
 

@@ -2,6 +2,7 @@
 // message loop; headless runs and screenshots on Qt's offscreen platform.
 #include <QApplication>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QTimer>
 #include <QtGlobal>
@@ -37,6 +38,7 @@
 #include "script/engine.h"
 #include "shell/command_line.h"
 #include "shell/data_locations.h"
+#include "shell/device_zoom.h"
 #include "shell/diagnostics.h"
 #include "shell/exit_signals.h"
 #include "shell/headless_run.h"
@@ -73,7 +75,7 @@ bool HasDisplay() {
 
 // A reader already running takes configurations offered by later starts.
 void OpenOffered(const std::string& location) {
-  if (DeviceWindow* device = GetDeviceWindow()) {
+  if (QWidget* device = GetDeviceTopWindow()) {
     device->showNormal();
     device->raise();
     device->activateWindow();
@@ -205,10 +207,30 @@ int Run(int argc, char** argv) {
 
   const RunMode mode = line.headless ? RunMode::kHeadless : RunMode::kWindowed;
 
+  // The reader zooms the device itself, pixel for pixel: Qt's own scale
+  // factor becomes that zoom, and Qt is kept from scaling a second time.
+  ZoomInputs zoom;
+  zoom.commandLine = line.zoom;
+  zoom.headless = mode == RunMode::kHeadless;
+  if (const char* setting = std::getenv("TOVREL_ZOOM"); setting && *setting) {
+    zoom.setting = ParseZoom(setting);
+    if (!zoom.setting) {
+      std::fprintf(stderr, "tovrel: TOVREL_ZOOM=%s is not a whole number from 1 to %d; ignored\n", setting, kMaxZoom);
+    }
+  }
+  if (const char* qtScale = std::getenv("QT_SCALE_FACTOR")) {
+    zoom.qtScale = ParseQtScale(qtScale);
+    qunsetenv("QT_SCALE_FACTOR");
+  }
+
   QApplication app(argc, argv);
   // From here on a stop signal is kept until the reader can end as Exit does.
   ExitSignals exitSignals;
+  if (QScreen* screen = QGuiApplication::primaryScreen()) zoom.availableHeight = screen->availableGeometry().height();
+  SetDeviceZoom(ChooseZoom(zoom));
   if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows"))) QApplication::setStyle(style);
+  // A headless run's pictures must not depend on when the text cursor blinked.
+  if (mode == RunMode::kHeadless) QApplication::setCursorFlashTime(0);
   const std::optional<std::string> configuration = line.Configuration();
   // Only a reader on the same screen with the same store takes the configuration.
   const bool handsOver = TakesPartInHandOver(mode == RunMode::kHeadless, QGuiApplication::platformName());
@@ -243,7 +265,7 @@ int Run(int argc, char** argv) {
     return DispatchActionFromWindow(control) == EventResult::kHandled;
   };
   if (mode == RunMode::kWindowed) {
-    platform::InstallMessagePresenter(platform::BoxPresentation::kDialog, GetDeviceWindow());
+    platform::InstallMessagePresenter(platform::BoxPresentation::kDialog, GetDeviceTopWindow());
     platform::InstallDateChooserDialog();
   } else {
     InstallHeadlessDateChooser();

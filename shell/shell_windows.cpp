@@ -5,6 +5,9 @@
 #include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -25,6 +28,7 @@
 #include "runtime/application.h"
 #include "runtime/runtime_state.h"
 #include "shell/app_menus.h"
+#include "shell/device_zoom.h"
 #include "shell/skin.h"
 #include "shell/title_strip.h"
 #include "widgets/status_strip.h"
@@ -35,6 +39,8 @@ namespace {
 
 struct ShellState {
   QPointer<DeviceWindow> mainWindow;
+  QPointer<QWidget> zoomView;  // the window on the screen when the zoom is above 1
+  int zoom = 1;
   platform::WindowHandle mainHandle = nullptr;
   platform::WindowHandle contentWindow = nullptr;
   QPointer<QDialog> aboutBox;
@@ -87,6 +93,64 @@ void ShowOnScreen(QWidget* window) {
   }
 }
 
+// Draws an embedded window (the device, and the pop-ups it opens) through a
+// picture of it at one times, so that the view's zoom repeats every pixel as a
+// block instead of drawing its text and lines again at the larger size.
+void DrawAtOneTimes(QGraphicsItem* item) { item->setCacheMode(QGraphicsItem::ItemCoordinateCache); }
+
+class ZoomProxy : public QGraphicsProxyWidget {
+ protected:
+  QVariant itemChange(GraphicsItemChange change, const QVariant& value) override {
+    // Pop-ups of embedded widgets (a combo box's list, the strips' menu) are
+    // embedded as child proxies.
+    if (change == ItemChildAddedChange) {
+      if (auto* child = value.value<QGraphicsItem*>()) DrawAtOneTimes(child);
+    }
+    return QGraphicsProxyWidget::itemChange(change, value);
+  }
+};
+
+// The top-level window of a zoomed device: the device window lives in its
+// scene at one times and is shown scaled, without smoothing; the view maps
+// the pointer back into the device's own coordinates.
+class ZoomView : public QGraphicsView {
+ public:
+  // The device keeps no shape of its own: an embedded window with a mask is
+  // drawn offset by the mask's corner, so the view takes the shape.
+  ZoomView(DeviceWindow* device, int zoom) {
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setWindowTitle(device->windowTitle());
+    setWindowIcon(device->windowIcon());
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setRenderHint(QPainter::SmoothPixmapTransform, false);
+    setRenderHint(QPainter::Antialiasing, false);
+    setScene(&scene_);
+    auto* proxy = new ZoomProxy;
+    proxy->setWidget(device);
+    DrawAtOneTimes(proxy);
+    scene_.addItem(proxy);
+    const QSize size = device->size();
+    scene_.setSceneRect(0, 0, size.width(), size.height());
+    setTransform(QTransform::fromScale(zoom, zoom));
+    setFixedSize(size * zoom);
+    const QRegion shape = device->mask();
+    device->clearMask();
+    if (!shape.isEmpty()) setMask(QTransform::fromScale(zoom, zoom).map(shape));
+  }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    if (DeviceWindow* device = Shell().mainWindow) device->close();
+    event->accept();
+  }
+
+ private:
+  QGraphicsScene scene_;
+};
+
 QIcon DeviceIcon() {
   QIcon icon;
   icon.addPixmap(QPixmap::fromImage(DrawDeviceIcon(32)));
@@ -127,14 +191,17 @@ void DeviceWindow::mousePressEvent(QMouseEvent* event) {
   // Presses that a child left unhandled (the content window, the status strip,
   // a label) travel up to here; they belong to that child, not to the casing.
   if (childAt(event->position().toPoint())) return;
-  if (windowHandle() && windowHandle()->startSystemMove()) return;
-  dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+  QWidget* top = TopWindow();
+  if (top->windowHandle() && top->windowHandle()->startSystemMove()) return;
+  dragOffset_ = event->globalPosition().toPoint() - top->frameGeometry().topLeft();
   dragging_ = true;
 }
 
 void DeviceWindow::mouseMoveEvent(QMouseEvent* event) {
-  if (dragging_ && (event->buttons() & Qt::LeftButton)) move(event->globalPosition().toPoint() - dragOffset_);
+  if (dragging_ && (event->buttons() & Qt::LeftButton)) TopWindow()->move(event->globalPosition().toPoint() - dragOffset_);
 }
+
+QWidget* DeviceWindow::TopWindow() { return zoomHost_ ? zoomHost_ : this; }
 
 void DeviceWindow::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) dragging_ = false;
@@ -150,6 +217,7 @@ void DeviceWindow::closeEvent(QCloseEvent* event) {
     ReleaseStatusStrip();
     SetTitleWindow(nullptr);
   }
+  if (zoomHost_) zoomHost_->hide();
   event->accept();
   QCoreApplication::exit(0);
 }
@@ -163,7 +231,7 @@ bool DeviceWindow::eventFilter(QObject* watched, QEvent* event) {
   auto* key = static_cast<QKeyEvent*>(event);
   if (!(key->modifiers() & Qt::AltModifier)) return false;
   if (key->key() != Qt::Key_Question && key->key() != Qt::Key_Slash) return false;
-  ShowAboutBox(this);
+  ShowAboutBox(TopWindow());
   return true;
 }
 
@@ -235,7 +303,17 @@ bool CreateShellWindows(RunMode mode, RuntimeHooks hooks) {
   Place(menu, kMenuPlacement);
   system->Adopt(menu);
 
-  ShowOnScreen(mainWindow);
+  if (shell.zoom > 1) {
+    // Embedded once its children exist: children made later would stay hidden.
+    auto* view = new ZoomView(mainWindow, shell.zoom);
+    shell.zoomView = view;
+    mainWindow->SetZoomHost(view);
+    view->move(0, 0);
+    mainWindow->show();  // inside the view's scene
+    ShowOnScreen(view);
+  } else {
+    ShowOnScreen(mainWindow);
+  }
   SetAppMenuBase(kFirstAppMenuId);
   CreateStatusStrip(shell.mainHandle, ToRect(kStatusPlacement));
   if (!shell.contentWindow) return false;
@@ -251,6 +329,7 @@ void DestroyShellWindows() {
     shell.mainWindow->close();
     delete shell.mainWindow.data();
   }
+  delete shell.zoomView.data();
   shell.mainHandle = nullptr;
   shell.contentWindow = nullptr;
   shell.hooks = {};
@@ -259,10 +338,23 @@ void DestroyShellWindows() {
 
 DeviceWindow* GetDeviceWindow() { return Shell().mainWindow.data(); }
 
+QWidget* GetDeviceTopWindow() {
+  ShellState& shell = Shell();
+  if (shell.zoomView) return shell.zoomView.data();
+  return shell.mainWindow.data();
+}
+
+void SetDeviceZoom(int zoom) { Shell().zoom = zoom < 1 ? 1 : zoom > kMaxZoom ? kMaxZoom : zoom; }
+
+int GetDeviceZoom() { return Shell().zoom; }
+
 platform::WindowHandle GetShellContentWindow() { return Shell().contentWindow; }
 
 std::unique_ptr<QMenu> BuildPopupMenu(QWidget* parent) {
   auto menu = std::make_unique<QMenu>(parent);
+  // A zoomed device's menu is a window of its own at the pointer: one opened
+  // inside the view would be placed by screen coordinates in the device's.
+  menu->setWindowFlag(Qt::BypassGraphicsProxyWidget);
   for (const MenuLine& line : GetPopupMenuLines()) {
     if (line.id == 0) {
       menu->addSeparator();
@@ -308,10 +400,10 @@ void RunPopupCommand(StripKind strip, int command) {
       platform::ShowMessage(kSettingsMessage, "", platform::MessageIcon::kInformation);
       return;
     case kCommandAbout:
-      ShowAboutBox(shell.mainWindow);
+      ShowAboutBox(GetDeviceTopWindow());
       return;
     case kCommandScanPicture:
-      ChoosePictureToScan(shell.mainWindow);
+      ChoosePictureToScan(GetDeviceTopWindow());
       return;
     default:
       break;
@@ -380,7 +472,7 @@ void ShowAboutBox(QWidget* owner) {
 QDialog* GetAboutBox() { return Shell().aboutBox.data(); }
 
 QImage TakeDeviceScreenshot() {
-  DeviceWindow* mainWindow = Shell().mainWindow;
+  QWidget* mainWindow = GetDeviceTopWindow();
   if (!mainWindow) return {};
   QImage grabbed = mainWindow->grab().toImage();
   const QRegion shape = mainWindow->mask();

@@ -51,6 +51,8 @@ class DeviceWindow : public QWidget {
   DeviceWindow(QImage skin, RunMode mode);
   ~DeviceWindow() override;
   RunMode Mode() const { return mode_; }
+  // The top-level window that shows this one zoomed; null when it is shown itself.
+  void SetZoomHost(QWidget* host) { zoomHost_ = host; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -61,8 +63,11 @@ class DeviceWindow : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QWidget* TopWindow();
+
   QImage skin_;
   RunMode mode_;
+  QWidget* zoomHost_ = nullptr;
   QPoint dragOffset_;
   bool dragging_ = false;
   bool shutDown_ = false;
@@ -89,6 +94,12 @@ class MenuStripWindow : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
 };
 
+// The zoom of the device windows CreateShellWindows makes from now on (1 to
+// kMaxZoom): above 1 the device window is drawn off-screen and a window of its
+// own shows every pixel as a zoom x zoom block, input mapped back.
+void SetDeviceZoom(int zoom);
+int GetDeviceZoom();
+
 // Creates the device window and its children in order, starts the runtime and
 // shows the window. False when the skin or a window could not be made.
 bool CreateShellWindows(RunMode mode, RuntimeHooks hooks);
@@ -96,6 +107,8 @@ bool CreateShellWindows(RunMode mode, RuntimeHooks hooks);
 void DestroyShellWindows();
 
 DeviceWindow* GetDeviceWindow();
+// The window on the screen: the zoomed view, or the device window itself.
+QWidget* GetDeviceTopWindow();
 platform::WindowHandle GetShellContentWindow();
 
 // Called with every pop-up command a user chooses, before it runs; an empty
@@ -115,7 +128,7 @@ void ShowAboutBox(QWidget* owner);
 // The About box currently open, if any.
 QDialog* GetAboutBox();
 
-// The device window as a user sees it: outside the skin is transparent.
+// The device window as a user sees it, at its zoom: outside the skin is transparent.
 QImage TakeDeviceScreenshot();
 
 }  // namespace tovrel

@@ -26,6 +26,11 @@ TEST(CommandLineTest, OptionsAndTheConfiguration) {
       {"unknown option", {"--fast"}, std::nullopt, false, "unknown option --fast"},
       {"screenshot only headless", {"--screenshot", "x.png"}, std::nullopt, false,
        "--screenshot and --actions need --headless"},
+      {"zoom of a window", {"--zoom", "3", "a.cfg"}, "a.cfg", false, ""},
+      {"zoom zero", {"--zoom", "0"}, std::nullopt, false, "--zoom takes a whole number from 1 to 8"},
+      {"zoom past the largest", {"--zoom=9"}, std::nullopt, false, "--zoom takes a whole number from 1 to 8"},
+      {"fractional zoom", {"--zoom", "1.5"}, std::nullopt, false, "--zoom takes a whole number from 1 to 8"},
+      {"zoom with a unit", {"--zoom", "2x"}, std::nullopt, false, "--zoom takes a whole number from 1 to 8"},
   };
   for (const Case& c : cases) {
     CommandLine line = ParseCommandLine(c.words);

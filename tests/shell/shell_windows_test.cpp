@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -311,6 +312,79 @@ TEST_F(ShellWindowsTest, ScreenshotIsTheDeviceWithATransparentOutside) {
   EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
   EXPECT_EQ(qAlpha(picture.pixel(176, 420)), 255);
   EXPECT_EQ(QColor(picture.pixel(kMenuPlacement.x + 200, kMenuPlacement.y + 2)), QColor(0xC0, 0xC0, 0xC0));
+}
+
+// A zoomed device: one window on the screen, N times the device's size, that
+// shows the device's own picture in blocks and hands the pointer back to it.
+class ZoomedShellTest : public ::testing::Test {
+ protected:
+  static constexpr int kZoom = 3;
+  ZoomedShellTest() { testing::TestApp(); }
+  void SetUp() override {
+    platform::ClearRecordedMessages();
+    system_ = std::make_unique<platform::QtWindowSystem>(platform::DesktopAccess::kRecordOnly);
+    SetDeviceZoom(kZoom);
+    ASSERT_TRUE(CreateShellWindows(RunMode::kHeadless, {}));
+  }
+  void TearDown() override {
+    DestroyShellWindows();
+    SetDeviceZoom(1);
+    system_.reset();
+  }
+  std::unique_ptr<platform::QtWindowSystem> system_;
+};
+
+TEST_F(ZoomedShellTest, ThePointerLandsWhereTheDeviceShowsTheControl) {
+  QWidget* top = GetDeviceTopWindow();
+  ASSERT_NE(top, GetDeviceWindow());
+  EXPECT_EQ(top->size(), QSize(352 * kZoom, 496 * kZoom));
+  EXPECT_EQ(GetDeviceWindow()->size(), QSize(352, 496));
+  auto* view = qobject_cast<QAbstractScrollArea*>(top);
+  ASSERT_NE(view, nullptr);
+  // Two buttons side by side in the content window: a press between their
+  // zoomed places must reach the one the device shows there.
+  QWidget* content = system_->WidgetOf(GetShellContentWindow());
+  QPushButton left(QStringLiteral("L"), content);
+  QPushButton right(QStringLiteral("R"), content);
+  left.setGeometry(10, 10, 30, 20);
+  right.setGeometry(40, 10, 30, 20);
+  left.show();
+  right.show();
+  int leftClicks = 0;
+  int rightClicks = 0;
+  QObject::connect(&left, &QPushButton::clicked, [&] { ++leftClicks; });
+  QObject::connect(&right, &QPushButton::clicked, [&] { ++rightClicks; });
+  const QPoint rightInDevice = right.mapTo(GetDeviceWindow(), QPoint(2, 10));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, rightInDevice * kZoom);
+  EXPECT_EQ(rightClicks, 1);
+  EXPECT_EQ(leftClicks, 0);
+  // One-times coordinates of the same point would land on the casing, far up and left.
+  const QPoint leftInDevice = left.mapTo(GetDeviceWindow(), QPoint(25, 10));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, leftInDevice * kZoom);
+  EXPECT_EQ(leftClicks, 1);
+  EXPECT_EQ(rightClicks, 1);
+}
+
+TEST_F(ZoomedShellTest, TheScreenshotRepeatsEveryPixelAsABlock) {
+  QImage zoomed = TakeDeviceScreenshot();
+  ASSERT_EQ(zoomed.size(), QSize(352 * kZoom, 496 * kZoom));
+  // The device's own picture at one times, with the skin's shape.
+  QImage one = GetDeviceWindow()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  const QRegion shape = GetDeviceTopWindow()->mask();
+  int differing = 0;
+  for (int y = 0; y < one.height(); ++y) {
+    for (int x = 0; x < one.width(); ++x) {
+      for (int dy = 0; dy < kZoom; ++dy) {
+        for (int dx = 0; dx < kZoom; ++dx) {
+          const QPoint at(x * kZoom + dx, y * kZoom + dy);
+          const QRgb wanted = shape.contains(at) ? one.pixel(x, y) : qRgba(0, 0, 0, 0);
+          if (zoomed.pixel(at) != wanted) ++differing;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(qAlpha(zoomed.pixel(0, 0)), 0);
 }
 
 }  // namespace
