@@ -213,7 +213,8 @@ DomNode* AllocateNodeBlock(NodeArena* arena, uint32_t nameLength, ValueType valu
                            ZeroFill zeroFill) {
   DocumentHeapState& heap = Heap();
   size_t deviceBytes = DeviceNodeBytes(nameLength, valueType, valueCapacity);
-  if (arena == nullptr || deviceBytes > heap.ceiling || heap.bytesInUse > heap.ceiling - deviceBytes) {
+  const size_t ceiling = CeilingFor(arena);
+  if (arena == nullptr || deviceBytes > ceiling || heap.bytesInUse > ceiling - deviceBytes) {
     ReportOutOfMemory();
     return nullptr;
   }

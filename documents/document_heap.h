@@ -55,6 +55,8 @@ struct NodeArena {
   char* limit = nullptr;
   heap_detail::FreeBlock* freeLists[heap_detail::kClassCount] = {};
   size_t deviceBytes = 0;
+  // The document the heap keeps its reserve for (the start application).
+  bool usesReserve = false;
   NodeArena* next = nullptr;
   NodeArena* previous = nullptr;
 };
@@ -63,12 +65,23 @@ struct NodeArena {
 struct DocumentHeapState {
   size_t bytesInUse = 0;
   size_t ceiling = kDocumentHeapCeilingBytes;
+  size_t reserve = 0;  // bytes below the ceiling only a reserve arena may take
   NodeArena* arenas = nullptr;
   NodeArena* detached = nullptr;
   heap_detail::ChunkHeader* spareChunks = nullptr;
   size_t spareCount = 0;
 };
 extern constinit DocumentHeapState gDocumentHeap;
+
+// The ceiling that holds for blocks of arena: the heap's, less the reserve
+// unless arena is the one it is kept for.
+inline size_t CeilingFor(const NodeArena* arena) {
+  const DocumentHeapState& heap = gDocumentHeap;
+  if (arena != nullptr && arena->usesReserve) return heap.ceiling;
+  // A ceiling lowered far (tests, tools) keeps most of itself for the rest.
+  const size_t reserve = heap.reserve < heap.ceiling / 8 ? heap.reserve : heap.ceiling / 8;
+  return heap.ceiling - reserve;
+}
 
 // The bytes a node counts against the ceiling: the device's 40-byte fixed
 // part, the name, the value capacity and one spare byte after a text value.
@@ -106,7 +119,7 @@ inline DomNode* AllocateSmallNodeBlock(NodeArena* arena, uint32_t nameLength, Va
   size_t usable = sizeof(DomNode) + size_t{nameLength} + size_t{valueCapacity} + spare;
   size_t deviceBytes = kDeviceFixedBytes + size_t{nameLength} + size_t{valueCapacity} + spare;
   DocumentHeapState& heap = gDocumentHeap;
-  if (arena != nullptr && usable <= kFineClassLimit && heap.bytesInUse + deviceBytes <= heap.ceiling) {
+  if (arena != nullptr && usable <= kFineClassLimit && heap.bytesInUse + deviceBytes <= CeilingFor(arena)) {
     size_t rounded = (usable + kAlignment - 1) & ~(kAlignment - 1);
     FreeBlock*& list = arena->freeLists[rounded / kAlignment];
     char* block = nullptr;

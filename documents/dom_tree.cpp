@@ -21,6 +21,11 @@ DocumentList& Documents() {
   return list;
 }
 
+std::string& ReserveName() {
+  static std::string name;
+  return name;
+}
+
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -134,6 +139,11 @@ std::string_view DomNode::textView() const {
 
 int OpenDocumentHeap() { return CloseDocumentHeap(); }
 
+void SetDocumentHeapReserve(std::string_view name, size_t bytes) {
+  ReserveName().assign(name);
+  gDocumentHeap.reserve = bytes;
+}
+
 int CloseDocumentHeap() {
   Documents() = DocumentList{};
   ReleaseAllNodeBlocks();
@@ -144,6 +154,7 @@ DomNode* CreateDocument(std::string_view name) {
   if (name.size() >= UINT32_MAX) return nullptr;
   auto nameLength = static_cast<uint32_t>(name.size() + 1);
   NodeArena* arena = CreateNodeArena();
+  if (arena != nullptr && gDocumentHeap.reserve > 0 && name == ReserveName()) arena->usesReserve = true;
   DomNode* root = AllocateNodeBlock(arena, nameLength, ValueType::kContainer, 0, ZeroFill::kFixedPart);
   if (root == nullptr) {
     ReleaseNodeArena(arena);
@@ -329,6 +340,22 @@ DomNode* FindChild(const DomNode* node, std::string_view name) {
   if (node == nullptr) return nullptr;
   for (DomNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
     if (NameMatches(child, name)) return child;
+  }
+  return nullptr;
+}
+
+DomNode* FindChildElement(const DomNode* node, std::string_view name) {
+  if (node == nullptr) return nullptr;
+  for (DomNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
+    if (child->kind == NodeKind::kElement && NameMatches(child, name)) return child;
+  }
+  return nullptr;
+}
+
+DomNode* FindNextSiblingElement(const DomNode* node, std::string_view name) {
+  if (node == nullptr) return nullptr;
+  for (DomNode* sibling = node->nextSibling; sibling != nullptr; sibling = sibling->nextSibling) {
+    if (sibling->kind == NodeKind::kElement && NameMatches(sibling, name)) return sibling;
   }
   return nullptr;
 }

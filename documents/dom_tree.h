@@ -71,6 +71,10 @@ size_t DocumentHeapBytesInUse();
 // The ceiling that AllocateNode enforces; tools and benchmarks may raise it.
 void SetDocumentHeapCeiling(size_t bytes);
 size_t GetDocumentHeapCeiling();
+// Keeps the last bytes below the ceiling for the document named name alone,
+// so that no other document can take the memory it needs to load again.
+// Other documents see the ceiling less bytes; 0 bytes keeps nothing.
+void SetDocumentHeapReserve(std::string_view name, size_t bytes);
 
 // A zero-filled block of the given size for a node with nameLength and
 // valueCapacity as given; on exhaustion shows "Out of memory" and returns null.
@@ -126,6 +130,10 @@ DomNode* FindText(const DomNode* node);
 DomNode* FindChild(const DomNode* node, std::string_view name);
 // First following sibling whose name equals name (case-sensitive).
 DomNode* FindNextSiblingByName(const DomNode* node, std::string_view name);
+// The same two searches for elements only: where an element is wanted, an
+// attribute or text of that name (a configuration's "app=1") is passed over.
+DomNode* FindChildElement(const DomNode* node, std::string_view name);
+DomNode* FindNextSiblingElement(const DomNode* node, std::string_view name);
 // First element below node in document order whose `name` attribute equals
 // name (case-sensitive); an empty name finds nothing.
 DomNode* FindElementByName(const DomNode* node, std::string_view name);

@@ -73,8 +73,8 @@ int ReadConstraints(const DomNode* component, GridConstraints* constraints) {
 }
 
 int ReadWrittenConstraints(const DomNode* component, GridConstraints* constraints) {
-  const DomNode* gbc = FindChild(component, "gbc");
-  if (gbc == nullptr || gbc->kind != NodeKind::kElement) return kFailed;
+  const DomNode* gbc = FindChildElement(component, "gbc");
+  if (gbc == nullptr) return kFailed;
   GridConstraints c;
   ReadConstraint(gbc, "gridX", &c.gridX);
   ReadConstraint(gbc, "gridY", &c.gridY);

@@ -42,8 +42,8 @@ int ReadBorderInfo(DomNode* panel, BorderInfo* info) {
   }
   DomNode* property = FindBorderProperty(panel);
   if (property == nullptr) return kFailed;
-  DomNode* border = FindChild(property, "border");
-  if (border == nullptr || border->kind != NodeKind::kElement) return kFailed;
+  DomNode* border = FindChildElement(property, "border");
+  if (border == nullptr) return kFailed;
   bool found = false;
   int type = GetIntAttribute(border, "borderType", &found);
   if (!found) return kFailed;

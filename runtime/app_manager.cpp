@@ -60,6 +60,10 @@ int FetchAndParse(std::string_view appName, DomNode* document, const DownloadMes
   }
   DomNode* root = document;
   if (ParseApplication(appName, CurrentResponseText(), &root) != 0) {
+    // What a failed parse built (up to the whole heap, for a document too big
+    // for it) goes: the memory is needed to show an application again, and
+    // a half-read `app` would be invoked at the next opening.
+    DropAppElement(document);
     ReportError(7409, messages.noParse);
     return kFailed;
   }
@@ -114,7 +118,9 @@ int OpenAppFromConfig(std::string_view location) {
 
   std::string name;
   int status = FetchConfiguration(location);
-  if (status == 0) status = LoadAppConfig(CurrentResponseText(), name, kLocationConfigNameCapacity);
+  if (status == 0) {
+    status = LoadAppConfig(CurrentResponseText(), name, kLocationConfigNameCapacity, StoredName::kKeptAside);
+  }
   if (status == 0) status = InstallAndRunApplication(name);
   if (status != 0) {
     ReportError(5783, "Can't open app.");
@@ -144,16 +150,39 @@ int PostOpenApplication(std::string_view name) {
 
 const std::string& GetPendingAppName() { return pendingAppName; }
 
-int InvokePendingApplication() {
-  ShowProgress("Invoking application...");
-  const std::string name = pendingAppName;
-  // The start application comes from memory, its store file or its text,
-  // never from an application's server (one that deleted it could serve its
-  // own, which would then show at every start).
-  if (name == kStartAppName) {
-    LoadDefaultApplication();
-    return kOk;
+namespace {
+
+// What was on screen when an opening began, so that a failed one can put it back.
+struct OpenedFrom {
+  std::string appName;
+  DomNode* document;
+  DomNode* app;
+  DomNode* frame;
+  bool boldLabels;
+};
+
+// After an opening failed: an application whose frame came up stays; a
+// caller that was not closed (sys.LoadApp) is current again with its frame;
+// otherwise the start application is shown, so the reader is never left
+// without a frame.
+void RecoverFromFailedOpen(std::string_view name, const OpenedFrom& from) {
+  const DomNode* frameDocument = DocumentOf(GetCurrentFrame());
+  if (frameDocument != nullptr && frameDocument == FindDocument(name)) return;
+  RuntimeState& state = GetRuntimeState();
+  if (from.document != nullptr && from.frame != nullptr && GetCurrentFrame() == from.frame &&
+      FindDocument(from.appName) == from.document) {
+    state.currentDocument = from.document;
+    state.currentApp = from.app;
+    state.boldLabels = from.boldLabels;
+    SetCurrentAppName(from.appName);
+    return;
   }
+  LoadDefaultApplication();
+}
+
+// The opening itself: the loaded document, else its store file, else a new
+// one fetched from the running application's root.
+int OpenPendingApplication(const std::string& name) {
   DomNode* document = FindDocument(name);
   if (document == nullptr && LoadDocument(name, &document) != 0) {
     // A damaged store file leaves a partial tree; it must not run.
@@ -173,9 +202,29 @@ int InvokePendingApplication() {
     if (document == nullptr || SetAttribute(document, "AppRootDir", rootDir.c_str()) != 0) return kFailed;
     if (DownloadApplication(document) != 0) return kFailed;
   }
-  if (FindChild(document, "app") == nullptr && DownloadApplication(document) != 0) return kFailed;
+  if (FindChildElement(document, "app") == nullptr && DownloadApplication(document) != 0) return kFailed;
   GetRuntimeState().boldLabels = GetBoolAttribute(document, "BoldLabels");
   return InvokeApplication(document, name);
+}
+
+}  // namespace
+
+int InvokePendingApplication() {
+  ShowProgress("Invoking application...");
+  const std::string name = pendingAppName;
+  // The start application comes from memory, its store file or its text,
+  // never from an application's server (one that deleted it could serve its
+  // own, which would then show at every start).
+  if (name == kStartAppName) {
+    LoadDefaultApplication();
+    return kOk;
+  }
+  const RuntimeState& state = GetRuntimeState();
+  const OpenedFrom from{state.currentAppName, state.currentDocument, state.currentApp, GetCurrentFrame(),
+                        state.boldLabels};
+  const int status = OpenPendingApplication(name);
+  if (status != kOk) RecoverFromFailedOpen(name, from);
+  return status;
 }
 
 int DownloadApplication(DomNode* document) {

@@ -62,7 +62,7 @@ int ParseApplication(std::string_view name, std::string_view text, DomNode** doc
   buffer.push_back('\0');
   ParseResult result;
   if (int status = ParseDocument(name, buffer.data(), document, &result); status != 0) return status;
-  DomNode* appElement = FindChild(*document, "app");
+  DomNode* appElement = FindChildElement(*document, "app");
   if (appElement == nullptr) return kNotFound;
   if (int status = CompileFromText(appElement); status != kOk) return status;
   if (IsDocumentCacheEnabled()) SaveDocument(*document);
@@ -85,7 +85,7 @@ int RunByteCode(std::string_view appName, std::span<const char> block) {
 int InvokeApplication(DomNode* document, std::string_view appName) {
   RuntimeState& state = GetRuntimeState();
   ShowProgress("Invoking application...");
-  DomNode* appElement = FindChild(document, "app");
+  DomNode* appElement = FindChildElement(document, "app");
   if (appElement == nullptr) {
     ReportError(kErrorAppElementMissing, "App element missing");
     return kNotFound;
@@ -172,7 +172,7 @@ int DropDocument(DomNode* root) {
 int DropAppElement(DomNode* document) {
   if (document == nullptr) return kFailed;
   DeleteAppObject(std::string(document->nameView()));
-  DomNode* app = FindChild(document, "app");
+  DomNode* app = FindChildElement(document, "app");
   if (app == nullptr) return kOk;
   if (TablesReferTo(app)) ResetTables();
   return DeleteNode(app);
@@ -184,7 +184,7 @@ EventResult DispatchEvent(DomNode* element, std::string_view eventName) {
 
 EventResult DispatchEventFrom(DomNode* holder, std::string_view eventName, const DomNode* source) {
   RuntimeState& state = GetRuntimeState();
-  DomNode* event = FindChild(holder, eventName);
+  DomNode* event = FindChildElement(holder, eventName);
   if (event == nullptr) return EventResult::kNotHandled;
   std::string taskNames;
   if (GetAttribute(event, "taskNames", taskNames, kTaskNamesCapacity) != kOk) return EventResult::kNotHandled;

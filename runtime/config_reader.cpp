@@ -121,7 +121,7 @@ std::optional<std::string_view> TrimValue(std::string_view text) {
   return trimmed;
 }
 
-int LoadAppConfig(std::string_view text, std::string& name, size_t capacity) {
+int LoadAppConfig(std::string_view text, std::string& name, size_t capacity, StoredName stored) {
   name.clear();
   ConfigText config = ReadConfigText(text);
   if (!config.appName || config.appName->empty()) return FailInvalid(name);
@@ -134,7 +134,7 @@ int LoadAppConfig(std::string_view text, std::string& name, size_t capacity) {
                       "\"ApplicationMenu\" is the start application; no configuration can replace it.");
     return kFailed;
   }
-  if (FindDocument(appName) != nullptr) {
+  if (FindDocument(appName) != nullptr || (stored == StoredName::kInstalled && StoreFileExists(appName))) {
     ReportError(5349, "Application already installed");
     return FailInvalid(name);
   }
@@ -157,9 +157,10 @@ int LoadAppConfig(std::string_view text, std::string& name, size_t capacity) {
       return FailInvalid(name);
     }
   }
-  // With the store off (a configuration from the command line) the file of
-  // an installed application of the same name keeps its document and values.
-  if (IsDocumentCacheEnabled() || !StoreFileExists(appName)) SaveDocument(root);
+  // A configuration kept aside (from the command line) never replaces the
+  // file of an installed application of the same name: it keeps its document
+  // and values. Every other name reaching here has no file yet.
+  if (!StoreFileExists(appName)) SaveDocument(root);
 
   name = appName.substr(0, capacity > 0 ? capacity - 1 : 0);
   return kOk;

@@ -40,14 +40,25 @@ ConfigText ReadConfigText(std::string_view text);
 // when only spaces and tabs were there.
 std::optional<std::string_view> TrimValue(std::string_view text);
 
+// What an application already in the store means to a new configuration.
+enum class StoredName {
+  // Installed: refused like a loaded name, so that no script ever installs
+  // over an application (its saved values and its root would be lost).
+  kInstalled,
+  // A configuration the user opens from the command line runs with the store
+  // off: it may share the name and leaves the stored file as it is.
+  kKeptAside,
+};
+
 // Reads the configuration and installs it: a new loaded document named after
 // the application, one text attribute per trimmed pair, written to the store
 // (with the store off only when no file of that name is there, so an installed
 // application keeps its file). On success returns 0 and sets name to the
 // application name cut to capacity - 1 characters. On failure reports 5303
-// (after 5349 when the name is already loaded; with a reason when it is the
-// start application's), leaves no document behind and writes nothing; name is
-// then "".
-int LoadAppConfig(std::string_view text, std::string& name, size_t capacity);
+// (after 5349 when the name is already loaded or, with kInstalled, stored;
+// with a reason when it is the start application's), leaves no document
+// behind and writes nothing; name is then "".
+int LoadAppConfig(std::string_view text, std::string& name, size_t capacity,
+                  StoredName stored = StoredName::kInstalled);
 
 }  // namespace tovrel

@@ -153,6 +153,7 @@ int StartRuntime() {
   if (state.started) return 0;
   state.started = true;
   ShowProgress("Opening document cache...");
+  SetDocumentHeapReserve(kStartAppName, kStartAppHeapReserveBytes);
   OpenDocumentHeap();
   RestrictStoreModes();
   RemoveStaleTemporaries();

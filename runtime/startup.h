@@ -2,6 +2,7 @@
 // application, and taking everything down again at the end of the run.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,10 @@ namespace tovrel {
 
 constexpr int kErrorLoadDefault = 7004;  // "Failed to load default application"
 constexpr std::string_view kStartAppName = "ApplicationMenu";
+// Document heap bytes kept for the start application alone, so that a
+// document that filled the heap never keeps it from loading again. The
+// built-in one takes under 16 KB; the rest is for a replacement file.
+constexpr size_t kStartAppHeapReserveBytes = 256 * 1024;
 
 // Opens the document heap, starts the script engine with every host object
 // and opens the network; installs the runtime's window callbacks. Returns the

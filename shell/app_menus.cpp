@@ -37,13 +37,13 @@ void SetAppMenuBase(unsigned firstId) {
 }
 
 void BuildAppMenus(const DomNode* frame) {
-  const DomNode* menubar = FindChild(frame, "menubar");
+  const DomNode* menubar = FindChildElement(frame, "menubar");
   if (!menubar) return;
-  for (DomNode* menu = FindChild(menubar, "menu"); menu; menu = FindNextSiblingByName(menu, "menu")) {
+  for (DomNode* menu = FindChildElement(menubar, "menu"); menu; menu = FindNextSiblingElement(menu, "menu")) {
     std::string text;
     if (GetAttribute(menu, "text", text, kMenuTextCapacity) != kOk) continue;
     if (strcasecmp(text.c_str(), "Options") != 0) continue;
-    for (DomNode* item = FindChild(menu, "menuitem"); item; item = FindNextSiblingByName(item, "menuitem")) {
+    for (DomNode* item = FindChildElement(menu, "menuitem"); item; item = FindNextSiblingElement(item, "menuitem")) {
       AddAppMenuItem(item);
     }
   }

@@ -259,6 +259,42 @@ TEST_F(DomTreeTest, NameSearchesFollowTheirBuffersAndCase) {
   EXPECT_EQ(FindAttribute(nullptr, "x"), nullptr);
 }
 
+// A configuration's pair "app=1" is an attribute of the root, before the
+// downloaded `app` element: the element searches pass it (and text) over.
+TEST_F(DomTreeTest, ElementSearchesPassOverAttributesAndTextsOfTheName) {
+  DomNode* root = CreateDocument("doc");
+  Attribute(root, "app", "1");
+  InsertChild(root, -1, NodeKind::kText, "app", ValueType::kText, 2, "t");
+  EXPECT_EQ(FindChildElement(root, "app"), nullptr);
+  DomNode* app = Element(root, "app");
+  DomNode* other = Element(root, "menu");
+  Attribute(root, "menu", "late");
+  DomNode* menu = Element(root, "menu");
+  EXPECT_EQ(FindChildElement(root, "app"), app);
+  EXPECT_NE(FindChild(root, "app"), app);  // the search of any kind still takes the first
+  EXPECT_EQ(FindNextSiblingElement(other, "menu"), menu);
+  EXPECT_EQ(FindNextSiblingElement(menu, "menu"), nullptr);
+  EXPECT_EQ(FindChildElement(nullptr, "app"), nullptr);
+}
+
+TEST_F(DomTreeTest, TheReserveIsLeftForItsDocumentAlone) {
+  SetDocumentHeapCeiling(DocumentHeapBytesInUse() + 16'000);
+  SetDocumentHeapReserve("Menu", 1'000);
+  DomNode* other = CreateDocument("Other");
+  ASSERT_NE(other, nullptr);
+  const std::string block(100, 'x');
+  while (InsertChild(other, -1, NodeKind::kAttribute, "a", ValueType::kText, 101, block.c_str()) != nullptr) {
+  }
+  EXPECT_GE(GetDocumentHeapCeiling() - DocumentHeapBytesInUse(), 1'000u);
+  DomNode* menu = CreateDocument("Menu");
+  ASSERT_NE(menu, nullptr);
+  int taken = 0;
+  while (InsertChild(menu, -1, NodeKind::kAttribute, "a", ValueType::kText, 101, block.c_str()) != nullptr) ++taken;
+  EXPECT_GE(taken, 6);
+  EXPECT_LE(GetDocumentHeapCeiling() - DocumentHeapBytesInUse(), 200u);
+  SetDocumentHeapReserve("", 0);
+}
+
 TEST_F(DomTreeTest, ChildSearchesStopAtAForeignChild) {
   DomNode* root = CreateDocument("doc");
   DomNode* a = Element(root, "a");

@@ -266,9 +266,11 @@ TEST_F(AppManagerTest, PendingOpenWaitsForTheMessageAndCutsTheName) {
   EXPECT_EQ(windows_.queue.front().second, platform::kMsgOpenPending);
   EXPECT_TRUE(Boxes().empty());
 
-  // Nothing loaded, nothing stored, nothing running.
+  // Nothing loaded, nothing stored, nothing running: the start application
+  // comes instead (its frame needs the content window this test has not).
   DeliverPostedMessages();
-  EXPECT_EQ(ErrorNumbers(), (std::vector<int>{7404}));
+  EXPECT_EQ(ErrorNumbers(), (std::vector<int>{7404, 7034}));
+  EXPECT_EQ(GetCurrentAppName(), "ApplicationMenu");
 }
 
 TEST_F(AppManagerTest, PendingOpenOfAnUnknownNameFetchesItFromTheRunningApplicationsRoot) {

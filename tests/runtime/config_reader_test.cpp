@@ -166,6 +166,37 @@ TEST_F(LoadAppConfigTest, SecondInstallOfALoadedNameFailsAndKeepsTheFirst) {
   EXPECT_EQ(value, "1");
 }
 
+// The victim is in the store but not loaded (a new run): a configuration of
+// the same name would move its root and lose its saved values.
+TEST_F(LoadAppConfigTest, NameInTheStoreCountsAsInstalledAndItsFileStaysAsItWas) {
+  std::string name;
+  ASSERT_EQ(LoadAppConfig("appname=Victim\nAppRootDir=http://127.0.0.1/victim\n", name, kScriptConfigNameCapacity),
+            0);
+  CloseDocumentHeap();
+  OpenDocumentHeap();
+  platform::ClearRecordedMessages();
+
+  EXPECT_NE(LoadAppConfig("appname=Victim\nAppRootDir=/tmp/attacker\n", name, kScriptConfigNameCapacity), 0);
+  EXPECT_EQ(name, "");
+  EXPECT_EQ(ErrorNumbers(), (std::vector<int>{5349, 5303}));
+  EXPECT_EQ(GetDocumentCount(), 0);
+  DomNode* stored = nullptr;
+  ASSERT_EQ(LoadDocument("Victim", &stored), 0);
+  EXPECT_EQ(AttributesOf(stored), (Pairs{{"appname", "Victim"}, {"AppRootDir", "http://127.0.0.1/victim"}}));
+
+  // A configuration the user opens from the command line keeps the file aside.
+  CloseDocumentHeap();
+  OpenDocumentHeap();
+  EXPECT_EQ(LoadAppConfig("appname=Victim\nAppRootDir=/tmp/other\n", name, kLocationConfigNameCapacity,
+                          StoredName::kKeptAside),
+            0);
+  EXPECT_EQ(name, "Victim");
+  CloseDocumentHeap();
+  OpenDocumentHeap();
+  ASSERT_EQ(LoadDocument("Victim", &stored), 0);
+  EXPECT_EQ(AttributesOf(stored), (Pairs{{"appname", "Victim"}, {"AppRootDir", "http://127.0.0.1/victim"}}));
+}
+
 TEST_F(LoadAppConfigTest, InvalidConfigurationsInstallAndWriteNothing) {
   const std::pair<const char*, const char*> cases[] = {
       {"no appname", "AppRootDir=http://h/\n"},
