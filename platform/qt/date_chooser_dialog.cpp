@@ -1,8 +1,11 @@
 #include "platform/qt/date_chooser_dialog.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QPointer>
 #include <QScreen>
+#include <QTableView>
 #include <QTextCharFormat>
 
 #include "platform/qt/dialog_units.h"
@@ -14,6 +17,7 @@ namespace {
 // The calendar's range: the years a four-digit "%04d" holds from 100 on.
 const QDate kFirstDay(100, 1, 1);
 const QDate kLastDay(9999, 12, 31);
+constexpr int kDaysInWeek = 7;
 
 void Place(QWidget* widget, const QFont& font, const DialogItem& item) {
   widget->setGeometry(DialogRect(font, item.x, item.y, item.width, item.height));
@@ -27,6 +31,30 @@ QPoint Position(const QWidget* field, const QSize& size) {
   at.setX(std::max(device.left(), std::min(at.x(), device.right() + 1 - size.width())));
   at.setY(std::max(device.top(), std::min(at.y(), device.bottom() + 1 - size.height())));
   return at;
+}
+
+// The weekday names of the header: the short ones when each fits its
+// column with a pixel to spare on either side, else single letters.
+QCalendarWidget::HorizontalHeaderFormat HeaderFormat(const QCalendarWidget* calendar, int columnWidth) {
+  const QFontMetrics metrics(calendar->font());
+  for (int day = Qt::Monday; day <= Qt::Sunday; ++day) {
+    const QString name = calendar->locale().dayName(day, QLocale::ShortFormat);
+    if (metrics.horizontalAdvance(name) + 2 > columnWidth) return QCalendarWidget::SingleLetterDayNames;
+  }
+  return QCalendarWidget::ShortDayNames;
+}
+
+// Makes the month fit the calendar's place: seven columns of days without
+// week numbers, and the header row and six week rows sharing the height
+// below the month and year, however small the toolkit would rather have them.
+void FitMonth(QCalendarWidget* calendar, const QRect& place) {
+  calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+  calendar->setHorizontalHeaderFormat(HeaderFormat(calendar, place.width() / kDaysInWeek));
+  if (auto* days = calendar->findChild<QTableView*>()) {
+    days->horizontalHeader()->setMinimumSectionSize(1);
+    days->verticalHeader()->setMinimumSectionSize(1);
+  }
+  calendar->setMinimumSize(1, 1);
 }
 
 }  // namespace
@@ -48,6 +76,7 @@ DateChooserDialog::DateChooserDialog(QWidget* owner, std::optional<CalendarDate>
   const QDate start = initial ? QDate(initial->year, initial->month, initial->day) : QDate();
   calendar_->setSelectedDate(start.isValid() ? start : QDate::currentDate());
   Place(calendar_, face, kDateChooserCalendar);
+  FitMonth(calendar_, calendar_->geometry());
 
   ok_ = new QPushButton(QStringLiteral("OK"), this);
   ok_->setDefault(true);

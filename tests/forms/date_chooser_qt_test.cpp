@@ -3,7 +3,10 @@
 // field, and that closing it never opens it again.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QHeaderView>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -376,6 +379,80 @@ TEST_F(DateChooserQtTest, LeavingTheFrameOpensNoDialog) {
   windows_->RunCallback([this] { SetFrameVisible(FindElementByName(root_, "fOther"), Visibility::kShown); });
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
   EXPECT_EQ(dialogs_, 0);
+}
+
+// August 2026 begins on a Saturday and has 31 days: six week rows whether
+// weeks begin on Sunday or on Monday. In the reader's style and in the
+// test's own, at the first opening and after another month was shown,
+// every day of it lies whole inside the calendar, shows its number and is
+// chosen by a click on it, and the weekday names are whole; there is no
+// column of week numbers.
+TEST_F(DateChooserQtTest, EveryDayOfASixWeekMonthIsShownWholeAndCanBeChosen) {
+  const QString before = QApplication::style()->name();
+  for (const char* styleName : {"Windows", "Fusion"}) {
+    SCOPED_TRACE(styleName);
+    QApplication::setStyle(QStyleFactory::create(QString::fromLatin1(styleName)));
+    for (bool later : {false, true}) {
+      SCOPED_TRACE(later ? "later" : "first opening");
+      DateChooserDialog dialog(nullptr, later ? CalendarDate{2026, 2, 10} : CalendarDate{2026, 8, 15});
+      dialog.show();
+      QApplication::processEvents();
+      if (later) {
+        dialog.Calendar()->setCurrentPage(2026, 8);
+        QApplication::processEvents();
+      }
+      auto* view = dialog.Calendar()->findChild<QTableView*>();
+      ASSERT_NE(view, nullptr);
+      QAbstractItemModel* model = view->model();
+      ASSERT_EQ(model->columnCount(), 7);  // the days of the week, nothing else
+      ASSERT_EQ(model->rowCount(), 7);     // the weekday names and six weeks
+      const QRect shown = view->viewport()->rect();
+      const QImage picture = view->viewport()->grab().toImage();
+      const QFontMetrics metrics(view->font());
+      const QColor paper = picture.pixelColor(shown.center().x(), shown.bottom());
+      auto inked = [&](const QRect& cell) {
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+          for (int x = cell.left(); x <= cell.right(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (std::abs(c.red() - paper.red()) + std::abs(c.green() - paper.green()) +
+                    std::abs(c.blue() - paper.blue()) > 200) {
+              return true;
+            }
+          }
+        }
+        return false;
+      };
+      for (int column = 0; column < 7; ++column) {
+        const QModelIndex name = model->index(0, column);
+        const QRect cell = view->visualRect(name);
+        EXPECT_TRUE(shown.contains(cell)) << column;
+        EXPECT_LE(metrics.horizontalAdvance(name.data().toString()), cell.width()) << column;
+        EXPECT_LE(metrics.height(), cell.height()) << column;
+        EXPECT_TRUE(inked(cell)) << column;
+      }
+      int days = 0;
+      for (int row = 1; row < 7; ++row) {
+        for (int column = 0; column < 7; ++column) {
+          const QModelIndex index = model->index(row, column);
+          const QRect cell = view->visualRect(index);
+          const int day = index.data().toInt();
+          // Days before the 1st and after the 31st belong to July and September.
+          if ((row == 1 && day > 7) || (row >= 5 && day < 15)) continue;
+          ++days;
+          SCOPED_TRACE(day);
+          EXPECT_TRUE(shown.contains(cell));
+          EXPECT_LE(metrics.height(), cell.height());
+          EXPECT_LE(metrics.horizontalAdvance(QString::number(day)), cell.width());
+          EXPECT_TRUE(inked(cell));
+          QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+          EXPECT_EQ(dialog.Selection(), (CalendarDate{2026, 8, day}));
+        }
+      }
+      EXPECT_EQ(days, 31);
+      dialog.CancelButton()->click();
+    }
+  }
+  QApplication::setStyle(QStyleFactory::create(before));
 }
 
 }  // namespace
