@@ -8,7 +8,7 @@
 # An installed reader finds share/tovrel from its own place (../share/tovrel),
 # so an unpacked package runs where it lies.
 
-foreach(tool tovrel-dump tovrel-lint tovrel-pack)
+foreach(tool tovrel-dump tovrel-lint tovrel-pack tovrel-test)
   if(TARGET ${tool})
     install(TARGETS ${tool} RUNTIME DESTINATION bin)
   endif()

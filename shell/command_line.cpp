@@ -30,6 +30,7 @@ constexpr FlagOption kFlagOptions[] = {
     {"--help", &CommandLine::help},
     {"--version", &CommandLine::version},
     {"--headless", &CommandLine::headless},
+    {"--update-screenshots", &CommandLine::updateScreenshots},
 };
 
 }  // namespace
@@ -77,6 +78,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& words) {
   if (line.error.empty() && (line.screenshotFile || line.actionsFile) && !line.headless) {
     line.error = "--screenshot and --actions need --headless";
   }
+  if (line.error.empty() && line.updateScreenshots && !line.actionsFile) {
+    line.error = "--update-screenshots needs --headless --actions";
+  }
   if (line.error.empty() && line.recordFile && line.headless) {
     line.error = "--record records what a user does in a windowed run; a headless run replays with --actions";
   }
@@ -98,6 +102,8 @@ std::string UsageText(const std::string& program) {
          "                       $XDG_DATA_HOME/tovrel/cache)\n"
          "  --screenshot FILE    with --headless: write the device picture and exit\n"
          "  --actions FILE       with --headless: drive the application from FILE\n"
+         "  --update-screenshots with --actions: expect screenshot writes its reference\n"
+         "                       pictures instead of comparing\n"
          "  --record FILE        write every action of this (windowed) run to FILE as\n"
          "                       an actions file for --headless --actions\n"
          "  --start-url URL      the start application's URL\n"

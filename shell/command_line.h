@@ -15,6 +15,7 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   bool headless = false;
+  bool updateScreenshots = false;  // `expect screenshot` rewrites its reference pictures
   std::optional<std::string> cacheDirectory;
   std::optional<std::string> screenshotFile;
   std::optional<std::string> actionsFile;

@@ -45,6 +45,7 @@ int RunHeadless(const HeadlessRequest& request) {
   int status = 0;
   if (!request.actionsFile.empty()) {
     HeadlessRunner runner(stdout, stderr);
+    if (request.updateScreenshots) runner.SetReferenceUpdate(ReferenceUpdate::kRewrite);
     status = runner.RunFile(request.actionsFile);
   }
   if (status == 0 && !runEnded && !request.screenshotFile.empty() && GetDeviceWindow()) {

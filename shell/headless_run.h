@@ -8,6 +8,7 @@ namespace tovrel {
 
 struct HeadlessRequest {
   std::string actionsFile;     // empty: no actions
+  bool updateScreenshots = false;
   std::string screenshotFile;  // empty: no picture at the end
 };
 

@@ -11,6 +11,9 @@
 
 #include <QPointer>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -30,8 +33,10 @@
 #include "platform/qt/date_chooser_dialog.h"
 #include "platform/qt/qt_window_system.h"
 #include "shell/app_menus.h"
+#include "shell/expect_report.h"
 #include "shell/headless_run.h"
 #include "shell/screen_state.h"
+#include "shell/screenshot_compare.h"
 #include "shell/shell_windows.h"
 #include "shell/title_strip.h"
 #include "table/grid_data.h"
@@ -62,6 +67,7 @@ struct Failure {
   enum class Kind { kAction, kMismatch };
   std::string reason;
   Kind kind = Kind::kAction;  // a mismatch is printed as it is, without the action word
+  std::string detail = {};    // further lines: the screen around it, wanted and got
 };
 
 QWidget* WidgetOf(platform::WindowHandle window) {
@@ -334,6 +340,9 @@ class HeadlessRunner::Session {
  private:
   std::optional<Control> FindControl(const std::string& name, std::optional<Failure>* failure);
   void Dump();
+  // The lines `dump` prints for the screen, without the boxes.
+  std::vector<std::string> ScreenLines();
+  void ExpectScreenshot(const Action& action, std::optional<Failure>* failure);
   void Expect(const Action& action, std::optional<Failure>* failure);
   std::optional<std::string> Actual(const std::string& what, std::optional<Failure>* failure);
   // The text of a table cell for `expect NAME.cell R C TEXT`; *wanted comes in
@@ -368,12 +377,16 @@ std::optional<Control> HeadlessRunner::Session::FindControl(const std::string& n
   return std::nullopt;
 }
 
+std::vector<std::string> HeadlessRunner::Session::ScreenLines() {
+  std::vector<std::string> lines = {"title " + QuoteText(TitleShown()), "status " + QuoteText(StatusShown()),
+                                    "frame " + (FrameShown().empty() ? std::string("-") : FrameShown())};
+  for (const Control& control : ShownControls()) lines.push_back(DumpLine(control));
+  return lines;
+}
+
 void HeadlessRunner::Session::Dump() {
   std::FILE* out = runner_.out_;
-  std::fprintf(out, "title %s\n", QuoteText(TitleShown()).c_str());
-  std::fprintf(out, "status %s\n", QuoteText(StatusShown()).c_str());
-  std::fprintf(out, "frame %s\n", FrameShown().empty() ? "-" : FrameShown().c_str());
-  for (const Control& control : ShownControls()) std::fprintf(out, "%s\n", DumpLine(control).c_str());
+  for (const std::string& line : ScreenLines()) std::fprintf(out, "%s\n", line.c_str());
   const std::vector<platform::MessageRecord>& boxes = platform::RecordedMessages();
   for (size_t i = std::min(boxesDumped_, boxes.size()); i < boxes.size(); ++i) {
     std::fprintf(out, "box %s\n", QuoteText(platform::FormatMessageRecord(boxes[i])).c_str());
@@ -417,8 +430,44 @@ std::optional<std::string> HeadlessRunner::Session::Actual(const std::string& wh
   return std::nullopt;
 }
 
+void HeadlessRunner::Session::ExpectScreenshot(const Action& action, std::optional<Failure>* failure) {
+  // "FILE.png [N]": the reference, relative to the actions file, and the
+  // pixels allowed to differ.
+  std::string file = action.text;
+  long allowed = 0;
+  const size_t blank = file.find_last_of(' ');
+  if (blank != std::string::npos && blank + 1 < file.size() &&
+      file.find_first_not_of("0123456789", blank + 1) == std::string::npos && file.size() - blank - 1 <= 9) {
+    allowed = std::stol(file.substr(blank + 1));
+    file = file.substr(0, blank);
+  }
+  if (file.empty()) {
+    *failure = Failure{"expect screenshot needs a reference picture: expect screenshot FILE.png [N]"};
+    return;
+  }
+  if (file.front() != '/') file = runner_.folder_ + file;
+  char scratch[] = "/tmp/tovrel-screen-XXXXXX";
+  const int fd = mkstemp(scratch);
+  if (fd < 0) {
+    *failure = Failure{"cannot make a scratch picture"};
+    return;
+  }
+  close(fd);
+  const std::string actual = std::string(scratch) + ".png";
+  std::rename(scratch, actual.c_str());
+  PictureComparison comparison;
+  if (runner_.host_->SaveScreenshot(actual)) {
+    comparison = CompareWithReference(actual, file, allowed, runner_.referenceUpdate_);
+  } else {
+    comparison.failure = "the screen's picture could not be taken";
+  }
+  std::remove(actual.c_str());
+  if (!comparison.matched) *failure = Failure{"expect failed: screenshot: " + comparison.failure, Failure::Kind::kMismatch};
+}
+
 void HeadlessRunner::Session::Expect(const Action& action, std::optional<Failure>* failure) {
   if (action.target == "serial") return ExpectSerial(action, failure);
+  if (action.target == "screenshot") return ExpectScreenshot(action, failure);
   std::string wanted = action.text;
   std::string what = action.target;
   std::optional<std::string> actual;
@@ -429,7 +478,7 @@ void HeadlessRunner::Session::Expect(const Action& action, std::optional<Failure
   }
   if (!actual || *actual == wanted) return;
   *failure = Failure{"expect failed: " + what + ": wanted " + QuoteText(wanted) + ", got " + QuoteText(*actual),
-                     Failure::Kind::kMismatch};
+                     Failure::Kind::kMismatch, MismatchDetail(ScreenLines(), what, wanted, *actual)};
 }
 
 std::optional<std::string> HeadlessRunner::Session::CellText(const std::string& name, std::string* wanted,
@@ -764,6 +813,8 @@ int HeadlessRunner::RunFile(const std::string& path) {
   std::stringstream text;
   text << file.rdbuf();
   fileName_ = path;
+  const size_t slash = path.rfind('/');
+  folder_ = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   ActionsParse parse = ParseActions(text.str());
   if (!parse.ok()) {
     std::fprintf(err_, "%s:%d: %s\n", fileName_.c_str(), parse.errorLine, parse.error.c_str());
@@ -781,6 +832,7 @@ int HeadlessRunner::Run(const std::vector<Action>& actions) {
       std::string where = fileName_ + ":" + std::to_string(action.line) + ": ";
       if (failure->kind == Failure::Kind::kAction) where += std::string(ActionWord(action.kind)) + ": ";
       std::fprintf(err_, "%s%s\n", where.c_str(), failure->reason.c_str());
+      std::fputs(failure->detail.c_str(), err_);
       std::fflush(err_);
       return kRunnerFailed;
     }

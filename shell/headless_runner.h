@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shell/actions_file.h"
+#include "shell/screenshot_compare.h"
 
 namespace tovrel {
 
@@ -57,11 +58,16 @@ class HeadlessRunner {
   // kRunnerPassed, or kRunnerFailed at the first failing action.
   int Run(const std::vector<Action>& actions);
 
+  // kRewrite: `expect screenshot` writes its reference pictures instead of comparing.
+  void SetReferenceUpdate(ReferenceUpdate update) { referenceUpdate_ = update; }
+
  private:
   class Session;
   std::FILE* out_;
   std::FILE* err_;
   std::string fileName_ = "actions";  // the file being run, for line references
+  std::string folder_;                 // its folder with a final "/", for reference pictures
+  ReferenceUpdate referenceUpdate_ = ReferenceUpdate::kCompare;
   std::unique_ptr<RunnerHost> ownHost_;
   RunnerHost* host_;
 };

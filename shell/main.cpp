@@ -296,6 +296,7 @@ int Run(int argc, char** argv) {
   if (runsHeadless) {
     HeadlessRequest request;
     request.actionsFile = line.actionsFile.value_or("");
+    request.updateScreenshots = line.updateScreenshots;
     request.screenshotFile = line.screenshotFile.value_or("");
     status = RunHeadless(request);
   } else {

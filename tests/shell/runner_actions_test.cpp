@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/actions_file.h"
+#include "shell/expect_report.h"
 
 namespace tovrel {
 namespace {
@@ -199,6 +200,52 @@ TEST(ActionsFile, QuotesTextWithCEscapes) {
       {std::string("a\0b", 3), "\"a\\x00b\""},
   };
   for (const Case& c : cases) EXPECT_EQ(QuoteText(c.text), c.quoted);
+}
+
+}  // namespace
+}  // namespace tovrel
+
+namespace tovrel {
+namespace {
+
+TEST(ExpectReportTest, LineDiffOfWantedAndGot) {
+  struct Case {
+    const char* name;
+    const char* wanted;
+    const char* got;
+    std::vector<std::string> diff;
+  };
+  const std::vector<Case> cases = {
+      {"equal", "a\nb", "a\nb", {"  \"a\"", "  \"b\""}},
+      {"one line changed", "a\nb\nc", "a\nx\nc", {"  \"a\"", "- \"b\"", "+ \"x\"", "  \"c\""}},
+      {"a line missing", "a\nb\nc", "a\nc", {"  \"a\"", "- \"b\"", "  \"c\""}},
+      {"a line more", "a", "a\nb", {"  \"a\"", "+ \"b\""}},
+      {"quotes and tabs escaped", "x\ty", "x\"y", {"- \"x\\ty\"", "+ \"x\\\"y\""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LineDiff(c.wanted, c.got), c.diff) << c.name;
+}
+
+TEST(ExpectReportTest, TheScreenAroundWhatWasExpected) {
+  const std::vector<std::string> screen = {"title \"T\"", "status \"S\"", "frame f",  "label l1 0 0 1 1 visible=true",
+                                           "textfield tfName 0 0 1 1 visible=true text=\"Bo\"",
+                                           "button b1 0 0 1 1 visible=true", "button b2 0 0 1 1 visible=true",
+                                           "button b3 0 0 1 1 visible=true"};
+  const std::string detail = MismatchDetail(screen, "tfName.text", "Bob", "Bo");
+  EXPECT_EQ(detail,
+            "  on the screen:\n"
+            "    frame f\n"
+            "    label l1 0 0 1 1 visible=true\n"
+            "  > textfield tfName 0 0 1 1 visible=true text=\"Bo\"\n"
+            "    button b1 0 0 1 1 visible=true\n"
+            "    button b2 0 0 1 1 visible=true\n"
+            "  - wanted \"Bob\"\n"
+            "  + got    \"Bo\"\n");
+  // The title is the first line; a text of several lines gets its line diff.
+  const std::string title = MismatchDetail(screen, "title", "A\nB", "A");
+  EXPECT_NE(title.find("  > title \"T\"\n"), std::string::npos) << title;
+  EXPECT_NE(title.find("  line by line:\n      \"A\"\n    - \"B\"\n"), std::string::npos) << title;
+  // A name the screen does not show gives no screen lines.
+  EXPECT_EQ(MismatchDetail(screen, "box", "x", "").find("on the screen"), std::string::npos);
 }
 
 }  // namespace
