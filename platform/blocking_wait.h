@@ -6,6 +6,8 @@
 // BlockingWait; the engine installs hooks that stop its clock meanwhile.
 #pragma once
 
+#include <chrono>
+
 namespace tovrel::platform {
 
 struct BlockingWaitHooks {
@@ -15,6 +17,10 @@ struct BlockingWaitHooks {
 
 // Replaces the hooks; empty hooks make waits invisible.
 void SetBlockingWaitHooks(BlockingWaitHooks hooks);
+
+// The time spent in outermost waits since the program started, the wait
+// going on included; differences of it tell how long some work waited.
+std::chrono::steady_clock::duration TimeBlockedSoFar();
 
 // Marks a wait on the user or on a server for its lifetime; nested waits count once.
 class BlockingWait {

@@ -20,6 +20,7 @@ constexpr int kErrorCreateApp = 7412;           // " Unable to CreateApp"
 constexpr int kErrorBytecodeMissing = 7414;     // "Bytecode missing"
 constexpr int kErrorBytecodeHandle = 7415;      // "Invalid bytecode handle"
 constexpr int kErrorLoadScript = 7014;          // "Failed to load script for this application"
+constexpr int kErrorKeptBusy = 7416;            // "APP kept the reader busy and was stopped."
 
 // taskNames is read through a buffer of this many bytes (63 characters).
 constexpr size_t kTaskNamesCapacity = 64;

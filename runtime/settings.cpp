@@ -35,6 +35,7 @@ void ApplySettingsFromEnvironment() {
   ReadText("TOVREL_CACHE_DIR", settings.cacheDirectory);
   ReadText("TOVREL_FILES_DIR", settings.filesDirectory);
   ReadNumber("TOVREL_SCRIPT_TIME_LIMIT_MS", settings.scriptTimeLimitMs);
+  ReadNumber("TOVREL_INPUT_WAIT_LIMIT_MS", settings.inputWaitLimitMs);
   ReadNumber("TOVREL_SCRIPT_HEAP_LIMIT", settings.scriptHeapLimitBytes);
   ReadNumber("TOVREL_TABLE_MEMORY_LIMIT", settings.tableMemoryLimitBytes);
   ReadText("TOVREL_COM1", settings.com1Path);

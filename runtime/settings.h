@@ -16,6 +16,9 @@ struct Settings {
   std::string filesDirectory;
   // A script call running longer than this is stopped with a script error.
   int scriptTimeLimitMs = 10'000;
+  // An application whose posted work (notifications and the like) keeps the
+  // user's input waiting longer than this is stopped (platform/input_wait.h).
+  int inputWaitLimitMs = 10'000;
   // Ceiling of the script engine's heap.
   size_t scriptHeapLimitBytes = 64u * 1024 * 1024;
   // The network's time limits and trust live in platform::NetworkSettings,
@@ -35,7 +38,7 @@ const Settings& GetSettings();
 Settings& MutableSettings();
 
 // Overrides fields from TOVREL_START_URL, TOVREL_CACHE_DIR, TOVREL_FILES_DIR,
-// TOVREL_SCRIPT_TIME_LIMIT_MS, TOVREL_SCRIPT_HEAP_LIMIT, TOVREL_TABLE_MEMORY_LIMIT, TOVREL_COM1,
+// TOVREL_SCRIPT_TIME_LIMIT_MS, TOVREL_INPUT_WAIT_LIMIT_MS, TOVREL_SCRIPT_HEAP_LIMIT, TOVREL_TABLE_MEMORY_LIMIT, TOVREL_COM1,
 // TOVREL_COM2, TOVREL_SCANNER, TOVREL_SCANNER_LINE,
 // and the network settings from TOVREL_CONNECT_TIMEOUT_MS, TOVREL_RECEIVE_TIMEOUT_MS,
 // TOVREL_EXCHANGE_DEADLINE_MS and TOVREL_CA_FILE. Malformed numbers are ignored.

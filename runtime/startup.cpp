@@ -15,6 +15,7 @@
 #include "net/http_object.h"
 #include "net/net_host.h"
 #include "net/socket_transport.h"
+#include "platform/input_wait.h"
 #include "platform/window_system.h"
 #include "resources/builtin_resources.h"
 #include "runtime/app_manager.h"
@@ -40,7 +41,14 @@ class RuntimeNetHost : public NetHost {
   void FinishPainting() override {
     if (platform::WindowHandle window = GetContentWindow()) platform::Windows().UpdateWindow(window);
   }
-  void PostToContent(int message) override { platform::Windows().PostAppMessage(GetContentWindow(), message); }
+  void PostToContent(int message) override {
+    if (message == platform::kMsgRequestDone || message == platform::kMsgSecureDone) ++requestsOnTheirWay;
+    platform::Windows().PostAppMessage(GetContentWindow(), message);
+  }
+  // Posted notifications not yet delivered, and how many of them belong to
+  // an application that was stopped and are dropped.
+  int requestsOnTheirWay = 0;
+  int requestsToDrop = 0;
   void ProcessInstructions(std::string_view reply) override { tovrel::ProcessInstructions(reply); }
   void RefreshFrameMessage() override { tovrel::RefreshFrameMessage(); }
 };
@@ -166,6 +174,8 @@ int StartRuntime() {
   // After a fatal engine error the application whose heap broke has lost its
   // script object: when it is the running one it is closed and the start
   // application comes back.
+  platform::SetInputWaitLimit(settings.inputWaitLimitMs);
+  platform::SetInputWaitOverdueHandler(StopBusyApplication);
   SetEngineFailureHandler([](std::string_view appName) {
     if (appName != GetRuntimeState().currentAppName) return;
     CloseApplication(GetRuntimeState().currentAppName);
@@ -209,6 +219,7 @@ void ShutdownRuntime() {
   if (state.contentWindow != nullptr) RepaintContent();
   // The tables are released before the documents their cells are saved into.
   StopTables();
+  platform::SetInputWaitOverdueHandler(nullptr);
   // The engine goes before the documents its objects point into.
   SetEngineFailureHandler(nullptr);
   StopScriptEngine();
@@ -239,6 +250,11 @@ void HandleAppMessage(int message) {
       break;
     case platform::kMsgRequestDone:
     case platform::kMsgSecureDone:
+      if (runtimeNetHost.requestsOnTheirWay > 0) --runtimeNetHost.requestsOnTheirWay;
+      if (runtimeNetHost.requestsToDrop > 0) {
+        --runtimeNetHost.requestsToDrop;
+        break;
+      }
       NotifyScript();
       break;
     case platform::kMsgScanArrived:
@@ -247,6 +263,18 @@ void HandleAppMessage(int message) {
     default:
       break;
   }
+}
+
+void StopBusyApplication() {
+  RuntimeState& state = GetRuntimeState();
+  const std::string name = state.currentAppName;
+  // The notification already posted would run its next step: the chain ends here.
+  runtimeNetHost.requestsToDrop = runtimeNetHost.requestsOnTheirWay;
+  CloseApplication(name);
+  PostReturnToMenu();
+  const std::string message = (name.empty() ? std::string("The application") : name) +
+                              " kept the reader busy and was stopped.";
+  ReportError(kErrorKeptBusy, message.c_str());
 }
 
 }  // namespace tovrel

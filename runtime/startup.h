@@ -34,4 +34,10 @@ std::string BuiltInApplicationMenu();
 // Handles a private message posted to the content window.
 void HandleAppMessage(int message);
 
+// Stops the current application because its posted work kept the user's
+// input waiting too long: the notifications of its requests still on their
+// way are dropped, it is closed as sys.Exit closes it, the start application
+// comes back, and box kErrorKeptBusy says why.
+void StopBusyApplication();
+
 }  // namespace tovrel

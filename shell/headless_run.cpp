@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/input_wait.h"
 #include "platform/qt/qt_window_system.h"
 #include "shell/headless_runner.h"
 #include "shell/shell_windows.h"
@@ -24,11 +25,20 @@ bool HeadlessRunEnded() { return runEnded; }
 
 void SettleEvents() {
   platform::QtWindowSystem* system = platform::QtWindows();
+  // Posted work that never ends (a device polled through a chain of
+  // notifications) lets the waiting action through after half the input
+  // wait limit, between two messages, as the desktop's loop lets a click
+  // through. An application stopped meanwhile ends the stretch, and what its
+  // stop posted is settled in full.
+  const auto patience = std::chrono::milliseconds(platform::GetInputWaitLimit() / 2);
   for (int round = 0; round < kMaxSettleRounds; ++round) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (!system || system->PendingAppMessages() == 0) break;
+    if (patience.count() > 0 && platform::CurrentStretchLength() >= patience) break;
   }
+  // What the caller does next is the input that waited.
+  platform::InputGotThrough();
 }
 
 bool WriteDeviceScreenshot(const std::string& file) {
@@ -41,6 +51,8 @@ bool WriteDeviceScreenshot(const std::string& file) {
 }
 
 int RunHeadless(const HeadlessRequest& request) {
+  // The runner's next action is the input, and it waits from one action to the next.
+  platform::SetInputTurnsBetweenPostedMessages(false);
   SettleEvents();
   int status = 0;
   if (!request.actionsFile.empty()) {

@@ -110,6 +110,7 @@ NamedValues SettingsInForce(const std::string& dataDirectory) {
       {"dataDirectory", dataDirectory},
       {"startUrl", settings.startUrl.empty() ? DefaultStartUrl() : settings.startUrl},
       {"scriptTimeLimitMs", std::to_string(settings.scriptTimeLimitMs)},
+      {"inputWaitLimitMs", std::to_string(settings.inputWaitLimitMs)},
       {"scriptHeapLimitBytes", std::to_string(settings.scriptHeapLimitBytes)},
       {"connectTimeoutMs", std::to_string(network.connectTimeoutMs)},
       {"receiveTimeoutMs", std::to_string(network.receiveTimeoutMs)},

@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include "platform/bitmap_font_bold.h"
+#include "platform/input_wait.h"
 #include "platform/qt/custom_windows.h"
 #include "platform/qt/grid_window.h"
 #include "platform/qt/line_field_window.h"
@@ -720,11 +721,15 @@ void QtWindowSystem::PostAppMessageFromAnyThread(WindowHandle handle, int messag
   // The window table belongs to the event loop's thread: the handle is checked
   // there, when the message is delivered (a window destroyed before drops it).
   ++pendingMessages_;
+  const InputWaitClock::time_point postedAt = InputWaitClock::now();
   QMetaObject::invokeMethod(
       &poster_,
-      [this, handle, message] {
+      [this, handle, message, postedAt] {
         --pendingMessages_;
-        if (IsWindow(handle) && Events().onAppMessage) Events().onAppMessage(handle, message);
+        if (IsWindow(handle) && Events().onAppMessage) {
+          PostedWork work(postedAt);  // measured for the input it keeps waiting
+          Events().onAppMessage(handle, message);
+        }
       },
       Qt::QueuedConnection);
 }

@@ -1,0 +1,74 @@
+#include "platform/input_wait.h"
+
+#include "platform/blocking_wait.h"
+
+namespace tovrel::platform {
+namespace {
+
+struct InputWaitState {
+  int limitMs = 10'000;
+  std::function<void()> overdue;
+  bool turnsBetweenMessages = true;
+  bool waiting = false;                     // a stretch is going on
+  InputWaitClock::time_point stretchStart;  // when input began to wait
+  InputWaitClock::duration blockedAtStart{};
+  InputWaitClock::time_point lastStart;     // when the latest posted message began
+  int depth = 0;                            // posted messages delivered inside one another
+};
+
+InputWaitState& State() {
+  static InputWaitState state;
+  return state;
+}
+
+void BeginStretch(InputWaitState& state, InputWaitClock::time_point now) {
+  state.waiting = true;
+  state.stretchStart = now;
+  state.blockedAtStart = TimeBlockedSoFar();
+}
+
+}  // namespace
+
+void SetInputWaitLimit(int limitMs) { State().limitMs = limitMs; }
+
+int GetInputWaitLimit() { return State().limitMs; }
+
+void SetInputWaitOverdueHandler(std::function<void()> handler) { State().overdue = std::move(handler); }
+
+void SetInputTurnsBetweenPostedMessages(bool turns) { State().turnsBetweenMessages = turns; }
+
+void InputGotThrough() { State().waiting = false; }
+
+InputWaitClock::duration CurrentInputWait() {
+  const InputWaitState& state = State();
+  if (!state.waiting) return {};
+  return (InputWaitClock::now() - state.stretchStart) - (TimeBlockedSoFar() - state.blockedAtStart);
+}
+
+InputWaitClock::duration CurrentStretchLength() {
+  const InputWaitState& state = State();
+  return state.waiting ? InputWaitClock::now() - state.stretchStart : InputWaitClock::duration{};
+}
+
+PostedWork::PostedWork(InputWaitClock::time_point postedAt) {
+  InputWaitState& state = State();
+  if (state.depth++ > 0) return;
+  const InputWaitClock::time_point now = InputWaitClock::now();
+  // A message posted once the one before had begun waited for a later turn
+  // of the loop, and input had that turn before it.
+  const bool hadTurn = state.turnsBetweenMessages && postedAt >= state.lastStart;
+  if (!state.waiting || hadTurn) BeginStretch(state, now);
+  state.lastStart = now;
+}
+
+PostedWork::~PostedWork() {
+  InputWaitState& state = State();
+  if (--state.depth > 0) return;
+  if (state.limitMs <= 0 || !state.waiting) return;
+  if (CurrentInputWait() <= std::chrono::milliseconds(state.limitMs)) return;
+  state.waiting = false;
+  // A copy: the handler may replace itself.
+  if (std::function<void()> overdue = state.overdue) overdue();
+}
+
+}  // namespace tovrel::platform
