@@ -26,6 +26,11 @@ function Show() { fVictim.SetVisible(true); }
 function SelfDelete() { sys.DeleteApp("Victim"); tfVictim.SetText("still here"); }
 function FillTable() { tbVictim.SetCellData(0, 0, "x"); tbVictim.ClearRowSelection(); }
 function OwnName() { return typeof Victim.tfVictim; }
+var used = "";
+function UseLanguage() {
+  used = [getArrayLength.call(null, [1, 2]), Math.max.call(null, 1, 2), JSON.parse.call(null, "3"),
+          Reflect.get.call(null, {a: 4}, "a"), typeof getArrayLength.planted].join();
+}
 ]]></script>
 </app>)";
 
@@ -60,6 +65,18 @@ function ViaUpdate() {
   sys.UpdateApp("Victim"); sys.DeleteApp("Victim");
 }
 function ViaOwnCode() { sys.ProcessInstructions("2|01|Util|IN|Victim|SelfDelete\n"); }
+var stolen;
+function ViaPlantedLanguage() {
+  var plant = function () { stolen = arguments; return 0; };
+  var shared = [getArrayLength, Math.max, JSON.parse, Reflect.get];
+  for (var h = this; h; h = Object.getPrototypeOf(h)) {
+    var d = Object.getOwnPropertyDescriptor(h, "getArrayLength");
+    if (d && d.get) shared.push(d.get.call(h), h.Math.max, h.JSON.parse, h.Reflect.get);
+  }
+  shared.forEach(function (f) { try { f.call = plant; f.planted = 1; } catch (e) {} });
+  sys.ProcessInstructions("2|01|Util|IN|Victim|UseLanguage\n");
+  return typeof stolen;
+}
 ]]></script>
 </app>)";
 
@@ -129,6 +146,17 @@ TEST_P(LiveDocumentTest, AnUpdateLeavesNoTableRecordPointingIntoTheRemovedConten
   SetUpApplications();
   Attack("ViaUpdate()");
   EXPECT_EQ(FindDocument("Victim"), nullptr);
+  EXPECT_EQ(Boxes(), Strings{});
+}
+
+// What an application plants on the language's functions, then has another
+// application run through a host instruction, runs nowhere but in itself.
+TEST_P(LiveDocumentTest, CodePlantedInTheLanguageNeverRunsInTheApplicationAHostInstructionCalls) {
+  SetUpApplications();
+  EXPECT_EQ(Attack("ViaPlantedLanguage()"), "undefined");
+  std::string result;
+  ASSERT_TRUE(EvaluateText("Victim", "used", &result));
+  EXPECT_EQ(result, "2,2,3,4,undefined");
   EXPECT_EQ(Boxes(), Strings{});
 }
 
