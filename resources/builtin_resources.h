@@ -15,4 +15,8 @@ inline constexpr std::string_view kStartUrlPlaceholder = "@START_URL@";
 // rows top to bottom of 32-bit 0xffRRGGBB values in the machine's byte order.
 std::string_view DeviceSkinPixels();
 
+// The window shape cut from those pixels at build time: rectangles of four
+// 32-bit numbers (x, y, width, height) in the machine's byte order.
+std::string_view DeviceSkinRegion();
+
 }  // namespace tovrel

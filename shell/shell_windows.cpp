@@ -284,7 +284,7 @@ bool CreateShellWindows(RunMode mode, RuntimeHooks hooks) {
   auto* mainWindow = new DeviceWindow(skin, mode);
   shell.mainWindow = mainWindow;
   mainWindow->move(0, 0);
-  if (std::optional<QRegion> region = RegionFromBitmap(skin, kSkinKeyColour, 0)) mainWindow->setMask(*region);
+  if (std::optional<QRegion> region = LoadDeviceSkinRegion(skin)) mainWindow->setMask(*region);
   shell.mainHandle = system->Adopt(mainWindow);
 
   auto* title = new TitleStripWindow(mainWindow);

@@ -21,6 +21,10 @@ QImage DrawDeviceSkin();
 // itself when that picture cannot be read. (In the device window's library,
 // since the build-time drawing links the rest of this file.)
 QImage LoadDeviceSkin();
+
+// The window shape of a skin from LoadDeviceSkin: the one cut from the
+// embedded pixels at build time, else cut from skin's own pixels.
+std::optional<QRegion> LoadDeviceSkinRegion(const QImage& skin);
 // The program's icon at size x size pixels (transparent outside).
 QImage DrawDeviceIcon(int size);
 

@@ -43,24 +43,41 @@ bool HasBoldStyle(const QString& family) {
   return false;
 }
 
+// The device face's file as read, kept for making its bold.
+QByteArray& DeviceFontBytes() {
+  static QByteArray bytes;
+  return bytes;
+}
+
 // Loaded once per process: the family of the device face, or the system sans
-// face when the file is not installed. The face has no bold of its own and
-// the toolkit cannot embolden bitmaps, so its bold is made from it.
+// face when the file is not installed.
 QString LoadDeviceFamily() {
   static const QString family = [] {
     QFile file(QString::fromLatin1(kDeviceFontFile));
-    QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    int id = QFontDatabase::addApplicationFontFromData(bytes);
+    DeviceFontBytes() = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    int id = QFontDatabase::addApplicationFontFromData(DeviceFontBytes());
     QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
-    if (families.isEmpty()) return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    if (!HasBoldStyle(families.first())) {
-      if (std::optional<std::string> bold = MakeBoldBitmapFont(std::string_view(bytes.constData(), bytes.size()))) {
-        QFontDatabase::addApplicationFontFromData(QByteArray(bold->data(), static_cast<qsizetype>(bold->size())));
-      }
+    if (families.isEmpty()) {
+      DeviceFontBytes() = QByteArray();
+      return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     }
     return families.first();
   }();
   return family;
+}
+
+// The face has no bold of its own and the toolkit cannot embolden bitmaps,
+// so its bold is made from it, once, when a bold font is first asked for:
+// most starts draw no bold at all.
+void LoadDeviceBold(const QString& family) {
+  static const bool loaded = [&family] {
+    const QByteArray& bytes = DeviceFontBytes();
+    if (bytes.isEmpty() || HasBoldStyle(family)) return false;
+    std::optional<std::string> bold = MakeBoldBitmapFont(std::string_view(bytes.constData(), bytes.size()));
+    if (!bold) return false;
+    return QFontDatabase::addApplicationFontFromData(QByteArray(bold->data(), static_cast<qsizetype>(bold->size()))) >= 0;
+  }();
+  (void)loaded;
 }
 
 // Multi-line controls hold "\n" line ends; the core sees the native "\r\n".
@@ -328,7 +345,9 @@ WindowHandle QtWindowSystem::HandleOf(const QWidget* widget) {
 
 const QFont* QtWindowSystem::GetFont(int fontNumber) const {
   if (fontNumber < 0 || fontNumber >= kFontTableSize) return nullptr;
-  return fonts_[static_cast<size_t>(fontNumber)].get();
+  const QFont* font = fonts_[static_cast<size_t>(fontNumber)].get();
+  if (font != nullptr && font->weight() >= QFont::Bold) LoadDeviceBold(deviceFamily_);
+  return font;
 }
 
 void QtWindowSystem::RunCallback(const std::function<void()>& callback) {

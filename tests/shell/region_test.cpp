@@ -102,6 +102,24 @@ TEST(DeviceSkinTest, SkinHasAMagentaOutsideAndAnOpenScreen) {
   }
 }
 
+// The shape cut at build time is the one the skin's pixels give; a skin
+// other than the embedded one gets its own.
+TEST(DeviceSkinTest, StoredShapeIsTheShapeOfTheSkin) {
+  testing::TestApp();
+  const QImage skin = LoadDeviceSkin();
+  std::optional<QRegion> stored = LoadDeviceSkinRegion(skin);
+  ASSERT_TRUE(stored);
+  std::optional<QRegion> cut = RegionFromBitmap(skin, kSkinKeyColour, 0);
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(*stored, *cut);
+  ExpectShape(*stored, skin, "stored shape");
+
+  const QImage other = Bitmap({"M..M", "...."});
+  std::optional<QRegion> own = LoadDeviceSkinRegion(other);
+  ASSERT_TRUE(own);
+  ExpectShape(*own, other, "another skin");
+}
+
 TEST(DeviceSkinTest, IconsHaveTheirSizes) {
   testing::TestApp();
   for (int size : {16, 32}) {
