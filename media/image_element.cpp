@@ -1,5 +1,7 @@
 #include "media/image_element.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "documents/dom_tree.h"
@@ -55,6 +57,30 @@ std::vector<char> PictureBytesOf(const DomNode* node) {
   return bytes;
 }
 
+// True for a relative name whose parts are all plain: a server decodes %2e
+// to "." before it resolves the path, so that spelling counts too.
+bool StaysBelow(std::string_view fileSpec) {
+  if (fileSpec.empty() || fileSpec.front() == '/' || fileSpec.find('\\') != std::string_view::npos) return false;
+  size_t start = 0;
+  while (start <= fileSpec.size()) {
+    size_t end = fileSpec.find('/', start);
+    if (end == std::string_view::npos) end = fileSpec.size();
+    std::string part;
+    for (size_t i = start; i < end; ++i) {
+      if (fileSpec[i] == '%' && i + 2 < end && fileSpec[i + 1] == '2' &&
+          (fileSpec[i + 2] == 'e' || fileSpec[i + 2] == 'E')) {
+        part += '.';
+        i += 2;
+      } else {
+        part += fileSpec[i];
+      }
+    }
+    if (part.empty() || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 bool SameSize(const PictureSize& size, int width, int height) { return size.width == width && size.height == height; }
 
 void WriteSize(DomNode* node, const PictureSize& size) {
@@ -69,11 +95,19 @@ void RegisterImageKind() { SetKindRoutines(ElementKind::kImage, {nullptr, Create
 std::optional<std::string> JoinMediaPath(std::string_view root, std::string_view fileSpec) {
   root = root.substr(0, root.find('\0'));
   fileSpec = fileSpec.substr(0, fileSpec.find('\0'));
-  if (root.size() + 1 + fileSpec.size() >= kMediaPathCapacity) return std::nullopt;
+  if (root.size() + 1 + fileSpec.size() >= kMediaPathCapacity || !StaysBelow(fileSpec)) return std::nullopt;
   std::string path(root);
   path += '/';
   path += fileSpec;
-  return path;
+  if (IsRemoteUrl(root)) return path;
+  std::error_code error;
+  const std::filesystem::path realRoot = std::filesystem::canonical(std::string(root), error);
+  if (error) return std::nullopt;
+  const std::filesystem::path real = std::filesystem::canonical(path, error);
+  if (error) return std::nullopt;
+  auto [end, rest] = std::mismatch(realRoot.begin(), realRoot.end(), real.begin(), real.end());
+  if (end != realRoot.end() || real == realRoot) return std::nullopt;
+  return real.string();
 }
 
 int LoadImageSource(std::string_view path, std::vector<char>* bytes) {

@@ -47,7 +47,10 @@ enum class Resize { kNo, kYes };
 void SetPictureBytes(DomNode* node, const char* bytes, size_t n, Resize resize);
 
 // root + "/" + fileSpec; nullopt when the result would have kMediaPathCapacity
-// characters or more.
+// characters or more, or when it would lead out of the media root: a fileSpec
+// that is absolute or has an empty, "." or ".." part (also written with
+// %2e), or a backslash; under a local root, one whose real path (links
+// followed) is not below the root's. For a local root the real path is given.
 std::optional<std::string> JoinMediaPath(std::string_view root, std::string_view fileSpec);
 
 // The bytes of a picture: an "http://" or "https://" path through the

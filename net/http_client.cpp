@@ -59,8 +59,10 @@ void SendCurrentRequest(Security security) {
   // The URL is copied: a transport may not change it, but keep it stable.
   const std::string url = client.url;
   if (!IsRemoteUrl(url)) {
-    // Anything else names a local file; failures are silent.
-    client.success = ReadLocalFile(url, ImageForce::kByName) == 0;
+    // Anything else names a local file; failures are silent, and so is a
+    // file outside what the application may read.
+    const std::optional<std::string> path = GetNetHost().LocalReadPath(url);
+    client.success = path && ReadLocalFile(*path, ImageForce::kByName) == 0;
     return;
   }
   const std::string& params = GetRequestParams().text;

@@ -5,6 +5,8 @@
 // its replies to the instruction processor and refreshes the frame's message.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace tovrel {
@@ -21,6 +23,9 @@ class NetHost {
   virtual void ProcessInstructions(std::string_view /*reply*/) {}
   // Shows the current frame's message in the status strip again.
   virtual void RefreshFrameMessage() {}
+  // The file a script's local request for path may read (the running
+  // application's rights decide), or nothing when it may not.
+  virtual std::optional<std::string> LocalReadPath(std::string_view path) { return std::string(path); }
 };
 
 // Installs the host; null restores the one that does nothing.

@@ -7,6 +7,7 @@
 #include "net/http_client.h"
 #include "net/socket_transport.h"
 #include "platform/window_system.h"
+#include "runtime/app_rights.h"
 #include "runtime/application.h"
 #include "runtime/config_reader.h"
 #include "runtime/preferences.h"
@@ -234,7 +235,10 @@ int DownloadApplication(DomNode* document) {
 
 int InstallApp(std::string_view location, std::string& name) {
   name.clear();
-  if (FetchConfiguration(location) != 0) {
+  // A local file outside the caller's folders reads as one that is not there.
+  std::optional<std::string> path(location);
+  if (!IsRemoteUrl(location)) path = ResolveLocalRead(CallingApplication(), location);
+  if (!path || FetchConfiguration(*path) != 0) {
     ReportError(5731, "Object not found.");
     return kFailed;
   }
@@ -242,6 +246,7 @@ int InstallApp(std::string_view location, std::string& name) {
 }
 
 void DeleteApp(std::string_view name) {
+  if (!MayChange(CallingApplication(), name, Change::kDelete)) return;
   DomNode* document = FindDocument(name);
   if (IsLiveApplication(name, document)) return;
   if (document != nullptr) {
@@ -253,6 +258,7 @@ void DeleteApp(std::string_view name) {
 }
 
 void UpdateApp(std::string_view name) {
+  if (!MayChange(CallingApplication(), name, Change::kUpdate)) return;
   DomNode* document = FindDocument(name);
   if (IsLiveApplication(name, document)) return;
   if (document != nullptr) {

@@ -2,6 +2,9 @@
 
 #include "documents/document_store.h"
 #include "documents/dom_tree.h"
+#include "net/socket_transport.h"
+#include "runtime/app_manager.h"
+#include "runtime/app_rights.h"
 #include "runtime/runtime_state.h"
 #include "runtime/startup.h"
 #include "script/error_report.h"
@@ -141,27 +144,44 @@ int LoadAppConfig(std::string_view text, std::string& name, size_t capacity, Sto
   // The name becomes a store file name: one the store refuses is not a
   // configuration we can install.
   if (!IsStorableName(appName)) return FailInvalid(name);
+  const std::string caller = CallingApplication();
+  if (stored == StoredName::kInstalled && !MayInstall(caller)) return FailInvalid(name);
 
-  DomNode* root = CreateDocument(appName);
-  if (root == nullptr) return FailInvalid(name);
+  DomNode* document = CreateDocument(appName);
+  if (document == nullptr) return FailInvalid(name);
   for (const ConfigPair& pair : config.pairs) {
     std::optional<std::string_view> key = TrimValue(pair.key);
     std::optional<std::string_view> value = TrimValue(pair.value);
     if (!key || !value) continue;
     std::string valueText(*value);
-    DomNode* attribute = InsertChild(root, -1, NodeKind::kAttribute, *key, ValueType::kText,
+    DomNode* attribute = InsertChild(document, -1, NodeKind::kAttribute, *key, ValueType::kText,
                                      static_cast<uint32_t>(valueText.size() + 1), valueText.c_str());
     if (attribute == nullptr) {
       // A half-made document would make the next attempt "already installed".
-      RemoveDocument(root);
+      RemoveDocument(document);
       return FailInvalid(name);
+    }
+  }
+  // A local root is read later without asking who installed it: an
+  // application names only one of its own folders (an existing one).
+  if (stored == StoredName::kInstalled && !ActsForUser(caller)) {
+    // As the download reads it: through the root's buffer.
+    const DomNode* root = FindAttribute(document, "AppRootDir");
+    const std::string_view rootDir = root != nullptr ? root->textView().substr(0, kRootDirCapacity - 1) : "";
+    if (root != nullptr && !IsRemoteUrl(rootDir) && !ResolveOwnFolder(caller, rootDir)) {
+      RemoveDocument(document);
+      name.clear();
+      ReportErrorDetail(5303, "Invalid configuration data",
+                        "AppRootDir names a folder outside those of the installing application.");
+      return kFailed;
     }
   }
   // A configuration kept aside (from the command line) never replaces the
   // file of an installed application of the same name: it keeps its document
   // and values. Every other name reaching here has no file yet.
-  if (!StoreFileExists(appName)) SaveDocument(root);
+  if (!StoreFileExists(appName)) SaveDocument(document);
 
+  if (stored == StoredName::kInstalled) CountInstall(caller);
   name = appName.substr(0, capacity > 0 ? capacity - 1 : 0);
   return kOk;
 }

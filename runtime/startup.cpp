@@ -19,6 +19,7 @@
 #include "platform/window_system.h"
 #include "resources/builtin_resources.h"
 #include "runtime/app_manager.h"
+#include "runtime/app_rights.h"
 #include "runtime/application.h"
 #include "runtime/host_instructions.h"
 #include "runtime/runtime_state.h"
@@ -51,6 +52,9 @@ class RuntimeNetHost : public NetHost {
   int requestsToDrop = 0;
   void ProcessInstructions(std::string_view reply) override { tovrel::ProcessInstructions(reply); }
   void RefreshFrameMessage() override { tovrel::RefreshFrameMessage(); }
+  std::optional<std::string> LocalReadPath(std::string_view path) override {
+    return ResolveLocalRead(CallingApplication(), path);
+  }
 };
 
 RuntimeNetHost runtimeNetHost;
@@ -162,6 +166,7 @@ int StartRuntime() {
   state.started = true;
   ShowProgress("Opening document cache...");
   SetDocumentHeapReserve(kStartAppName, kStartAppHeapReserveBytes);
+  ResetInstallCounts();
   OpenDocumentHeap();
   RestrictStoreModes();
   RemoveStaleTemporaries();

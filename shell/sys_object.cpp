@@ -7,6 +7,7 @@
 #include "platform/message_box.h"
 #include "platform/window_system.h"
 #include "runtime/app_manager.h"
+#include "runtime/app_rights.h"
 #include "runtime/application.h"
 #include "runtime/config_reader.h"
 #include "runtime/host_instructions.h"
@@ -96,10 +97,13 @@ void SysLoadAppConfig(HostCall& call) {
 
 void SysGetEventSourceName(HostCall& call) { call.ReturnText(GetEventSourceName()); }
 
-// The desktop's handler opens it; no shell ever sees the text.
+// The desktop's handler opens it; no shell ever sees the text. Web pages and
+// the application's own documents only: what a server sent must not start
+// a program through the desktop.
 void SysShowDocument(HostCall& call) {
-  std::string target = call.ArgText(0);
-  if (!target.empty()) platform::Windows().OpenDocument(target);
+  if (std::optional<std::string> target = DocumentToShow(CallingApplication(), call.ArgText(0))) {
+    platform::Windows().OpenDocument(*target);
+  }
 }
 
 constexpr HostMethod kSysMethods[] = {

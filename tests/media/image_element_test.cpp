@@ -218,6 +218,47 @@ TEST_F(ImageElementTest, AJoinedPathOf256CharactersIsNotFetched) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+// A fileSpec names a picture below the media root and nothing else: not a
+// store file or a key beside it, not through a link placed in the root.
+TEST_F(ImageElementTest, AFileSpecStaysBelowTheMediaRoot) {
+  const std::string root = LocalRoot();
+  const std::string outside = WriteFile("secret.png", FilePicture());
+  WriteFile("media/sub/inner.png", FilePicture());
+  std::filesystem::create_symlink(outside, root + "/link.png");
+  std::filesystem::create_symlink(root + "/photo.png", root + "/alias.png");
+  const std::string real = std::filesystem::canonical(root).string();
+  const struct {
+    const char* what;
+    std::string root;
+    std::string fileSpec;
+    std::optional<std::string> path;
+  } cases[] = {
+      {"a file of the root", root, "photo.png", real + "/photo.png"},
+      {"a file of a subfolder", root, "sub/inner.png", real + "/sub/inner.png"},
+      {"a link to a file of the root", root, "alias.png", real + "/photo.png"},
+      {"up and out", root, "../secret.png", std::nullopt},
+      {"up and back in", root, "sub/../photo.png", std::nullopt},
+      {"an absolute path", root, outside, std::nullopt},
+      {"a link out of the root", root, "link.png", std::nullopt},
+      {"a backslash", root, "sub\\inner.png", std::nullopt},
+      {"an empty part", root, "sub//inner.png", std::nullopt},
+      {"no name", root, "", std::nullopt},
+      {"a missing file", root, "none.png", std::nullopt},
+      {"a URL root", "http://127.0.0.1/media", "a/b.png", "http://127.0.0.1/media/a/b.png"},
+      {"up a URL", "http://127.0.0.1/media", "../admin.png", std::nullopt},
+      {"up a URL, encoded", "http://127.0.0.1/media", "%2e%2e/admin.png", std::nullopt},
+      {"up a URL, half encoded", "http://127.0.0.1/media", "a/.%2E/admin.png", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(JoinMediaPath(c.root, c.fileSpec), c.path);
+  }
+
+  Run(std::string(kImageApp).replace(std::string(kImageApp).find("photo.png"), 9, "link.png"), root);
+  ShowFrame("fPicture");
+  EXPECT_EQ(PictureSize(), "none");
+}
+
 TEST_F(ImageElementTest, StoredBytesTravelWithTheDocumentThroughTheStore) {
   Run(kImageApp);
   const std::string gif = MediaFixture("quadrants.gif");

@@ -41,7 +41,7 @@ TEST_F(SysObjectTest, ListsLoadedAndStoredApplications) {
 TEST_F(SysObjectTest, InstallsFromUrlsFilesAndData) {
   Serve("apps/one.cfg", "appname=One\nAppRootDir=x\n");
   RunProbe("show(sys.InstallApp(\"" + ServerUrl() + "/apps/one.cfg\")); show(sys.InstallApp(5));"
-           "show(sys.LoadAppConfig(\"appname=Two\\nAppRootDir=x\")); show(sys.LoadAppConfig(\"k=v\"));"
+           "show(sys.LoadAppConfig(\"appname=Two\\nAppRootDir=http://127.0.0.1/two\")); show(sys.LoadAppConfig(\"k=v\"));"
            "show(sys.InstallApp(\"" + ServerUrl() + "/apps/none.cfg\"));");
   EXPECT_EQ(Boxes(), (Strings{"Box: string:One", "Box: string:", "Box: string:Two",
                               "Error #5303: Invalid configuration data", "Box: string:",

@@ -82,15 +82,20 @@ function ViaPlantedLanguage() {
 
 class LiveDocumentTest : public HostAppTest {
  protected:
+  static constexpr char kSuiteRoot[] = "http://127.0.0.1/suite";
   // Runs the victim once (its script object exists, as after a visit),
-  // closes it and makes the attacker the running application.
+  // closes it and makes the attacker the running application. Both come
+  // from one root, so the attacker may delete and update the victim: what
+  // is tested is that memory stays sound when it does.
   void SetUpApplications() {
     DomNode* victim = nullptr;
     ASSERT_EQ(ParseApplication("Victim", kVictimApp, &victim), 0);
+    ASSERT_EQ(SetAttribute(victim, "AppRootDir", kSuiteRoot), 0);
     ASSERT_EQ(InvokeApplication(victim, "Victim"), 0);
     CloseApplication("Victim");
     DomNode* attacker = nullptr;
     ASSERT_EQ(ParseApplication("Attacker", kAttackerApp, &attacker), 0);
+    ASSERT_EQ(SetAttribute(attacker, "AppRootDir", kSuiteRoot), 0);
     ASSERT_EQ(InvokeApplication(attacker, "Attacker"), 0);
     platform::ClearRecordedMessages();
   }
