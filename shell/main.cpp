@@ -46,6 +46,7 @@
 #include "shell/headless_runner.h"
 #include "shell/shell_windows.h"
 #include "shell/single_instance.h"
+#include "shell/strip_accessibility.h"
 #include "shell/title_strip.h"
 #include "widgets/status_strip.h"
 
@@ -249,6 +250,7 @@ int Run(int argc, char** argv) {
   platform::QtWindowSystem windows(mode == RunMode::kHeadless ? platform::DesktopAccess::kRecordOnly
                                                               : platform::DesktopAccess::kAllowed);
   InstallShellEnvironment();
+  InstallShellAccessibility();
   const std::string programPath = QCoreApplication::applicationFilePath().toStdString();
   SetDataDirectory(DataDirectoryFor(ProgramDirectory(programPath)));
   platform::InstallMessagePresenter(mode == RunMode::kHeadless ? platform::BoxPresentation::kPrint

@@ -9,6 +9,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QGridLayout>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
@@ -60,10 +61,15 @@ void Place(QWidget* widget, const ChildPlacement& at) { widget->setGeometry(at.x
 
 platform::Rect ToRect(const ChildPlacement& at) { return {at.x, at.y, at.width, at.height}; }
 
-void OpenPopup(QWidget* strip, StripKind kind, QPoint globalPosition) {
+enum class Opening { kPointer, kKeyboard };
+
+void OpenPopup(QWidget* strip, StripKind kind, QPoint globalPosition, Opening opening = Opening::kPointer) {
   std::unique_ptr<QMenu> menu = BuildPopupMenu(strip);
   QPointer<QWidget> alive(strip);
-  QAction* chosen = menu->exec(globalPosition);
+  // From the keyboard the first item is active, so that arrows, Enter and
+  // a screen reader start there.
+  QAction* first = opening == Opening::kKeyboard && !menu->actions().isEmpty() ? menu->actions().first() : nullptr;
+  QAction* chosen = menu->exec(globalPosition, first);
   if (!chosen || !alive) return;
   int command = chosen->data().toInt();
   menu.reset();
@@ -222,13 +228,32 @@ void DeviceWindow::closeEvent(QCloseEvent* event) {
   QCoreApplication::exit(0);
 }
 
+// The keys that open the pop-up menu at the menu strip, for users without a
+// mouse: F10, Shift+F10 and the menu key.
+bool OpensStripMenu(const QKeyEvent* key) {
+  const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+  if (key->key() == Qt::Key_Menu) return modifiers == Qt::NoModifier;
+  return key->key() == Qt::Key_F10 && (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier);
+}
+
 bool DeviceWindow::eventFilter(QObject* watched, QEvent* event) {
   // The accelerators: Alt with the characters "?" or "/" open the About box
   // wherever the keystroke lands inside the device.
-  if (event->type() != QEvent::KeyPress) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != this) return false;
+  // The menu key's own context menu would follow its key press: the strip's
+  // pop-up menu takes its place.
+  if (event->type() == QEvent::ContextMenu &&
+      static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+    return true;
+  }
+  if (event->type() != QEvent::KeyPress) return false;
   auto* key = static_cast<QKeyEvent*>(event);
+  if (OpensStripMenu(key)) {
+    // After the key's own handling is over, not inside it.
+    QTimer::singleShot(0, this, [] { OpenMenuStripPopup(); });
+    return true;
+  }
   if (!(key->modifiers() & Qt::AltModifier)) return false;
   if (key->key() != Qt::Key_Question && key->key() != Qt::Key_Slash) return false;
   ShowAboutBox(TopWindow());
@@ -348,6 +373,17 @@ void SetDeviceZoom(int zoom) { Shell().zoom = zoom < 1 ? 1 : zoom > kMaxZoom ? k
 
 int GetDeviceZoom() { return Shell().zoom; }
 
+void OpenMenuStripPopup() {
+  DeviceWindow* device = Shell().mainWindow;
+  MenuStripWindow* strip = device ? device->findChild<MenuStripWindow*>() : nullptr;
+  if (!strip) return;
+  OpenPopup(strip, StripKind::kMenu, strip->mapToGlobal(QPoint(0, 0)), Opening::kKeyboard);
+}
+
+QStringList MenuStripWords() {
+  return QString::fromLatin1(kMenuStripText).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
 platform::WindowHandle GetShellContentWindow() { return Shell().contentWindow; }
 
 std::unique_ptr<QMenu> BuildPopupMenu(QWidget* parent) {
@@ -362,6 +398,8 @@ std::unique_ptr<QMenu> BuildPopupMenu(QWidget* parent) {
     }
     QAction* action = menu->addAction(platform::FromCoreText(line.text));
     action->setData(line.id);
+    // The About box's accelerator, shown beside its item.
+    if (line.id == kCommandAbout) action->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Question));
   }
   return menu;
 }

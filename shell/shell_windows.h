@@ -121,6 +121,13 @@ void InstallShellEnvironment();
 
 // The pop-up menu as it stands now; each action's data is its command id.
 std::unique_ptr<QMenu> BuildPopupMenu(QWidget* parent);
+// Opens the pop-up menu at the menu strip, its first item active, as F10,
+// Shift+F10 and the menu key do; returns once the menu has closed and its
+// choice (if any) has run.
+void OpenMenuStripPopup();
+// The menu strip's word list ("File", "Options", "Help").
+QStringList MenuStripWords();
+
 // What a command chosen in the pop-up opened from strip does.
 void RunPopupCommand(StripKind strip, int command);
 // The About box; modal in a windowed run, shown without waiting when headless.

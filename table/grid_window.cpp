@@ -378,39 +378,58 @@ void ScrollGridWindow(platform::WindowHandle window, ScrollBar bar, ScrollReques
   else ScrollHorizontally(window, *record, request, trackPosition);
 }
 
-void GridButtonDown(platform::WindowHandle window, int x, int y) {
-  GridData* r = LoadWindowTable(window);
-  if (r == nullptr) return;
-  std::optional<GridHit> hit = HitTestGrid(*r, x, y);
-  if (!hit) return;
-  r->selectedColumn = static_cast<int32_t>(hit->column);
-  if (hit->row < 0) return;  // a heading: nothing is repainted
-  int32_t row = static_cast<int32_t>(std::min<int64_t>(hit->row, INT32_MAX));
+namespace {
+
+void PressCell(platform::WindowHandle window, GridData* r, const GridHit& hit) {
+  r->selectedColumn = static_cast<int32_t>(hit.column);
+  if (hit.row < 0) return;  // a heading: nothing is repainted
+  int32_t row = static_cast<int32_t>(std::min<int64_t>(hit.row, INT32_MAX));
   r->selectedRow = row;
-  bool link = hit->column < r->columnCount && r->columnIsLink[hit->column] == 1;
+  bool link = hit.column < r->columnCount && r->columnIsLink[hit.column] == 1;
   // A second press on the highlighted row takes the highlight away.
   r->highlightedRow = link || r->highlightedRow == row ? -1 : row;
   InvalidateFrom(window, static_cast<int>(r->rowHeight));
 }
 
-void GridButtonUp(platform::WindowHandle window, int x, int y) {
-  GridData* r = LoadWindowTable(window);
-  if (r == nullptr) return;
-  std::optional<GridHit> hit = HitTestGrid(*r, x, y);
-  if (!hit) return;
+void ReleaseCell(GridData* r, const GridHit& hit) {
   DomNode* table = r->owner;
-  DomNode* column = hit->column < r->columnCount ? r->columnNode[hit->column] : nullptr;
-  if (hit->row < 0) {
+  DomNode* column = hit.column < r->columnCount ? r->columnNode[hit.column] : nullptr;
+  if (hit.row < 0) {
     FormsRaiseEvent(table, "ColumnSelectionEvent", column);
     return;
   }
-  if (hit->row != r->selectedRow) return;
-  bool link = hit->column < r->columnCount && r->columnIsLink[hit->column] == 1;
+  if (hit.row != r->selectedRow) return;
+  bool link = hit.column < r->columnCount && r->columnIsLink[hit.column] == 1;
   if (link) {
     FormsRaiseEvent(column, "ActionEvent", column);
   } else if (r->highlightedRow != -1) {
     FormsRaiseEvent(table, "ListSelectionEvent", table);
   }
+}
+
+}  // namespace
+
+void GridButtonDown(platform::WindowHandle window, int x, int y) {
+  GridData* r = LoadWindowTable(window);
+  if (r == nullptr) return;
+  if (std::optional<GridHit> hit = HitTestGrid(*r, x, y)) PressCell(window, r, *hit);
+}
+
+void GridButtonUp(platform::WindowHandle window, int x, int y) {
+  GridData* r = LoadWindowTable(window);
+  if (r == nullptr) return;
+  if (std::optional<GridHit> hit = HitTestGrid(*r, x, y)) ReleaseCell(r, *hit);
+}
+
+void ClickGridCell(platform::WindowHandle window, int64_t row, uint32_t column) {
+  GridData* r = LoadWindowTable(window);
+  if (r == nullptr || row < -1 || row >= static_cast<int64_t>(r->rowCount) || column >= r->columnCount ||
+      !IsColumnVisible(*r, column)) {
+    return;
+  }
+  const GridHit hit{row, column};
+  PressCell(window, r, hit);
+  ReleaseCell(r, hit);
 }
 
 void InstallGridWindowProcedure() {

@@ -49,6 +49,9 @@ void ScrollGridWindow(platform::WindowHandle window, platform::ScrollBar bar, pl
                       int trackPosition);
 void GridButtonDown(platform::WindowHandle window, int x, int y);
 void GridButtonUp(platform::WindowHandle window, int x, int y);
+// What a press and release on cell (row, column) does (row -1: the column's
+// heading), wherever the table is scrolled; nothing for a cell it lacks.
+void ClickGridCell(platform::WindowHandle window, int64_t row, uint32_t column);
 
 // The table element of a grid window; null for any other window.
 DomNode* GridTableOf(platform::WindowHandle window);

@@ -8,6 +8,7 @@
 #include "forms/component_factory.h"
 #include "forms/component_table.h"
 #include "forms/instruction_params.h"
+#include "table/accessible_elements.h"
 #include "table/cell_store.h"
 #include "table/grid_data.h"
 #include "table/grid_window.h"
@@ -270,11 +271,13 @@ bool TablesReferTo(const DomNode* root) {
 void StartTables() {
   SetKindRoutines(ElementKind::kTable, {MeasureTable, CreateTable, PlaceTable});
   InstallGridWindowProcedure();
+  InstallAccessibleElements();
 }
 
 void StopTables() {
   ResetTables();
   RemoveGridWindowProcedure();
+  RemoveAccessibleElements();
 }
 
 }  // namespace tovrel

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <QPainter>
 
+#include "platform/qt/accessibility.h"
 #include "platform/qt/qt_window_system.h"
 #include "platform/qt/text_area_document.h"
 
@@ -96,8 +97,10 @@ void BorderWindow::paintEvent(QPaintEvent*) {
 StatusBarWindow::StatusBarWindow(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
 
 void StatusBarWindow::SetText(const QString& text) {
+  const bool changed = text != text_;
   text_ = text;
   update();
+  if (changed) AnnounceNameChange(this);
 }
 
 void StatusBarWindow::DrawAtOnce(std::optional<QString> text) {
@@ -122,8 +125,10 @@ void StatusBarWindow::paintEvent(QPaintEvent*) {
 StaticWindow::StaticWindow(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
 
 void StaticWindow::SetText(const QString& text) {
+  const bool changed = text != text_;
   text_ = text;
   update();
+  if (changed) AnnounceNameChange(this);
 }
 
 void StaticWindow::paintEvent(QPaintEvent*) {

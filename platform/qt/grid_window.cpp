@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
 #include <QWheelEvent>
 
+#include "platform/qt/accessibility.h"
 #include "platform/qt/qt_window_system.h"
 
 namespace tovrel::platform {
@@ -122,14 +124,18 @@ void GridWindow::paintEvent(QPaintEvent*) {
   painter.setClipRect(ClientRect(), Qt::IntersectClip);
   QtPaintSurface surface(painter, *this);
   paint(QtWindowSystem::HandleOf(this), surface);
+  // Whatever changed the highlight or the rows in view also repaints.
+  AnnounceGridChange(this);
 }
 
 void GridWindow::Request(ScrollBar bar, ScrollRequest request, int track) {
   WindowHandle handle = QtWindowSystem::HandleOf(this);
   const auto& scroll = Events().gridScroll;
   if (!scroll || !handle) return;
+  QPointer<GridWindow> alive(this);
   if (QtWindowSystem* system = QtWindows()) system->RunCallback([&] { scroll(handle, bar, request, track); });
   else scroll(handle, bar, request, track);
+  if (alive) AnnounceGridChange(this);
 }
 
 void GridWindow::OnAction(ScrollBar which, int action) {
@@ -156,7 +162,9 @@ void GridWindow::mousePressEvent(QMouseEvent* event) {
   const auto& down = Events().gridButtonDown;
   if (!down || !handle) return;
   QPoint at = event->position().toPoint();
+  QPointer<GridWindow> alive(this);
   if (QtWindowSystem* system = QtWindows()) system->RunCallback([&] { down(handle, at.x(), at.y()); });
+  if (alive) AnnounceGridChange(this);
 }
 
 void GridWindow::mouseReleaseEvent(QMouseEvent* event) {

@@ -1,5 +1,6 @@
 #include "platform/qt/line_field_window.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <limits>
+
+#include "platform/qt/accessibility.h"
 
 namespace tovrel::platform {
 namespace {
@@ -113,6 +116,8 @@ void LineFieldWindow::Place(const QString& whole, qsizetype anchor, qsizetype cu
     if (start > 0 && whole[start].isLowSurrogate()) --start;
     if (end < length && whole[end].isLowSurrogate()) ++end;
   }
+  const QString old = QAccessible::isActive() ? Text() : QString();
+  placing_ = true;
   before_ = whole.first(start);
   after_ = whole.sliced(end);
   QLineEdit::setText(whole.sliced(start, end - start));
@@ -125,6 +130,9 @@ void LineFieldWindow::Place(const QString& whole, qsizetype anchor, qsizetype cu
   } else {
     setSelection(static_cast<int>(lineAnchor), static_cast<int>(lineCursor - lineAnchor));
   }
+  placing_ = false;
+  // A screen reader hears of the whole text, not of the stretch.
+  if (QAccessible::isActive()) AnnounceWholeTextChange(this, old, whole, cursor);
 }
 
 void LineFieldWindow::Settle() {

@@ -37,6 +37,11 @@ class LineFieldWindow : public QLineEdit {
   void SelectAll() { Select(0, Length()); }
   // Replaces the selection (or inserts at the cursor) and puts the cursor after the text.
   void ReplaceSelection(const QString& text);
+  // Where the line edit's stretch begins in the whole text.
+  qsizetype StretchStart() const { return before_.size(); }
+  // True while the line edit is handed a new stretch: what it reports about
+  // its own text then describes no change of the whole text.
+  bool Placing() const { return placing_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -66,6 +71,7 @@ class LineFieldWindow : public QLineEdit {
   QString after_;
   // The anchor in the whole text while it lies outside the stretch.
   std::optional<qsizetype> farAnchor_;
+  bool placing_ = false;
 };
 
 }  // namespace tovrel::platform

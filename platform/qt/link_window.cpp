@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPointer>
 
+#include "platform/qt/accessibility.h"
 #include "platform/qt/qt_window_system.h"
 
 namespace tovrel::platform {
@@ -14,8 +15,10 @@ LinkWindow::LinkWindow(QWidget* parent) : QWidget(parent) {
 }
 
 void LinkWindow::SetText(const QString& text) {
+  const bool changed = text != text_;
   text_ = text;
   update();
+  if (changed) AnnounceNameChange(this);
 }
 
 void LinkWindow::paintEvent(QPaintEvent*) {

@@ -1,0 +1,60 @@
+// Shared by the accessibility sources: the interfaces of each family of
+// windows, made by the one factory in accessibility_windows.cpp.
+#pragma once
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <utility>
+
+namespace tovrel::platform {
+
+class TextAreaWindow;
+
+// One-line fields and text areas; null for other widgets.
+QAccessibleInterface* MakeTextAccessible(QWidget* widget);
+// A text area's own report of a change, its offsets turned into offsets of
+// the text it holds (a long line is several blocks but one line), to forward.
+void ForwardAreaEvent(TextAreaWindow* area, QAccessibleEvent* event, void (*forward)(QAccessibleEvent*));
+// Drop-down lists and their lists; null for other objects.
+QAccessibleInterface* MakeListAccessible(QObject* object);
+// Grid windows; null for other widgets.
+QAccessibleInterface* MakeGridAccessible(QWidget* widget);
+
+// Runs an accessibility action from the event loop, not inside the call of
+// the screen reader that asked for it (which waits for its answer while a
+// task may open a modal box); nothing when target is gone by then.
+void RunActionLater(QObject* target, std::function<void()> action);
+
+// Interfaces of children that are no objects (cells, list items), kept in
+// the accessibility cache under a key and released with their container.
+template <typename Key>
+class ChildInterfaces {
+ public:
+  ChildInterfaces() = default;
+  ChildInterfaces(const ChildInterfaces&) = delete;
+  ChildInterfaces& operator=(const ChildInterfaces&) = delete;
+  ~ChildInterfaces() {
+    for (const auto& [key, id] : ids_) QAccessible::deleteAccessibleInterface(id);
+  }
+
+  template <typename Make>
+  QAccessibleInterface* Get(const Key& key, Make make) {
+    auto it = ids_.find(key);
+    if (it != ids_.end()) {
+      if (QAccessibleInterface* known = QAccessible::accessibleInterface(it->second)) return known;
+      ids_.erase(it);
+    }
+    QAccessibleInterface* made = make();
+    ids_[key] = QAccessible::registerAccessibleInterface(made);
+    return made;
+  }
+
+ private:
+  std::map<Key, QAccessible::Id> ids_;
+};
+
+}  // namespace tovrel::platform
