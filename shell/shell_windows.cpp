@@ -48,6 +48,7 @@ struct ShellState {
   RuntimeHooks hooks;
   RunMode mode = RunMode::kWindowed;
   std::function<void(StripKind, int)> popupObserver;
+  std::function<void(QMenu*)> openObserver;
 };
 
 ShellState& Shell() {
@@ -69,6 +70,12 @@ void OpenPopup(QWidget* strip, StripKind kind, QPoint globalPosition, Opening op
   // From the keyboard the first item is active, so that arrows, Enter and
   // a screen reader start there.
   QAction* first = opening == Opening::kKeyboard && !menu->actions().isEmpty() ? menu->actions().first() : nullptr;
+  QObject::connect(menu.get(), &QMenu::aboutToShow, menu.get(), [menu = menu.get(), first] {
+    if (first) QTimer::singleShot(0, menu, [menu, first] { menu->setActiveAction(first); });
+    if (Shell().openObserver) QTimer::singleShot(0, menu, [menu] {
+      if (Shell().openObserver) Shell().openObserver(menu);
+    });
+  });
   QAction* chosen = menu->exec(globalPosition, first);
   if (!chosen || !alive) return;
   int command = chosen->data().toInt();
@@ -374,10 +381,18 @@ void SetDeviceZoom(int zoom) { Shell().zoom = zoom < 1 ? 1 : zoom > kMaxZoom ? k
 int GetDeviceZoom() { return Shell().zoom; }
 
 void OpenMenuStripPopup() {
-  DeviceWindow* device = Shell().mainWindow;
-  MenuStripWindow* strip = device ? device->findChild<MenuStripWindow*>() : nullptr;
+  MenuStripWindow* strip = GetMenuStripWindow();
   if (!strip) return;
   OpenPopup(strip, StripKind::kMenu, strip->mapToGlobal(QPoint(0, 0)), Opening::kKeyboard);
+}
+
+MenuStripWindow* GetMenuStripWindow() {
+  DeviceWindow* device = Shell().mainWindow;
+  if (!device) return nullptr;
+  for (QObject* child : device->children()) {
+    if (auto* strip = dynamic_cast<MenuStripWindow*>(child)) return strip;
+  }
+  return nullptr;
 }
 
 QStringList MenuStripWords() {
@@ -403,6 +418,8 @@ std::unique_ptr<QMenu> BuildPopupMenu(QWidget* parent) {
   }
   return menu;
 }
+
+void SetPopupOpenObserver(std::function<void(QMenu* menu)> observer) { Shell().openObserver = std::move(observer); }
 
 void SetPopupCommandObserver(std::function<void(StripKind strip, int command)> observer) {
   Shell().popupObserver = std::move(observer);

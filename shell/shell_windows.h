@@ -125,6 +125,11 @@ std::unique_ptr<QMenu> BuildPopupMenu(QWidget* parent);
 // Shift+F10 and the menu key do; returns once the menu has closed and its
 // choice (if any) has run.
 void OpenMenuStripPopup();
+// Called with each pop-up menu as it opens, its active item set; an empty
+// observer stops the calls.
+void SetPopupOpenObserver(std::function<void(QMenu* menu)> observer);
+// The menu strip; null without a device window.
+MenuStripWindow* GetMenuStripWindow();
 // The menu strip's word list ("File", "Options", "Help").
 QStringList MenuStripWords();
 

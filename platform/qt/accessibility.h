@@ -20,6 +20,9 @@ class LineFieldWindow;
 // Installs the interfaces and the filter of accessibility events. Once per
 // process is enough; calling it again changes nothing.
 void InstallAccessibility();
+// True while something listens to accessibility events: the desktop's bridge
+// or an observer installed before InstallAccessibility.
+bool AccessibilityListened();
 
 // The label that names a text field, text area or drop-down list: the
 // window right before it in its frame's window order when that is a shown

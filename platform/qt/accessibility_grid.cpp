@@ -287,7 +287,7 @@ QAccessibleInterface* MakeGridAccessible(QWidget* widget) {
 
 void AnnounceGridChange(QWidget* widget) {
   auto* grid = dynamic_cast<GridWindow*>(widget);
-  if (!grid || !QAccessible::isActive()) return;
+  if (!grid || !AccessibilityListened()) return;
   auto* table = dynamic_cast<GridAccessible*>(QAccessible::queryAccessibleInterface(grid));
   if (!table) return;
   const AccessibleGrid now = Describe(grid);

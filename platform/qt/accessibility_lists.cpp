@@ -136,7 +136,7 @@ class ListWatcher : public QObject {
  public:
   ListWatcher(QObject* parent, QComboBox* combo) : QObject(parent), combo_(combo) {}
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() != QEvent::Hide || !combo_ || !QAccessible::isActive()) return false;
+    if (event->type() != QEvent::Hide || !combo_ || !AccessibilityListened()) return false;
     QAccessible::State changed;
     changed.expanded = true;
     changed.collapsed = true;

@@ -318,14 +318,16 @@ QString WithoutMnemonics(const QString& text) {
   return plain;
 }
 
+bool AccessibilityListened() { return QAccessible::isActive() || nextHandler != nullptr; }
+
 void AnnounceNameChange(QWidget* widget) {
-  if (!widget || !QAccessible::isActive()) return;
+  if (!widget || !AccessibilityListened()) return;
   QAccessibleEvent event(widget, QAccessible::NameChanged);
   QAccessible::updateAccessibility(&event);
 }
 
 void AnnounceWholeTextChange(LineFieldWindow* field, const QString& before, const QString& after, qsizetype cursor) {
-  if (!field || !QAccessible::isActive()) return;
+  if (!field || !AccessibilityListened()) return;
   announcingWholeText = true;
   if (before != after) {
     if (before.isEmpty()) {

@@ -1,6 +1,5 @@
 #include "platform/qt/line_field_window.h"
 
-#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -116,7 +115,7 @@ void LineFieldWindow::Place(const QString& whole, qsizetype anchor, qsizetype cu
     if (start > 0 && whole[start].isLowSurrogate()) --start;
     if (end < length && whole[end].isLowSurrogate()) ++end;
   }
-  const QString old = QAccessible::isActive() ? Text() : QString();
+  const QString old = AccessibilityListened() ? Text() : QString();
   placing_ = true;
   before_ = whole.first(start);
   after_ = whole.sliced(end);
@@ -132,7 +131,7 @@ void LineFieldWindow::Place(const QString& whole, qsizetype anchor, qsizetype cu
   }
   placing_ = false;
   // A screen reader hears of the whole text, not of the stretch.
-  if (QAccessible::isActive()) AnnounceWholeTextChange(this, old, whole, cursor);
+  if (AccessibilityListened()) AnnounceWholeTextChange(this, old, whole, cursor);
 }
 
 void LineFieldWindow::Settle() {
