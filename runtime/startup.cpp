@@ -12,6 +12,7 @@
 #include "forms/forms_environment.h"
 #include "forms/frame.h"
 #include "media/image_element.h"
+#include "net/http_client.h"
 #include "net/http_object.h"
 #include "net/net_host.h"
 #include "net/socket_transport.h"
@@ -50,6 +51,10 @@ class RuntimeNetHost : public NetHost {
   // an application that was stopped and are dropped.
   int requestsOnTheirWay = 0;
   int requestsToDrop = 0;
+  // The application whose code the latest posted message ran: the one a
+  // notification calls (its names outlive the application that set them),
+  // else the current one.
+  std::string postedWorkApp;
   void ProcessInstructions(std::string_view reply) override { tovrel::ProcessInstructions(reply); }
   void RefreshFrameMessage() override { tovrel::RefreshFrameMessage(); }
   std::optional<std::string> LocalReadPath(std::string_view path) override {
@@ -179,6 +184,8 @@ int StartRuntime() {
   // After a fatal engine error the application whose heap broke has lost its
   // script object: when it is the running one it is closed and the start
   // application comes back.
+  runtimeNetHost.requestsOnTheirWay = runtimeNetHost.requestsToDrop = 0;
+  runtimeNetHost.postedWorkApp.clear();
   platform::SetInputWaitLimit(settings.inputWaitLimitMs);
   platform::SetInputWaitOverdueHandler(StopBusyApplication);
   SetEngineFailureHandler([](std::string_view appName) {
@@ -246,12 +253,15 @@ void ShutdownRuntime() {
 }
 
 void HandleAppMessage(int message) {
+  runtimeNetHost.postedWorkApp = GetRuntimeState().currentAppName;
   switch (message) {
     case platform::kMsgOpenPending:
       InvokePendingApplication();
+      runtimeNetHost.postedWorkApp = GetRuntimeState().currentAppName;
       break;
     case platform::kMsgLoadDefault:
       LoadDefaultApplication();
+      runtimeNetHost.postedWorkApp = GetRuntimeState().currentAppName;
       break;
     case platform::kMsgRequestDone:
     case platform::kMsgSecureDone:
@@ -260,6 +270,7 @@ void HandleAppMessage(int message) {
         --runtimeNetHost.requestsToDrop;
         break;
       }
+      runtimeNetHost.postedWorkApp = GetHttpClientState().notifyObject;
       NotifyScript();
       break;
     case platform::kMsgScanArrived:
@@ -272,11 +283,16 @@ void HandleAppMessage(int message) {
 
 void StopBusyApplication() {
   RuntimeState& state = GetRuntimeState();
-  const std::string name = state.currentAppName;
+  const std::string name =
+      runtimeNetHost.postedWorkApp.empty() ? state.currentAppName : runtimeNetHost.postedWorkApp;
   // The notification already posted would run its next step: the chain ends here.
   runtimeNetHost.requestsToDrop = runtimeNetHost.requestsOnTheirWay;
-  CloseApplication(name);
-  PostReturnToMenu();
+  // An application that is not on screen has nothing to close; the one on
+  // screen did nothing wrong then and stays.
+  if (name == state.currentAppName) {
+    CloseApplication(name);
+    PostReturnToMenu();
+  }
   const std::string message = (name.empty() ? std::string("The application") : name) +
                               " kept the reader busy and was stopped.";
   ReportError(kErrorKeptBusy, message.c_str());
