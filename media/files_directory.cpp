@@ -54,10 +54,13 @@ std::optional<std::vector<std::string>> SplitFileName(std::string_view name) {
     size_t end = name.find('/', start);
     if (end == std::string_view::npos) end = name.size();
     std::string_view component = name.substr(start, end - start);
+    start = end + 1;
+    // "." names the directory it is in: it stays where it is.
+    if (component == ".") continue;
     if (!IsPlainComponent(component)) return std::nullopt;
     components.emplace_back(component);
-    start = end + 1;
   }
+  if (components.empty()) return std::nullopt;
   return components;
 }
 

@@ -24,9 +24,10 @@ void SetFilesDirectory(std::string path);
 // The files directory in use now.
 std::string GetFilesDirectory();
 
-// The components of a script's relative file name, or none when the name is
-// refused: empty, longer than kMaxFileNameChars, absolute, with an empty, "."
-// or ".." component, or with a character the store refuses in names ("\", NUL).
+// The components of a script's relative file name without its "." parts, or
+// none when the name is refused: empty, longer than kMaxFileNameChars,
+// absolute, with an empty or ".." component, with nothing but "." parts, or
+// with a character the store refuses in names ("\", NUL).
 std::optional<std::vector<std::string>> SplitFileName(std::string_view name);
 
 // True for an application name that can be a directory of its own.

@@ -22,14 +22,16 @@ struct Entry {
 // The store's own heap for text buffers: blocks of power-of-two sizes cut
 // from large chunks, freed blocks kept by size for the next text of that
 // size, all of it released at once. Blocks larger than a quarter chunk are
-// allocated alone. Thousands of small texts thus cost a few allocations.
+// allocated alone, at their exact size. Thousands of small texts thus cost a few allocations.
 class TextHeap {
  public:
   static constexpr size_t kChunkBytes = 64 * 1024;
+  static constexpr size_t kLargestChunkBlock = kChunkBytes / 4;
 
-  // A block of size bytes (a power of two); null when memory is short.
+  // A block of size bytes (a power of two up to kLargestChunkBlock, any size
+  // above); null when memory is short.
   char* Allocate(size_t size) {
-    if (size > kChunkBytes / 4) return new (std::nothrow) char[size];
+    if (size > kLargestChunkBlock) return new (std::nothrow) char[size];
     std::vector<char*>& reuse = free_[ClassOf(size)];
     if (!reuse.empty()) {
       char* block = reuse.back();
@@ -48,7 +50,7 @@ class TextHeap {
   }
 
   void Free(char* block, size_t size) {
-    if (size > kChunkBytes / 4) {
+    if (size > kLargestChunkBlock) {
       delete[] block;
       return;
     }
@@ -85,8 +87,13 @@ struct CellStore {
 
 CellStore store;
 
-// The block a text of capacity characters takes.
-size_t BlockSize(size_t capacity) { return std::max(kSmallestTextBlock, std::bit_ceil(capacity + 1)); }
+// The block a text of capacity characters takes: a size class of the chunks
+// for small texts, exactly its bytes for a text allocated alone, which would
+// otherwise waste up to half of what the ceiling counts.
+size_t BlockSize(size_t capacity) {
+  if (capacity + 1 > TextHeap::kLargestChunkBlock) return capacity + 1;
+  return std::max(kSmallestTextBlock, std::bit_ceil(capacity + 1));
+}
 
 // The bytes a cell array of count cells takes against the ceiling.
 constexpr size_t kCellBytes = sizeof(GridCell);

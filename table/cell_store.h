@@ -45,8 +45,8 @@ struct GridCellView {
 void SetCellStoreCeiling(size_t bytes);
 size_t GetCellStoreCeiling();
 // Bytes of cell arrays and text buffers in use now. A text buffer counts
-// the block it takes: its capacity plus 1, rounded up to a power of two of
-// at least kSmallestTextBlock bytes.
+// the block it takes: its capacity plus 1, for texts up to 16 KiB rounded up
+// to a power of two of at least kSmallestTextBlock bytes.
 constexpr size_t kSmallestTextBlock = 16;
 size_t CellStoreBytesInUse();
 

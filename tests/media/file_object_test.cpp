@@ -178,6 +178,23 @@ TEST_F(FileObjectTest, NamesLeadingOutsideTheDirectoryAreRefused) {
   EXPECT_FALSE(fs::exists(outside / "made.txt"));
 }
 
+// "." stays in the directory it names, so such a name is the same file
+// without it; ".." next to it is still refused (above).
+TEST_F(FileObjectTest, DotPartsOfANameStayInsideTheDirectory) {
+  fs::create_directories(AppDirectory() / "sub");
+  const struct {
+    const char* name;
+    const char* file;
+  } cases[] = {{"./dot.txt", "dot.txt"}, {"sub/./in.txt", "sub/in.txt"}, {"././sub/./x.txt", "sub/x.txt"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Eval(std::string("tvrfile.Open('") + c.name + "') && tvrfile.Write('w')"), "true");
+    Eval("tvrfile.Close()");
+    EXPECT_EQ(ReadFile(AppDirectory() / c.file), "w");
+    EXPECT_EQ(Eval(std::string("tvrfile.Exists('") + c.name + "')"), "true");
+  }
+}
+
 TEST_F(FileObjectTest, NamesOfUpTo259CharactersAreTaken) {
   const std::string folder(128, 'd');
   const std::string name = folder + "/" + std::string(130, 'f');
@@ -253,7 +270,9 @@ TEST_F(FileObjectTest, TheFileIsClosedWhenItsApplicationCloses) {
 TEST(FileNameTest, SplitsRelativeNamesIntoPlainComponents) {
   EXPECT_EQ(SplitFileName("a/b/c.txt"), (std::vector<std::string>{"a", "b", "c.txt"}));
   EXPECT_EQ(SplitFileName("..."), (std::vector<std::string>{"..."}));
-  const std::string_view refusedNames[] = {"", "/a", "a/", "..", ".", "a/./b", "a/../b", std::string_view("a\0b", 3)};
+  EXPECT_EQ(SplitFileName("./a/./b"), (std::vector<std::string>{"a", "b"}));
+  const std::string_view refusedNames[] = {"", "/a", "a/", "..", ".", "./.", "./", "./../a", "a/../b",
+                                           std::string_view("a\0b", 3)};
   for (std::string_view refused : refusedNames) {
     EXPECT_FALSE(SplitFileName(refused).has_value()) << refused;
   }

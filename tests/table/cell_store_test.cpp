@@ -204,6 +204,24 @@ TEST_F(CellStoreTest, TwentyFiveTablesAtMostAndAResetEmptiesTheStore) {
   EXPECT_EQ(CellStoreBytesInUse(), 0u);
 }
 
+// The ceiling counts the memory the texts take, not rounded-up blocks: two
+// texts of 600,000 characters fit under 2,000,000 bytes, a fourth does not.
+TEST_F(CellStoreTest, LargeTextsCountTheirOwnBytesAgainstTheCeiling) {
+  ASSERT_EQ(CellStoreCreate(Table(), 2, 2), 0);
+  const size_t cells = CellStoreBytesInUse();
+  const std::string large(600'000, 'x');
+  EXPECT_EQ(Set(Table(), 0, 0, large), 0);
+  EXPECT_EQ(Set(Table(), 0, 1, large), 0);
+  EXPECT_EQ(Set(Table(), 1, 0, large), 0);
+  EXPECT_EQ(CellStoreBytesInUse(), cells + 3 * (large.size() + 1));
+  EXPECT_EQ(Set(Table(), 1, 1, large), 1);
+  EXPECT_EQ(Get(Table(), 0, 1), large);
+  // Growing a large text takes exactly what the longer one needs.
+  SetCellStoreCeiling(CellStoreBytesInUse() + 10);
+  EXPECT_EQ(Set(Table(), 0, 0, large + "0123456789"), 0);
+  EXPECT_EQ(Get(Table(), 0, 0).size(), large.size() + 10);
+}
+
 TEST_F(CellStoreTest, TheCeilingRefusesNewTextsAndGrowthButKeepsWhatIsStored) {
   ASSERT_EQ(CellStoreCreate(Table(), 4, 2), 0);
   Set(Table(), 0, 0, "stored");
