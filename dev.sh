@@ -18,11 +18,7 @@ case "$cmd" in
   run)
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVREL_TESTS=OFF >/dev/null
     cmake --build build/release -j "$jobs"
-    if [ -x build/release/shell/tovrel ]; then
-      exec build/release/shell/tovrel "$@"
-    fi
-    # Until the shell lands, show what the document tool makes of the start application.
-    exec build/release/tools/tovrel-dump resources/ApplicationMenu.xml
+    exec build/release/shell/tovrel "$@"
     ;;
   test)
     cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVREL_SANITIZE=ON -DTOVREL_WERROR=ON >/dev/null

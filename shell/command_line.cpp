@@ -31,6 +31,7 @@ constexpr FlagOption kFlagOptions[] = {
     {"--version", &CommandLine::version},
     {"--headless", &CommandLine::headless},
     {"--update-screenshots", &CommandLine::updateScreenshots},
+    {"--allow-errors", &CommandLine::allowErrors},
 };
 
 }  // namespace
@@ -81,6 +82,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& words) {
   if (line.error.empty() && line.updateScreenshots && !line.actionsFile) {
     line.error = "--update-screenshots needs --headless --actions";
   }
+  if (line.error.empty() && line.allowErrors && !line.actionsFile) {
+    line.error = "--allow-errors needs --actions";
+  }
   if (line.error.empty() && line.recordFile && line.headless) {
     line.error = "--record records what a user does in a windowed run; a headless run replays with --actions";
   }
@@ -91,8 +95,8 @@ std::string UsageText(const std::string& program) {
   return "usage: " + program +
          " [options] [CONFIG]\n"
          "Shows the Tovrel Reader device. CONFIG, a configuration file or http:// or\n"
-         "https:// URL, is opened at start without the document store; a reader that\n"
-         "is already running opens it instead.\n"
+         "https:// URL, is installed and opened at start; a reader that is already\n"
+         "running opens it instead.\n"
          "\n"
          "  --help               this text\n"
          "  --version            the program's version\n"
@@ -101,9 +105,11 @@ std::string UsageText(const std::string& program) {
          "                       working directory when there is one, else\n"
          "                       $XDG_DATA_HOME/tovrel/cache)\n"
          "  --screenshot FILE    with --headless: write the device picture and exit\n"
-         "  --actions FILE       with --headless: drive the application from FILE\n"
+         "  --actions FILE       with --headless: drive the application from FILE; an\n"
+         "                       error box no `expect box` line took fails the run\n"
          "  --update-screenshots with --actions: expect screenshot writes its reference\n"
          "                       pictures instead of comparing\n"
+         "  --allow-errors       with --actions: error boxes alone do not fail the run\n"
          "  --record FILE        write every action of this (windowed) run to FILE as\n"
          "                       an actions file for --headless --actions\n"
          "  --start-url URL      the start application's URL\n"

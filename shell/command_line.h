@@ -16,6 +16,7 @@ struct CommandLine {
   bool version = false;
   bool headless = false;
   bool updateScreenshots = false;  // `expect screenshot` rewrites its reference pictures
+  bool allowErrors = false;  // error reports no `expect box` took do not fail a headless run
   std::optional<std::string> cacheDirectory;
   std::optional<std::string> screenshotFile;
   std::optional<std::string> actionsFile;

@@ -58,7 +58,15 @@ int RunHeadless(const HeadlessRequest& request) {
   if (!request.actionsFile.empty()) {
     HeadlessRunner runner(stdout, stderr);
     if (request.updateScreenshots) runner.SetReferenceUpdate(ReferenceUpdate::kRewrite);
+    if (request.allowErrors) runner.SetErrorReports(ErrorReports::kAllowed);
     status = runner.RunFile(request.actionsFile);
+  } else if (request.screenshotFile.empty()) {
+    // Nothing asked: show what the start-up left on screen, once, and end.
+    Action dump;
+    dump.kind = ActionKind::kDump;
+    HeadlessRunner runner(stdout, stderr);
+    runner.SetErrorReports(ErrorReports::kAllowed);
+    status = runner.Run({dump});
   }
   if (status == 0 && !runEnded && !request.screenshotFile.empty() && GetDeviceWindow()) {
     if (!WriteDeviceScreenshot(request.screenshotFile)) status = 1;

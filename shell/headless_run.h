@@ -10,6 +10,7 @@ struct HeadlessRequest {
   std::string actionsFile;     // empty: no actions
   bool updateScreenshots = false;
   std::string screenshotFile;  // empty: no picture at the end
+  bool allowErrors = false;    // error reports alone do not fail the actions
 };
 
 // Runs pending posted messages (and deferred window deletions) until none is
@@ -20,6 +21,7 @@ void SettleEvents();
 // when it cannot be written.
 bool WriteDeviceScreenshot(const std::string& file);
 
+// With neither an actions file nor a picture, the screen is dumped once.
 // The exit status: 0, 1 for a failed action or expectation, 2 for usage errors.
 int RunHeadless(const HeadlessRequest& request);
 

@@ -336,6 +336,8 @@ class HeadlessRunner::Session {
 
   // Carries out one action; a failure leaves its reason in *failure.
   Step Perform(const Action& action, std::optional<Failure>* failure);
+  // The recorded boxes before this index were taken by `expect box`.
+  size_t BoxesExpected() const { return boxesExpected_; }
 
  private:
   std::optional<Control> FindControl(const std::string& name, std::optional<Failure>* failure);
@@ -477,6 +479,9 @@ void HeadlessRunner::Session::Expect(const Action& action, std::optional<Failure
     actual = Actual(what, failure);
   }
   if (!actual || *actual == wanted) return;
+  // The lines a box has beyond those the file gives (a detail the reader
+  // added below a message) do not make it another box.
+  if (what == "box" && !wanted.empty() && actual->starts_with(wanted + "\n")) return;
   *failure = Failure{"expect failed: " + what + ": wanted " + QuoteText(wanted) + ", got " + QuoteText(*actual),
                      Failure::Kind::kMismatch, MismatchDetail(ScreenLines(), what, wanted, *actual)};
 }
@@ -823,9 +828,27 @@ int HeadlessRunner::RunFile(const std::string& path) {
   return Run(parse.actions);
 }
 
+bool IsErrorReport(const platform::MessageRecord& record) {
+  switch (record.origin) {
+    case platform::MessageOrigin::kScriptError: return true;
+    case platform::MessageOrigin::kReader: return record.errorNumber != 0;
+    case platform::MessageOrigin::kApplication: return false;
+  }
+  return false;
+}
+
 int HeadlessRunner::Run(const std::vector<Action>& actions) {
   Session session(*this);
+  // The line of the action each box came after (0: the start-up); a box that
+  // a posted message shows belongs to the action that posted it.
+  std::vector<int> boxLines;
+  auto noteBoxes = [&boxLines](int line) {
+    boxLines.resize(platform::RecordedMessages().size(), line);
+  };
+  int lastLine = 0;
   for (const Action& action : actions) {
+    host_->RunPendingMessages();
+    noteBoxes(lastLine);
     std::optional<Failure> failure;
     Session::Step step = session.Perform(action, &failure);
     if (failure) {
@@ -836,10 +859,28 @@ int HeadlessRunner::Run(const std::vector<Action>& actions) {
       std::fflush(err_);
       return kRunnerFailed;
     }
+    lastLine = action.line;
     if (step == Session::Step::kEnded) break;
   }
   host_->RunPendingMessages();
-  return kRunnerPassed;
+  noteBoxes(lastLine);
+  if (errors_ == ErrorReports::kAllowed) return kRunnerPassed;
+  const std::vector<platform::MessageRecord>& boxes = platform::RecordedMessages();
+  int unexpected = 0;
+  for (size_t i = session.BoxesExpected(); i < boxes.size() && i < boxLines.size(); ++i) {
+    if (!IsErrorReport(boxes[i])) continue;
+    const std::string after = boxLines[i] == 0 ? std::string(" at start-up") : ":" + std::to_string(boxLines[i]);
+    std::fprintf(err_, "%s%s: error report no expect box took: %s\n", fileName_.c_str(), after.c_str(),
+                 QuoteText(platform::FormatMessageRecord(boxes[i])).c_str());
+    ++unexpected;
+  }
+  if (unexpected == 0) return kRunnerPassed;
+  std::fprintf(err_,
+               "%s: the run failed: %d error report%s no expect box took (expect them where they are meant to "
+               "happen, or run with --allow-errors)\n",
+               fileName_.c_str(), unexpected, unexpected == 1 ? "" : "s");
+  std::fflush(err_);
+  return kRunnerFailed;
 }
 
 }  // namespace tovrel

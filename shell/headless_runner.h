@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/message_box.h"
 #include "shell/actions_file.h"
 #include "shell/screenshot_compare.h"
 
@@ -19,7 +20,8 @@ namespace tovrel {
 
 // Exit statuses of a headless run.
 constexpr int kRunnerPassed = 0;
-constexpr int kRunnerFailed = 1;  // a failed expectation, a bad line, an unknown control
+constexpr int kRunnerFailed = 1;  // a failed expectation, a bad line, an unknown control,
+                                  // an error report no `expect box` took
 constexpr int kRunnerUsage = 2;   // the actions file could not be read
 
 // What the runner needs of the shell.
@@ -43,6 +45,14 @@ void InstallHeadlessDateChooser();
 // The shell's device window as the runner's host.
 std::unique_ptr<RunnerHost> MakeShellRunnerHost();
 
+// Whether error reports (the reader's numbered boxes and the engine's script
+// errors) that no `expect box` took fail the run at its end.
+enum class ErrorReports { kFailTheRun, kAllowed };
+
+// True for a box that reports an error: one of the reader's numbered boxes
+// or a script error of the engine; never an application's own box.
+bool IsErrorReport(const platform::MessageRecord& record);
+
 class HeadlessRunner {
  public:
   // Prints dumps to out and failures to err (neither owned); host null means
@@ -56,7 +66,11 @@ class HeadlessRunner {
   // Runs actions in order against the shown frame, up to the first `quit`
   // or the end of the list; the shell then ends the program as E&xit does.
   // kRunnerPassed, or kRunnerFailed at the first failing action.
+  // With kFailTheRun (the default), error reports that no `expect box`
+  // took are listed at the end, each after its action line, and the run
+  // fails.
   int Run(const std::vector<Action>& actions);
+  void SetErrorReports(ErrorReports errors) { errors_ = errors; }
 
   // kRewrite: `expect screenshot` writes its reference pictures instead of comparing.
   void SetReferenceUpdate(ReferenceUpdate update) { referenceUpdate_ = update; }
@@ -70,6 +84,7 @@ class HeadlessRunner {
   ReferenceUpdate referenceUpdate_ = ReferenceUpdate::kCompare;
   std::unique_ptr<RunnerHost> ownHost_;
   RunnerHost* host_;
+  ErrorReports errors_ = ErrorReports::kFailTheRun;
 };
 
 }  // namespace tovrel

@@ -289,7 +289,7 @@ int Run(int argc, char** argv) {
   if (handsOver) instances.Listen(instanceName);
 
   // Ends the reader as File > Exit does, which stores the open frame's values.
-  const bool runsHeadless = mode == RunMode::kHeadless && (line.actionsFile || line.screenshotFile);
+  const bool runsHeadless = mode == RunMode::kHeadless;
   exitSignals.Arm(runsHeadless ? 0 : 1, [runsHeadless](int) {
     if (runsHeadless) EndHeadlessRun();
     RunPopupCommand(StripKind::kMenu, kCommandExit);
@@ -301,6 +301,7 @@ int Run(int argc, char** argv) {
     request.actionsFile = line.actionsFile.value_or("");
     request.updateScreenshots = line.updateScreenshots;
     request.screenshotFile = line.screenshotFile.value_or("");
+    request.allowErrors = line.allowErrors;
     status = RunHeadless(request);
   } else {
     std::unique_ptr<ActionRecorder> recorder;

@@ -1,7 +1,7 @@
 # Runs the reader headless on one actions file in a fresh working directory
 # and checks how the run ended.
 #
-#   cmake -DPROGRAM=tovrel -DACTIONS=file -DWORK=dir [-DARGS=a|b]
+#   cmake -DPROGRAM=tovrel -DACTIONS=file|NONE -DWORK=dir [-DARGS=a|b]
 #         [-DSTATUS=0] [-DSTDOUT=file] [-DSTDERR=file]
 #         [-DPICTURE=file.png] [-DEXPECT_FILE=path -DEXPECTED_BYTES=file] [-DLEAN=1] -P run_actions.cmake
 #
@@ -34,9 +34,13 @@ if(LEAN)
   file(REMOVE ${maps})
   set(ENV{TOVREL_MAPS_AT_EXIT} ${maps})
 endif()
+# NONE: a run without an actions file.
+if(NOT ACTIONS STREQUAL "NONE")
+  list(PREPEND extra --actions ${ACTIONS})
+endif()
 
 execute_process(
-  COMMAND ${PROGRAM} --headless --cache-dir ${WORK}/store --actions ${ACTIONS} ${extra}
+  COMMAND ${PROGRAM} --headless --cache-dir ${WORK}/store ${extra}
   WORKING_DIRECTORY ${WORK}
   RESULT_VARIABLE result
   OUTPUT_VARIABLE out
