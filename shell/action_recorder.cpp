@@ -130,7 +130,9 @@ std::unique_ptr<ActionRecorder> ActionRecorder::Start(const std::string& path, s
   std::unique_ptr<ActionRecorder> recorder(new ActionRecorder(file));
   recorder->Line("# Recorded by tovrel --record. Replay it on the same application and a store in the");
   recorder->Line("# same state: tovrel --headless --actions FILE [CONFIG]");
-  recorder->WriteChanges();
+  // The screen is written once the start-up's posted messages (a reply the
+  // first frame asked for) have run, as the runner sees it before its first
+  // line: at the first idle moment or the first action, whichever comes first.
   return recorder;
 }
 
@@ -158,7 +160,8 @@ ActionRecorder::ActionRecorder(std::FILE* file) : file_(file) {
       platform::QtWindowSystem* system = platform::QtWindows();
       if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
       if (system != nullptr && system->PendingAppMessages() > 0) return;
-      Flush();
+      // A field being typed into is written once, when the typing ends.
+      if (!IsTyping()) WriteChanges();
     });
   }
 }
@@ -189,6 +192,12 @@ void ActionRecorder::Line(const std::string& text) {
 }
 
 void ActionRecorder::WriteChanges() {
+  // Messages the reader posted to itself (a reply's notification) run before
+  // the runner's next line; what the screen shows until then is not what the
+  // replay will see, so nothing is written for it.
+  if (platform::QtWindowSystem* system = platform::QtWindows(); system != nullptr && system->PendingAppMessages() > 0) {
+    return;
+  }
   const std::vector<platform::MessageRecord>& boxes = platform::RecordedMessages();
   if (boxesWritten_ > boxes.size()) boxesWritten_ = 0;  // the record was cleared
   for (; boxesWritten_ < boxes.size(); ++boxesWritten_) {
@@ -223,6 +232,11 @@ void ActionRecorder::FlushTyping() {
     return;
   }
   WriteAction(typingNode_, "type", ActionText(text));
+}
+
+bool ActionRecorder::IsTyping() const {
+  return !typingWidget_.isNull() && platform::Windows().IsWindow(typingHandle_) &&
+         FieldText(typingHandle_) != typingBaseline_;
 }
 
 void ActionRecorder::BeginTyping(QWidget* widget, platform::WindowHandle handle, const DomNode* node) {

@@ -34,8 +34,10 @@ class ActionRecorder : public QObject {
   ~ActionRecorder() override;
 
   // Writes the pending typing of a field and the expectations for whatever
-  // changed since the last line; the event loop does it whenever it goes
-  // idle outside a modal box or menu.
+  // changed since the last line. When the event loop goes idle outside a
+  // modal box or menu, only the expectations are written, and none while a
+  // field is being typed into: its one `type` line comes when the typing
+  // ends (the focus leaves, another action, the end of the recording).
   void Flush();
 
  protected:
@@ -49,6 +51,8 @@ class ActionRecorder : public QObject {
 
   void WriteChanges();
   void FlushTyping();
+  // True while the field being typed into differs from its text at the start.
+  bool IsTyping() const;
   void BeginTyping(QWidget* widget, platform::WindowHandle handle, const DomNode* node);
   // A click or a pick the runtime is told of, written before it runs.
   void OnCommand(platform::WindowHandle control, int code);

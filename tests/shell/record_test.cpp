@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -36,6 +37,7 @@
 #include "shell/shell_windows.h"
 #include "table/grid_data.h"
 #include "table/grid_window.h"
+#include "tests/net/loopback_server.h"
 #include "tests/platform/qt_app.h"
 
 namespace tovrel {
@@ -64,7 +66,6 @@ void Idle() {
   QTimer::singleShot(30, &loop, &QEventLoop::quit);
   loop.exec();
 }
-
 std::string ReadAll(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   std::stringstream text;
@@ -82,6 +83,22 @@ QWidget* Control(const std::string& name) {
   return nullptr;
 }
 
+// Opens the pop-up from the menu strip and picks the item with that text by keyboard.
+void ChooseMenuItem(const QString& text) {
+  QTimer::singleShot(50, [text] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return;
+    for (QAction* action : menu->actions()) {
+      if (action->text().remove('&') == text) menu->setActiveAction(action);
+    }
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  QWidget* strip = GetDeviceWindow()->childAt(kMenuPlacement.x + 5, kMenuPlacement.y + 5);
+  ASSERT_NE(strip, nullptr);
+  QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  Idle();
+}
+
 // Runs the program headless on the actions file; its exit status.
 int Replay(const fs::path& actions, const fs::path& config, const fs::path& cache, std::string* output) {
   fs::path log = cache.string() + ".log";
@@ -97,6 +114,11 @@ class RecordTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::TestApp();
+    // An earlier test's device, closed, ended the application's loop, which
+    // leaves every later event loop (menus, idle waits) returning at once;
+    // a loop of the application's own, left at once, clears that.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QApplication::exec();
     dir_ = fs::temp_directory_path() / ("tovrel-record-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "cache");
@@ -148,21 +170,7 @@ class RecordTest : public ::testing::Test {
     QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(widget, text);
   }
-  // Opens the pop-up from the menu strip and picks the item with that text by keyboard.
-  static void ChooseMenu(const QString& text) {
-    QTimer::singleShot(50, [text] {
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      if (menu == nullptr) return;
-      for (QAction* action : menu->actions()) {
-        if (action->text().remove('&') == text) menu->setActiveAction(action);
-      }
-      QTest::keyClick(menu, Qt::Key_Return);
-    });
-    QWidget* strip = GetDeviceWindow()->childAt(kMenuPlacement.x + 5, kMenuPlacement.y + 5);
-    ASSERT_NE(strip, nullptr);
-    QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    Idle();
-  }
+  static void ChooseMenu(const QString& text) { ChooseMenuItem(text); }
 
   fs::path dir_;
   fs::path config_;
@@ -324,6 +332,154 @@ TEST_F(RecordTest, APressOnATableCellIsRecordedByRowAndColumn) {
         << recorded;
     EXPECT_TRUE(ParseActions(recorded).ok()) << recorded;
   }
+}
+
+// A small application with one of each thing a user does: fields, a date
+// field, a table, links, a menu item, and a button whose server reply
+// changes the status after the click has returned.
+constexpr const char* kSessionApp = R"(<app name="Session" initTasklist="init">
+<frame name="fMain" title="Session">
+<property name="layout"><layout layoutType="GridBag"/></property>
+<menubar><menu text="Options"><menuitem name="miClear" text="&amp;Clear"><ActionEvent taskNames="Clear"/></menuitem></menu></menubar>
+<textfield name="tfName" columns="10"><gbc gridY="0"/></textfield>
+<textfield name="tfCity" columns="10"><gbc gridY="1"/></textfield>
+<textfield name="tfWhen" columns="10" fieldType="3"><gbc gridY="2"/></textfield>
+<table name="tItems" initialRowCount="3" visibleRowCount="3">
+<textCellEditor name="cName" colTitle="Name" columns="8"/>
+<ListSelectionEvent taskNames="Picked"/><gbc gridY="3"/></table>
+<button name="bLoad" label="Load"><gbc gridY="4"/><ActionEvent taskNames="LoadMore"/></button>
+<hyperlink name="lnkNext" text="Next"><gbc gridY="5"/><ActionEvent taskNames="ShowTwo"/></hyperlink>
+</frame>
+<frame name="fTwo" title="Two">
+<property name="layout"><layout layoutType="GridBag"/></property>
+<hyperlink name="lnkBack" text="Back"><gbc/><ActionEvent taskNames="ShowMain"/></hyperlink>
+</frame>
+<script><![CDATA[
+function init() {
+  http.SetNotifyProc("Session", "Loaded");
+  tItems.SetCellData(0, 0, "one");
+  tItems.SetCellData(1, 0, "two");
+  fMain.SetVisible(true);
+  Load("start");
+}
+function Picked() { fMain.SetMessage("row " + tItems.GetSelectedRow()); }
+function Load(what) {
+  fMain.SetMessage("Loading...");
+  http.SetURL(preference.GetPreference("ServerUrl") + what);
+  http.SendRequest();
+}
+function LoadMore() { Load("more"); }
+function Loaded() { fMain.SetMessage("Loaded " + http.GetResponseData()); }
+function Clear() { tfName.SetText(""); fMain.SetMessage("cleared"); }
+function ShowTwo() { fTwo.SetVisible(true); }
+function ShowMain() { fMain.SetVisible(true); }
+]]></script>
+</app>
+)";
+
+struct RecordedSession {
+  const char* name;
+  void (*act)();           // what the user does, with real mouse and key events
+  std::vector<const char*> recorded;  // pieces of the recording, in this order
+};
+
+void ClickOn(const std::string& name) {
+  QWidget* widget = Control(name);
+  ASSERT_NE(widget, nullptr) << name;
+  QTest::mouseClick(widget, Qt::LeftButton);
+  Idle();
+}
+
+// Key by key with the event loop idle between them, as a person types.
+void TypeSlowly(const std::string& name, const QString& text) {
+  ClickOn(name);
+  for (QChar c : text) {
+    QTest::keyClick(Control(name), c.toLatin1());
+    Idle();
+  }
+}
+
+void PressCell(const std::string& name, uint32_t row) {
+  QWidget* grid = Control(name);
+  ASSERT_NE(grid, nullptr);
+  DomNode* table = GridTableOf(platform::QtWindowSystem::HandleOf(grid));
+  ASSERT_NE(table, nullptr);
+  std::optional<platform::Rect> cell = GridCellRect(*LoadGridData(table), row, 0);
+  ASSERT_TRUE(cell.has_value());
+  QTest::mouseClick(grid, Qt::LeftButton, Qt::NoModifier, QPoint(cell->x + cell->width / 2, cell->y + cell->height / 2));
+  Idle();
+}
+
+const RecordedSession kSessions[] = {
+    {"fields",
+     [] {
+       TypeSlowly("tfName", "Ann");
+       TypeSlowly("tfCity", "Rome");
+       ClickOn("tfName");
+     },
+     {"expect frame fMain\nexpect status Loaded start\n", "type tfName Ann\ntype tfCity Rome\n"}},
+    {"table", [] { PressCell("tItems", 1); }, {"click tItems 1 0\nexpect status row 1\n"}},
+    {"link",
+     [] {
+       ClickOn("lnkNext");
+       ClickOn("lnkBack");
+     },
+     {"click lnkNext\nexpect frame fTwo\n", "click lnkBack\nexpect frame fMain\n"}},
+    {"date", [] { ClickOn("tfWhen"); }, {"date tfWhen 12/24/2026\n"}},
+    {"menu", [] { ChooseMenuItem("Clear"); }, {"menu Clear\nexpect status cleared\n"}},
+    {"server reply", [] { ClickOn("bLoad"); }, {"click bLoad\nexpect status Loaded more\n"}},
+};
+
+// Every recording replays green right after it was made.
+TEST_F(RecordTest, EachKindOfSessionReplaysAsRecorded) {
+  // Answers with the last part of the path it was asked for.
+  testing::LoopbackServer server([](const std::string& request) {
+    const size_t slash = request.find('/');
+    const std::string what = request.substr(slash + 1, request.find(' ', slash) - slash - 1);
+    return "HTTP/1.0 200 OK\r\n\r\n" + what;
+  });
+  const fs::path apps = dir_ / "apps";
+  fs::create_directories(apps);
+  std::ofstream(apps / "Session.xml") << kSessionApp;
+  const fs::path config = dir_ / "session.cfg";
+  std::ofstream(config) << "appname=Session\nAppRootDir=" << apps.string() << "\nServerUrl=http://127.0.0.1:"
+                        << server.Port() << "/\n";
+  platform::SetDateDialogPresenter([](const platform::DateDialogRequest&) {
+    platform::DateDialogAnswer answer;
+    answer.result = platform::DateDialogResult::kOk;
+    answer.selection = platform::CalendarDate{2026, 12, 24};
+    return answer;
+  });
+  int replay = 0;
+  for (const RecordedSession& session : kSessions) {
+    SCOPED_TRACE(session.name);
+    // As the shell does: the recording starts before the reply the first
+    // frame asked for has come in.
+    OpenAppFromConfig(config.string());
+    ASSERT_EQ(FrameShown(), "fMain");
+    const fs::path actions = dir_ / ("session" + std::to_string(replay) + ".actions");
+    std::string error;
+    std::unique_ptr<ActionRecorder> recorder = ActionRecorder::Start(actions.string(), &error);
+    ASSERT_NE(recorder, nullptr) << error;
+    Idle();  // the event loop runs before the user can act
+    session.act();
+    SettleEvents();
+    Idle();
+    recorder.reset();
+
+    const std::string recorded = ReadAll(actions);
+    EXPECT_EQ(recorded.find("Loading..."), std::string::npos) << recorded;
+    size_t from = 0;
+    for (const char* piece : session.recorded) {
+      const size_t at = recorded.find(piece, from);
+      EXPECT_NE(at, std::string::npos) << "missing, in this order:\n" << piece << "\nin:\n" << recorded;
+      if (at != std::string::npos) from = at + std::strlen(piece);
+    }
+    std::string output;
+    EXPECT_EQ(Replay(actions, config, dir_ / ("replay" + std::to_string(replay++)), &output), 0)
+        << output << "\n" << recorded;
+  }
+  platform::SetDateDialogPresenter({});
 }
 
 TEST(ActionTextTest, EscapesWhatTheRunnerDecodes) {
