@@ -1,7 +1,8 @@
-// A 10 MB download over loopback: SocketExchange against the curl command
-// fetching the same reply from the same server.
+// A 10 MB and a 100 MB download over loopback: SocketExchange against the
+// curl command fetching the same reply from the same server.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -23,10 +24,10 @@ constexpr size_t kBodyBytes = 10u * 1024 * 1024;
 // Serves one fixed reply to every connection on 127.0.0.1 until destroyed.
 class ReplyServer {
  public:
-  ReplyServer() {
+  explicit ReplyServer(size_t bodyBytes) {
     reply_ = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-             std::to_string(kBodyBytes) + "\r\n\r\n";
-    reply_.append(kBodyBytes, 'x');
+             std::to_string(bodyBytes) + "\r\n\r\n";
+    reply_.append(bodyBytes, 'x');
     listener_ = socket(AF_INET, SOCK_STREAM, 0);
     int on = 1;
     setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -81,7 +82,14 @@ class ReplyServer {
 };
 
 ReplyServer& Server() {
-  static ReplyServer server;
+  static ReplyServer server(kBodyBytes);
+  return server;
+}
+
+constexpr size_t kLargeBodyBytes = 100u * 1024 * 1024;
+
+ReplyServer& LargeServer() {
+  static ReplyServer server(kLargeBodyBytes);
   return server;
 }
 
@@ -128,6 +136,39 @@ void BM_Curl10MB(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBodyBytes));
 }
 BENCHMARK(BM_Curl10MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 100 MB, each download from a fresh buffer, as an application's one large
+// download would be; peak_MiB is the process's peak resident memory.
+void BM_SocketExchange100MBFreshBuffer(benchmark::State& state) {
+  const std::string url = LargeServer().Url();
+  for (auto _ : state) {
+    OpenNetwork();
+    const bool ok = SocketExchange(url, {}) == 0 && GetPlainReply().size == kLargeBodyBytes;
+    CloseNetwork();
+    if (!ok) {
+      state.SkipWithError("download failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kLargeBodyBytes));
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_MiB"] = usage.ru_maxrss / 1024.0;
+  platform::ClearRecordedMessages();
+}
+BENCHMARK(BM_SocketExchange100MBFreshBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Curl100MB(benchmark::State& state) {
+  const std::string command = "curl -s -o /dev/null --http1.0 " + LargeServer().Url();
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("curl failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kLargeBodyBytes));
+}
+BENCHMARK(BM_Curl100MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace tovrel

@@ -14,6 +14,8 @@
 #include <QTextCursor>
 
 #include <memory>
+#include <QFontMetrics>
+#include <vector>
 #include <string>
 
 #include "platform/qt/qt_window_system.h"
@@ -209,6 +211,45 @@ BENCHMARK(BM_LineSelectAllAndKey)->Arg(4 * kMegabyte)->Unit(benchmark::kMillisec
 BENCHMARK(BM_LineEndAndKey)->Arg(4 * kMegabyte)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToolkitLineSetAndShow)->Arg(kMegabyte)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ToolkitLineKey)->Arg(kMegabyte)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The texts of a frame of 2,000 controls measured as a layout measures them
+// (each text twice a pass, one pass a show), through the window system and
+// through the toolkit's metrics directly beside it.
+std::vector<std::string> FrameTexts() {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 2000; ++i) texts.push_back("Quantity of item " + std::to_string(i));
+  return texts;
+}
+
+void BM_MeasureFrameTexts(benchmark::State& state) {
+  App();
+  QtWindowSystem system(DesktopAccess::kRecordOnly);
+  const std::vector<std::string> texts = FrameTexts();
+  int width = 0, height = 0;
+  for (auto _ : state) {
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const std::string& text : texts) system.MeasureText(0, text, &width, &height);
+    }
+    benchmark::DoNotOptimize(width);
+  }
+}
+BENCHMARK(BM_MeasureFrameTexts)->Unit(benchmark::kMillisecond);
+
+void BM_ToolkitMeasureFrameTexts(benchmark::State& state) {
+  App();
+  QtWindowSystem system(DesktopAccess::kRecordOnly);
+  const std::vector<std::string> texts = FrameTexts();
+  int width = 0;
+  for (auto _ : state) {
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const std::string& text : texts) {
+        width = QFontMetrics(*system.GetFont(0)).horizontalAdvance(FromCoreText(text));
+      }
+    }
+    benchmark::DoNotOptimize(width);
+  }
+}
+BENCHMARK(BM_ToolkitMeasureFrameTexts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <system_error>
 #include <utility>
 
@@ -50,6 +52,9 @@ std::string BuildRequest(const std::string& path, std::string_view body) {
   request.append(body);
   return request;
 }
+
+// The largest buffer a reply's stated length makes at once.
+constexpr uint64_t kMaxSizedReplyBytes = uint64_t{256} << 20;
 
 // Makes the reply buffer hold at least wanted bytes; false when it cannot.
 bool EnsureCapacity(size_t wanted) {
@@ -123,6 +128,13 @@ uint32_t ReadReply(TcpSocket& socket, const ExchangeClock& clock) {
       }
       headerSeen = true;
       expected = ExpectedReplyBytes(held);
+      // A stated length sizes the buffer once rather than doubling (and
+      // copying) its way there; a failure leaves the doubling. A server may
+      // state any length: beyond kMaxSizedReplyBytes the doubling goes on.
+      if (expected + 1 > reply.capacity) {
+        const uint64_t sized = std::min<uint64_t>({expected + 1, State().capacityLimit, kMaxSizedReplyBytes});
+        if (sized > reply.capacity) (void)EnsureCapacity(static_cast<size_t>(sized));
+      }
     }
     if (expected != 0 && total >= expected) break;
   }
@@ -198,11 +210,29 @@ int FinishReceivedReply() {
   return reply.success ? 0 : 1;
 }
 
+namespace {
+
+// Blocks this large are filled through large pages where the system offers
+// them on request: a 100 MB reply then takes some fifty page faults, not
+// twenty-five thousand.
+constexpr size_t kLargePageBlockBytes = size_t{4} << 20;
+
+void AskForLargePages(char* block, size_t bytes) {
+  if (bytes < kLargePageBlockBytes) return;
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(page - 1);
+  if (end > start) (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
 bool GrowBuffer(ReplyBlock& block, size_t used, size_t wanted) {
   if (wanted == 0) return false;
   if (used >= wanted || !block) {
     ReplyBlock grown = AllocateReplyBlock(wanted);
     if (!grown) return false;
+    AskForLargePages(grown.get(), wanted);
     if (block && used > 0) std::memcpy(grown.get(), block.get(), std::min(used, wanted));
     block = std::move(grown);
     return true;
@@ -213,6 +243,7 @@ bool GrowBuffer(ReplyBlock& block, size_t used, size_t wanted) {
   if (grown == nullptr) return false;
   (void)block.release();
   block.reset(grown);
+  AskForLargePages(grown, wanted);
   return true;
 }
 

@@ -660,9 +660,24 @@ bool QtWindowSystem::MeasureText(int fontNumber, std::string_view text, int* wid
     *height = 0;
     return false;
   }
-  QFontMetrics metrics(*font);
-  *width = metrics.horizontalAdvance(FromCoreText(text));
-  *height = metrics.height();
+  // Layouts measure the same texts again and again, and each measurement
+  // shapes the text anew: widths are kept per font slot and text. The fonts
+  // of the slots never change once made.
+  TextWidths& widths = textWidths_[static_cast<size_t>(fontNumber)];
+  if (widths.height < 0) widths.height = QFontMetrics(*font).height();
+  *height = widths.height;
+  const bool keep = text.size() <= kMaxKeptTextBytes;
+  if (keep) {
+    if (auto found = widths.byText.find(text); found != widths.byText.end()) {
+      *width = found->second;
+      return true;
+    }
+  }
+  *width = QFontMetrics(*font).horizontalAdvance(FromCoreText(text));
+  if (keep) {
+    if (widths.byText.size() >= kMaxKeptTextWidths) widths.byText.clear();
+    widths.byText.emplace(std::string(text), *width);
+  }
   return true;
 }
 

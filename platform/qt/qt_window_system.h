@@ -136,6 +136,19 @@ class QtWindowSystem : public WindowSystem {
   uintptr_t nextHandle_ = 1;
   std::array<WindowFactory, 16> factories_;
   std::array<std::unique_ptr<QFont>, kFontTableSize> fonts_;
+  // MeasureText's widths of texts up to kMaxKeptTextBytes, at most
+  // kMaxKeptTextWidths a slot (then forgotten and begun again).
+  static constexpr size_t kMaxKeptTextBytes = 256;
+  static constexpr size_t kMaxKeptTextWidths = 16'384;
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  struct TextWidths {
+    int height = -1;
+    std::unordered_map<std::string, int, TextHash, std::equal_to<>> byText;
+  };
+  std::array<TextWidths, kFontTableSize> textWidths_;
   QString deviceFamily_;
   DesktopAccess desktop_;
   std::atomic<int> pendingMessages_ = 0;  // also counted by posts from device threads

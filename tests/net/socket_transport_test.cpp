@@ -158,6 +158,23 @@ TEST_F(SocketTransportTest, LargeReplyDoublesTheBuffer) {
   EXPECT_EQ(Body(), payload);
 }
 
+// A stated length sizes the buffer in one step, to the whole reply and its
+// zero; a length past the ceiling sizes it to the ceiling and no further.
+TEST_F(SocketTransportTest, StatedLengthSizesTheBufferOnce) {
+  const std::string header = "HTTP/1.0 200 OK\r\nContent-Length: 12000\r\n\r\n";
+  LoopbackServer server(header + std::string(12'000, 'y'));
+  EXPECT_EQ(SocketExchange(server.Url("/"), {}), 0);
+  EXPECT_EQ(Body(), std::string(12'000, 'y'));
+  EXPECT_EQ(GetPlainReply().capacity, header.size() + 12'000 + 1);
+
+  SetReplyCapacityLimit(30'000);
+  LoopbackServer liar("HTTP/1.0 200 OK\r\nContent-Length: 4000000000\r\n\r\nshort");
+  EXPECT_EQ(SocketExchange(liar.Url("/"), {}), 0);
+  EXPECT_EQ(Body(), "short");
+  EXPECT_EQ(GetPlainReply().capacity, 30'000u);
+  EXPECT_TRUE(ErrorNumbers().empty());
+}
+
 TEST_F(SocketTransportTest, ReplyOutgrowingItsCeilingStopsWithWhatArrived) {
   SetReplyCapacityLimit(8'000);
   LoopbackServer server("HTTP/1.0 200 OK\r\n\r\n" + std::string(20'000, 'z'));
