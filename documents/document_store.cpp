@@ -520,26 +520,6 @@ bool EnsureCacheDirectory() {
   return false;
 }
 
-int RestrictStoreModes() {
-  const std::string& directory = Settings().directory;
-  int fixed = 0;
-  struct stat info {};
-  if (lstat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return 0;
-  if ((info.st_mode & 07777) != kStoreDirectoryMode && chmod(directory.c_str(), kStoreDirectoryMode) == 0) ++fixed;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
-    // Opened without following links: a link in the store changes nothing it points to.
-    const int fd = open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == getuid() &&
-        (info.st_mode & 07777) != kStoreFileMode && fchmod(fd, kStoreFileMode) == 0) {
-      ++fixed;
-    }
-    close(fd);
-  }
-  return fixed;
-}
-
 int ListDocuments(std::string_view separator, std::string& names) {
   names.clear();
   if (!EnsureCacheDirectory()) return kFailed;
@@ -614,6 +594,30 @@ int RemoveStaleTemporaries() {
     if (IsAbandoned(path) && unlink(path.c_str()) == 0) ++removed;
   }
   return removed;
+}
+
+int RestrictStoreModes(std::span<const std::string_view> others) {
+  const std::string& directory = Settings().directory;
+  int fixed = 0;
+  struct stat info {};
+  if (lstat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return 0;
+  if ((info.st_mode & 07777) != kStoreDirectoryMode && chmod(directory.c_str(), kStoreDirectoryMode) == 0) ++fixed;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+    const std::string file = it->path().filename().string();
+    const bool ours = (file.size() > kExtensionLength && file.ends_with(kExtension)) || IsOurTemporary(file) ||
+                      std::find(others.begin(), others.end(), file) != others.end();
+    if (!ours) continue;
+    // Opened without following links: a link in the store changes nothing it points to.
+    const int fd = open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == getuid() &&
+        (info.st_mode & 07777) != kStoreFileMode && fchmod(fd, kStoreFileMode) == 0) {
+      ++fixed;
+    }
+    close(fd);
+  }
+  return fixed;
 }
 
 bool StoreFileExists(std::string_view name) {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -73,10 +74,13 @@ constexpr unsigned kStoreFileMode = 0600;
 // Creates the directory (mode kStoreDirectoryMode) when missing; false
 // (after error 5895) on failure.
 bool EnsureCacheDirectory();
-// Gives the store folder and each regular file of the user in it the modes
-// above, for stores that earlier versions made readable by everyone; links
-// and what they point to are left alone. Returns how many modes it changed.
-int RestrictStoreModes();
+// Gives the store folder and each of the store's own files in it (store
+// files, the temporaries of saves, and the files named in others) the modes
+// above, for stores that earlier versions made readable by everyone. Other
+// files, links and what they point to are left alone: a store pointed at a
+// folder that holds more keeps what is not the store's. Returns how many
+// modes it changed.
+int RestrictStoreModes(std::span<const std::string_view> others = {});
 // Deletes the temporary files of saves that were stopped before they
 // finished ("<name>.dom.saving-XXXXXX"); files of a save still running and
 // every other file are left alone. Returns how many were deleted.

@@ -22,9 +22,11 @@
 #include "runtime/app_manager.h"
 #include "runtime/app_rights.h"
 #include "runtime/application.h"
+#include "runtime/error_log.h"
 #include "runtime/host_instructions.h"
 #include "runtime/runtime_state.h"
 #include "runtime/settings.h"
+#include "script/byte_code.h"
 #include "script/engine.h"
 #include "script/error_report.h"
 #include "script/host_registry.h"
@@ -173,7 +175,9 @@ int StartRuntime() {
   SetDocumentHeapReserve(kStartAppName, kStartAppHeapReserveBytes);
   ResetInstallCounts();
   OpenDocumentHeap();
-  RestrictStoreModes();
+  // The store's files besides the documents: the error log and the byte code's key.
+  const std::string_view storeFiles[] = {kErrorLogName, kErrorLogPreviousName, kByteCodeKeyFile};
+  RestrictStoreModes(storeFiles);
   RemoveStaleTemporaries();
   ShowProgress("Starting script engine...");
   const Settings& settings = GetSettings();

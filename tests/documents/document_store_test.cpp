@@ -454,6 +454,10 @@ TEST_F(DocumentStoreTest, StoresOfEarlierVersionsAreClosedToOthers) {
   ASSERT_EQ(SaveDocument(SmallDocument()), 0);
   WriteFile(cache_ / "tovrel.log", "log");
   WriteFile(base_ / "outside.txt", "not the store's");
+  WriteFile(cache_ / "notes.txt", "the user's own, in a folder the store shares");
+  WriteFile(cache_ / "half.dom.saving-Ab12Cd", "what a stopped save left");
+  chmod((cache_ / "notes.txt").c_str(), 0644);
+  chmod((cache_ / "half.dom.saving-Ab12Cd").c_str(), 0644);
   chmod(cache_.c_str(), 0755);
   chmod((cache_ / "d.dom").c_str(), 0644);
   chmod((cache_ / "tovrel.log").c_str(), 0666);
@@ -462,14 +466,17 @@ TEST_F(DocumentStoreTest, StoresOfEarlierVersionsAreClosedToOthers) {
   fs::create_directory(cache_ / "folder");
   chmod((cache_ / "folder").c_str(), 0755);
 
-  EXPECT_EQ(RestrictStoreModes(), 3);
+  const std::string_view others[] = {"tovrel.log"};
+  EXPECT_EQ(RestrictStoreModes(others), 4);
   EXPECT_EQ(ModeOf(cache_), 0700u);
   EXPECT_EQ(ModeOf(cache_ / "d.dom"), 0600u);
   EXPECT_EQ(ModeOf(cache_ / "tovrel.log"), 0600u);
-  // A link and what it names, and folders inside, are not the store's files.
+  EXPECT_EQ(ModeOf(cache_ / "half.dom.saving-Ab12Cd"), 0600u);
+  // A link and what it names, folders inside and files not the store's are left alone.
   EXPECT_EQ(ModeOf(base_ / "outside.txt"), 0644u);
   EXPECT_EQ(ModeOf(cache_ / "folder"), 0755u);
-  EXPECT_EQ(RestrictStoreModes(), 0) << "a second start finds nothing to change";
+  EXPECT_EQ(ModeOf(cache_ / "notes.txt"), 0644u);
+  EXPECT_EQ(RestrictStoreModes(others), 0) << "a second start finds nothing to change";
   DomNode* root = nullptr;
   EXPECT_EQ(LoadDocument("d", &root), 0) << "the files still load";
 }

@@ -284,6 +284,25 @@ TEST_F(StartupTest, StartingTwiceDoesNothingAndShutDownReleasesTheEngine) {
   OpenDocumentHeap();
 }
 
+TEST_F(StartupTest, StartingClosesAStoreThatAnEarlierVersionLeftOpen) {
+  namespace fs = std::filesystem;
+  CloseDocumentHeap();
+  const fs::path store = GetCacheDirectory();
+  for (const char* name : {"Orders.dom", "tovrel.log", "tovrel.log.1", "byte_code.key", "notes.txt"}) {
+    std::ofstream(store / name) << "x";
+    fs::permissions(store / name, fs::perms(0644));
+  }
+  fs::permissions(store, fs::perms(0755));
+  EXPECT_EQ(StartRuntime(), 0);
+  ShutdownRuntime();
+  EXPECT_EQ(fs::status(store).permissions(), fs::perms(0700));
+  for (const char* name : {"Orders.dom", "tovrel.log", "tovrel.log.1", "byte_code.key"}) {
+    EXPECT_EQ(fs::status(store / name).permissions(), fs::perms(0600)) << name;
+  }
+  EXPECT_EQ(fs::status(store / "notes.txt").permissions(), fs::perms(0644)) << "not a file of the store";
+  OpenDocumentHeap();
+}
+
 TEST_F(StartupTest, TheHostCatalogFollowsTheRegistrationOrder) {
   std::span<const std::string_view> order = kHostRegistrationOrder;
   size_t next = 0;
