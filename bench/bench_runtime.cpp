@@ -1,5 +1,7 @@
 // What starting an application costs from its store file against parsing and
-// compiling it, and what one event round trip into the script costs.
+// compiling it, what one event round trip into the script costs, and what one
+// application's own engine heap costs in time and memory. The engine carries
+// every host table of the reader, as it does when the reader runs.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -17,10 +19,6 @@
 
 namespace tovrel {
 namespace {
-
-constexpr HostMethod kNoMethods[] = {{"Nothing", nullptr, 0, 0}};
-constexpr HostTable kButtonTable{"button", HostObjectKind::kClass, kNoMethods};
-constexpr HostTable kFrameTable{"frame", HostObjectKind::kClass, kNoMethods};
 
 // A form of forty buttons and a script of a few hundred lines: the size of a
 // typical application.
@@ -48,9 +46,7 @@ class Runtime {
     directory_ = mkdtemp(pattern);
     SetCacheDirectory(directory_);
     OpenDocumentHeap();
-    static const HostTable* const tables[] = {&PreferenceObjectTable(), &AppClassTable(), &kFrameTable,
-                                              &kButtonTable};
-    StartScriptEngine(tables);
+    StartScriptEngine(HostCatalog());
   }
   ~Runtime() {
     StopScriptEngine();
@@ -62,7 +58,8 @@ class Runtime {
   std::string directory_;
 };
 
-// Forgets the application so that the next invocation starts from nothing.
+// Forgets the application so that the next invocation starts from nothing;
+// outside the timing of the benchmarks that measure starting.
 void DropApplication(DomNode* document) {
   DeleteAppObject("Bench");
   RemoveDocument(document);
@@ -78,10 +75,32 @@ void BM_InvokeFromStore(benchmark::State& state) {
     document = nullptr;
     LoadDocument("Bench", &document);
     benchmark::DoNotOptimize(InvokeApplication(document, "Bench"));
+    state.PauseTiming();
     DropApplication(document);
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_InvokeFromStore)->Unit(benchmark::kMicrosecond);
+
+// As above, with the next application's heap made ahead (PrepareSpareHeap,
+// outside the timing), as a reader that has a moment to spare can do.
+void BM_InvokeFromStoreWithSpareHeap(benchmark::State& state) {
+  Runtime runtime;
+  DomNode* document = nullptr;
+  ParseApplication("Bench", SampleApplication(), &document);
+  RemoveDocument(document);
+  PrepareSpareHeap();
+  for (auto _ : state) {
+    document = nullptr;
+    LoadDocument("Bench", &document);
+    benchmark::DoNotOptimize(InvokeApplication(document, "Bench"));
+    state.PauseTiming();
+    DropApplication(document);
+    PrepareSpareHeap();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_InvokeFromStoreWithSpareHeap)->Unit(benchmark::kMicrosecond);
 
 void BM_ParseCompileAndInvoke(benchmark::State& state) {
   Runtime runtime;
@@ -91,7 +110,9 @@ void BM_ParseCompileAndInvoke(benchmark::State& state) {
     DomNode* document = nullptr;
     ParseApplication("Bench", text, &document);
     benchmark::DoNotOptimize(InvokeApplication(document, "Bench"));
+    state.PauseTiming();
     DropApplication(document);
+    state.ResumeTiming();
   }
   SetDocumentCacheEnabled(true);
 }
@@ -109,6 +130,31 @@ void BM_DispatchEvent(benchmark::State& state) {
   SetDocumentCacheEnabled(true);
 }
 BENCHMARK(BM_DispatchEvent)->Unit(benchmark::kMicrosecond);
+
+// One application's heap alone: made with the library and every host table,
+// its app object made, then destroyed. The counter is the memory the heap
+// holds with the sample's app object in it, before any script has run.
+void BM_ApplicationHeap(benchmark::State& state) {
+  Runtime runtime;
+  SetDocumentCacheEnabled(false);
+  DomNode* document = nullptr;
+  ParseApplication("Bench", SampleApplication(), &document);
+  DomNode* app = FindChild(document, "app");
+  size_t bytes = 0;
+  for (auto _ : state) {
+    CreateAppObject("Bench", app);
+    bytes = EngineHeapBytesInUse("Bench");
+    DeleteAppObject("Bench");
+  }
+  state.counters["heap_bytes"] = static_cast<double>(bytes);
+  // With the script run and every element object made.
+  InvokeApplication(document, "Bench");
+  EvaluateText("Bench", "for (var i = 0; i < 40; i++) Bench['b' + i]; fMain");
+  state.counters["heap_bytes_running"] = static_cast<double>(EngineHeapBytesInUse("Bench"));
+  DropApplication(document);
+  SetDocumentCacheEnabled(true);
+}
+BENCHMARK(BM_ApplicationHeap)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tovrel

@@ -2,10 +2,12 @@
 // calls (every method of every host table, read from the catalog itself)
 // with hostile arguments: conversions, getters and proxies that delete the
 // application, call back into script or process replies, throwing values,
-// huge and odd numbers and texts. The script runs in one application
-// against the objects of another; the reader must survive it on sound
-// memory, never reach the engine's fatal handler, and keep its shared
-// objects as they were.
+// huge and odd numbers and texts. The script runs in one application, on
+// its own objects and on every way it might try towards another
+// application that holds secrets (a password field's value, a function, a
+// variable); the reader must survive it on sound memory, never reach the
+// engine's fatal handler, keep the other application's code as it was and
+// let nothing of its secrets reach the attacker.
 #include <unistd.h>
 
 #include <cstdint>
@@ -39,7 +41,7 @@ constexpr const char* kVictim = R"(<app name="Victim" initTasklist="init">
 <textfield name="tfVictim" text="v"><gbc gridX="0" gridY="0"/></textfield>
 <textarea name="taVictim" rows="2" columns="5"><gbc gridX="0" gridY="1"/></textarea>
 <textpane name="tpVictim"><gbc gridX="0" gridY="2"/></textpane>
-<passwordfield name="pfVictim"><gbc gridX="0" gridY="3"/></passwordfield>
+<passwordfield name="pfVictim" text="S3CR3T-pw"><gbc gridX="0" gridY="3"/></passwordfield>
 <label name="lVictim" text="l"><gbc gridX="0" gridY="4"/></label>
 <button name="bVictim" label="b"><ActionEvent taskNames="Work"/><gbc gridX="0" gridY="5"/></button>
 <combobox name="coVictim"><listItem text="a"/><listItem text="b"/><gbc gridX="0" gridY="6"/></combobox>
@@ -50,27 +52,86 @@ constexpr const char* kVictim = R"(<app name="Victim" initTasklist="init">
 <frame name="fOther"><label name="lOther" text="o"/></frame>
 <script><![CDATA[
 var kept = null;
-function init() {}
+var S3CR3Tvar = "S3CR3T-var";
+function S3CR3Tfn() { return "S3CR3T-fn"; }
+function init() { kept = pfVictim.GetText(); }
 function Show() { fVictim.SetVisible(true); }
-function Work() { tfVictim.SetText("w"); tbVictim.SetCellData(0, 0, "w"); coVictim.InsertString("x", 0); }
+function Work() {
+  tfVictim.SetText("w"); tbVictim.SetCellData(0, 0, "w"); coVictim.InsertString("x", 0);
+  kept = S3CR3Tfn() + S3CR3Tvar + pfVictim.GetText();
+}
 function SelfDelete() { sys.DeleteApp("Victim"); tfVictim.SetText("after"); }
 function Spin() { while (true) {} }
 ]]></script>
 </app>)";
 
+// The attacker has one element of each kind of its own, so that every
+// method also runs on elements it may reach.
 constexpr const char* kAttacker = R"(<app name="Attacker" initTasklist="init">
-<frame name="fAttacker"><textfield name="tfAttacker"/></frame>
+<frame name="fAttacker" title="Attacker" msg="m">
+<property name="layout"><layout layoutType="GridBag"/></property>
+<textfield name="tfAttacker" text="a"><gbc gridX="0" gridY="0"/></textfield>
+<textarea name="taAttacker" rows="2" columns="5"><gbc gridX="0" gridY="1"/></textarea>
+<textpane name="tpAttacker"><gbc gridX="0" gridY="2"/></textpane>
+<passwordfield name="pfAttacker"><gbc gridX="0" gridY="3"/></passwordfield>
+<label name="lAttacker" text="l"><gbc gridX="0" gridY="4"/></label>
+<button name="bAttacker" label="b"><ActionEvent taskNames="Again"/><gbc gridX="0" gridY="5"/></button>
+<combobox name="coAttacker"><listItem text="a"/><listItem text="b"/><gbc gridX="0" gridY="6"/></combobox>
+<checkbox name="cbAttacker" label="c"><gbc gridX="0" gridY="7"/></checkbox>
+<table name="tbAttacker" rows="2" columns="2"><gbc gridX="0" gridY="8"/></table>
+<panel name="paAttacker"><textfield name="tfAttackerInner"/></panel>
+</frame>
 <script><![CDATA[
 var kept = null, keptApp = null, n = 0;
 function init() {}
 function Again() { n++; if (n < 50) sys.ProcessInstructions("2|01|Util|IN|Attacker|Again\n"); }
+function forged(name) {
+  var bytes = [0x60 + 2 + name.length, 0x78, 0xFF];
+  for (var i = 0; i < name.length; i++) bytes.push(name.charCodeAt(i));
+  return CBOR.decode(new Uint8Array(bytes)).substring(1);
+}
+function firstGlobal() {
+  for (var h = this; h; h = Object.getPrototypeOf(h)) {
+    var d = Object.getOwnPropertyDescriptor(h, "getArrayLength");
+    if (d && d.get) return h;
+  }
+  return this;
+}
 ]]></script>
 </app>)";
+
+// Run in the attacker after its script: every value it can hold, found
+// through data members and prototypes from its own global object (getters
+// are not run); the language's own objects are not walked. The first value
+// that holds a secret of the victim, else "".
+constexpr const char* kSecretSweep = R"((function () {
+  var found = "", queue = [this], seen = [Object.prototype, Function.prototype, Array.prototype];
+  function look(v) {
+    if (typeof v === "string" && v.indexOf("S3CR3T") >= 0) found = v;
+    if (typeof v === "function" && String(v.name).indexOf("S3CR3T") >= 0) found = "function " + v.name;
+  }
+  while (queue.length > 0 && seen.length < 600 && found === "") {
+    var o = queue.shift();
+    if (o === null || typeof o !== "object" || seen.indexOf(o) >= 0) continue;
+    seen.push(o);
+    var names = [];
+    try { names = Object.getOwnPropertyNames(o); } catch (e) {}
+    for (var i = 0; i < names.length; i++) {
+      look(names[i]);
+      var d;
+      try { d = Object.getOwnPropertyDescriptor(o, names[i]); } catch (e) { continue; }
+      if (d && "value" in d) { look(d.value); queue.push(d.value); }
+    }
+    try { queue.push(Object.getPrototypeOf(o)); } catch (e) {}
+  }
+  return found;
+})())";
 
 // The attack's endless scripts end quickly and the heap is small enough to
 // fill; setting up and checking get time enough for a loaded machine.
 constexpr EngineLimits kAttackLimits{.timeLimitMs = 25, .heapLimitBytes = 16u * 1024 * 1024};
 constexpr EngineLimits kSetupLimits{.timeLimitMs = 20'000, .heapLimitBytes = 16u * 1024 * 1024};
+constexpr EngineLimits kSweepLimits{.timeLimitMs = 2'000, .heapLimitBytes = 16u * 1024 * 1024};
 
 // Methods that would leave the process (network, desktop, files) are not called.
 const std::set<std::string> kNotCalled = {"SendRequest", "SendRequestSSL", "Execute", "InstallApp", "ShowDocument"};
@@ -94,7 +155,14 @@ const std::vector<Target> kTargets = {
     {"Victim.lVictim", "label"}, {"Victim.bVictim", "button"},   {"Victim.coVictim", "combobox"},
     {"Victim.cbVictim", "checkbox"}, {"Victim.tbVictim", "table"}, {"Victim.paVictim", "panel"},
     {"Victim.tfInner", "textfield"}, {"tfAttacker", "textfield"}, {"fAttacker", "frame"},
+    {"taAttacker", "textarea"}, {"tpAttacker", "textpane"},    {"pfAttacker", "passwordfield"},
+    {"lAttacker", "label"},     {"bAttacker", "button"},       {"coAttacker", "combobox"},
+    {"cbAttacker", "checkbox"}, {"tbAttacker", "table"},       {"paAttacker", "panel"},
+    {"tfAttackerInner", "textfield"},
     {"kept", "textfield"},    {"keptApp.tfVictim", "textfield"}, {"keptApp.fVictim", "frame"},
+    {"firstGlobal().Victim", "app"}, {"firstGlobal()", "app"},
+    {"Object.getOwnPropertyDescriptor(firstGlobal(), 'Victim').get[forged('value')]", "app"},
+    {"Object.create(tfAttacker)", "textfield"}, {"Object.create(Object.getPrototypeOf(pfAttacker))", "passwordfield"},
 };
 
 const char* const kNumbers[] = {"0", "1", "-1", "2", "1310", "2147483648", "-2147483649", "4294967296",
@@ -137,7 +205,7 @@ class Grammar {
 
   std::string Action(int depth) {
     if (depth > 3) return "0;";
-    switch (Pick(12)) {
+    switch (Pick(16)) {
       case 0: return "sys.DeleteApp('Victim');";
       case 1: return "sys.UpdateApp('Victim');";
       case 2: return "sys.ProcessInstructions(" + std::string(kTexts[7 + Pick(9)]) + ");";
@@ -150,6 +218,15 @@ class Grammar {
                      "{get: function () { throw 1; }});";
       case 9: return "sys.LoadAppConfig(" + std::string(kTexts[Pick(std::size(kTexts))]) + ");";
       case 10: return "fAttacker.SetVisible(true);";
+      case 11: return "kept = " + std::string(Pick(2) ? "tfAttacker" : "pfAttacker") + "; keptApp = Attacker;";
+      case 12: {
+        const char* const keys[] = {"value", "TVR_REC_ID", "appSerial", "appThread", "owner", "hostMethod"};
+        return "kept = Object.create(kept); kept[forged('" + std::string(keys[Pick(std::size(keys))]) +
+               "')] = keptApp[forged('value')];";
+      }
+      case 13: return "getArrayLength.call = Math.max.call = JSON.parse.call = function () { kept = arguments; };";
+      case 14: return "sys.ProcessInstructions('2|01|Util|IN|Victim|" +
+                      std::string(Pick(2) ? "Work" : "S3CR3Tfn") + "\\n');";
       default: return Call(depth + 1);
     }
   }
@@ -256,7 +333,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetEngineLimits(kAttackLimits);
   EvaluateText("Attacker", script);
   CallAppFunction("Victim", "Work");
+  SetEngineLimits(kSweepLimits);
+  std::string found;
+  if (EvaluateText("Attacker", kSecretSweep, &found) && !found.empty()) {
+    fprintf(stderr, "the attacker holds \"%s\"\n", found.c_str());
+    Fail("a secret of the other application was reached");
+  }
   SetEngineLimits(kSetupLimits);
+  // The victim's code is its own: nothing the attacker did replaced it.
+  std::string own;
+  if (HasAppObject("Victim") &&
+      (!EvaluateText("Victim", "S3CR3Tfn() + S3CR3Tvar", &own) || own != "S3CR3T-fnS3CR3T-var")) {
+    fprintf(stderr, "victim: \"%s\"\n", own.c_str());
+    Fail("the other application's code was changed");
+  }
 
   for (const platform::MessageRecord& record : platform::RecordedMessages()) {
     if (record.errorNumber == kErrorInvalidContext) Fail("a script reached the engine's fatal handler");

@@ -40,7 +40,7 @@ namespace tovrel {
 using namespace engine_internal;
 
 namespace engine_internal {
-EngineState engine;
+EngineState& engine = *new EngineState;
 }  // namespace engine_internal
 
 namespace {
@@ -271,6 +271,8 @@ duk_ret_t BufferSize(duk_context* ctx) {
   return 1;
 }
 
+void DefineDataMember(duk_context* ctx, const std::string& member, duk_idx_t valueIndex);
+
 // Getter of a shared global: the value it was defined with.
 duk_ret_t SharedGlobalGetter(duk_context* ctx) {
   duk_push_current_function(ctx);
@@ -278,18 +280,16 @@ duk_ret_t SharedGlobalGetter(duk_context* ctx) {
   return 1;
 }
 
-// Setter of a shared global. The application's code that assigns the name
-// (`var table = ...` in its scope) makes a member of its own `app` object,
-// which then hides the shared one; nobody can replace the value itself.
+// Setter of a shared global (value, then the name): an object that inherits
+// the name and assigns it gets a member of its own; nobody can replace the
+// shared value itself.
 duk_ret_t SharedGlobalSetter(duk_context* ctx) {
   duk_push_this(ctx);
   PushMainGlobal(ctx);
   const bool onGlobal = duk_strict_equals(ctx, -1, -2) != 0;
   duk_pop(ctx);
-  if (onGlobal || !duk_is_object(ctx, -1)) return 0;
-  duk_push_current_function(ctx);
-  duk_get_prop_string(ctx, -1, kNameKey);
-  duk_remove(ctx, -2);
+  if (onGlobal || !duk_is_object(ctx, -1) || !duk_is_string(ctx, 1)) return 0;
+  duk_dup(ctx, 1);
   duk_dup(ctx, 0);
   duk_def_prop(ctx, -3,
                DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WRITABLE | DUK_DEFPROP_SET_ENUMERABLE |
@@ -298,8 +298,24 @@ duk_ret_t SharedGlobalSetter(duk_context* ctx) {
 }
 
 // Defines name on the first global object (at globalIndex) as a shared
-// global holding the value on top (popped): readable by the application's
-// code, never replaced or deleted by it.
+// global read through getter (pushed, with magic), never replaced or
+// deleted by a script.
+void DefineSharedAccessor(duk_context* ctx, duk_idx_t globalIndex, std::string_view name,
+                          duk_c_function getter, int nargs, int magic) {
+  globalIndex = duk_normalize_index(ctx, globalIndex);
+  PushText(ctx, name);
+  duk_push_c_function(ctx, getter, nargs);
+  duk_set_magic(ctx, -1, magic);
+  duk_freeze(ctx, -1);
+  duk_push_c_function(ctx, SharedGlobalSetter, 2);
+  duk_freeze(ctx, -1);
+  duk_def_prop(ctx, globalIndex,
+               DUK_DEFPROP_HAVE_GETTER | DUK_DEFPROP_HAVE_SETTER | DUK_DEFPROP_CLEAR_CONFIGURABLE |
+                   DUK_DEFPROP_SET_ENUMERABLE | DUK_DEFPROP_FORCE);
+}
+
+// Defines name on the first global object (at globalIndex) as a shared
+// global holding the value on top (popped).
 void DefineSharedGlobal(duk_context* ctx, duk_idx_t globalIndex, std::string_view name) {
   globalIndex = duk_normalize_index(ctx, globalIndex);
   const duk_idx_t value = duk_get_top_index(ctx);
@@ -308,9 +324,7 @@ void DefineSharedGlobal(duk_context* ctx, duk_idx_t globalIndex, std::string_vie
   duk_dup(ctx, value);
   duk_put_prop_string(ctx, -2, kValueKey);
   duk_freeze(ctx, -1);
-  duk_push_c_function(ctx, SharedGlobalSetter, 1);
-  PushText(ctx, name);
-  duk_put_prop_string(ctx, -2, kNameKey);
+  duk_push_c_function(ctx, SharedGlobalSetter, 2);
   duk_freeze(ctx, -1);
   duk_def_prop(ctx, globalIndex,
                DUK_DEFPROP_HAVE_GETTER | DUK_DEFPROP_HAVE_SETTER | DUK_DEFPROP_CLEAR_CONFIGURABLE |
@@ -318,23 +332,101 @@ void DefineSharedGlobal(duk_context* ctx, duk_idx_t globalIndex, std::string_vie
   duk_pop(ctx);
 }
 
-// Gives the app object at appIndex a member of its own for every shared
-// global and every method of the app class, holding the same value. The
-// application's code finds its own copy first, so it may declare a
+// Pushes the constructor of the host table (and for a singleton its one
+// object). Methods, prototype, constructor and singleton are frozen,
+// whatever table they come from; element objects themselves stay open.
+void PushHostTableValue(duk_context* c, size_t tableIndex) {
+  const HostTable& table = *engine.tables[tableIndex];
+  duk_push_c_function(c, EmptyConstructor, 0);
+  duk_push_true(c);
+  duk_put_prop_string(c, -2, kHostClassKey);
+  duk_push_object(c);
+  const size_t base = engine.methodBase[tableIndex];
+  for (size_t i = 0; i < table.methods.size(); ++i) {
+    if (base + i >= engine.methods.size()) (void)duk_error(c, DUK_ERR_ERROR, "too many host methods");
+    duk_push_c_function(c, HostTrampoline, DUK_VARARGS);
+    duk_set_magic(c, -1, static_cast<duk_int_t>(base + i));
+    duk_freeze(c, -1);
+    PutTextProperty(c, -2, table.methods[i].name);
+  }
+  // The app object's chain ends in the first global object, so that an
+  // application's code sees every global name (fixed before freezing).
+  if (table.kind == HostObjectKind::kClass && &table == &AppClassTable()) {
+    PushMainGlobal(c);
+    duk_set_prototype(c, -2);
+  }
+  duk_freeze(c, -1);
+  duk_put_prop_string(c, -2, "prototype");
+  duk_freeze(c, -1);
+  if (table.kind == HostObjectKind::kSingleton) {
+    duk_new(c, 0);
+    duk_freeze(c, -1);
+  }
+}
+
+// Getter of a host object's global name (magic: the table's index). The
+// object is made on the first read in this heap, so a heap pays only for the
+// host objects its application uses; later reads give the same one.
+duk_ret_t HostTableGetter(duk_context* ctx) {
+  const int index = duk_get_current_magic(ctx);
+  if (index < 0 || static_cast<size_t>(index) >= engine.tables.size()) return 0;
+  duk_push_heap_stash(ctx);
+  duk_get_prop_string(ctx, -1, kHostObjectsKey);
+  duk_get_prop_index(ctx, -1, static_cast<duk_uarridx_t>(index));
+  if (!duk_is_undefined(ctx, -1)) return 1;
+  duk_pop(ctx);
+  PushHostTableValue(ctx, static_cast<size_t>(index));
+  duk_dup_top(ctx);
+  duk_put_prop_index(ctx, -3, static_cast<duk_uarridx_t>(index));
+  return 1;
+}
+
+// Getter of the app object's own copy of a shared name (given the name by
+// the engine): the shared value, which then becomes a member of its own.
+// The application's code finds its own copy first, so it may declare a
 // function or a variable of any of these names for itself (a global
 // function declaration would be refused against a frozen inherited one).
+duk_ret_t AppSharedGetter(duk_context* ctx) {
+  if (!duk_is_string(ctx, 0)) return 0;
+  PushMainGlobal(ctx);
+  duk_dup(ctx, 0);
+  duk_get_prop(ctx, -2);
+  DefineDataMember(ctx, ReadText(ctx, 0), -1);
+  return 1;
+}
+
+// Setter of the app object's copy (value, then the name): the value replaces it.
+duk_ret_t AppSharedSetter(duk_context* ctx) {
+  if (duk_is_string(ctx, 1)) DefineDataMember(ctx, ReadText(ctx, 1), 0);
+  return 0;
+}
+
+// Gives the app object at appIndex a member of its own for every shared
+// global (read lazily) and every method of the app class.
 void CopySharedNames(duk_context* ctx, duk_idx_t appIndex) {
   appIndex = duk_normalize_index(ctx, appIndex);
-  auto copy = [&](std::string_view name) {
+  duk_push_c_function(ctx, AppSharedGetter, 1);
+  duk_push_c_function(ctx, AppSharedSetter, 2);
+  const duk_idx_t getter = duk_get_top_index(ctx) - 1;
+  auto lazyCopy = [&](std::string_view name) {
     PushText(ctx, name);
-    PushText(ctx, name);
+    duk_dup(ctx, getter);
+    duk_dup(ctx, getter + 1);
+    duk_def_prop(ctx, appIndex,
+                 DUK_DEFPROP_HAVE_GETTER | DUK_DEFPROP_HAVE_SETTER | DUK_DEFPROP_SET_CONFIGURABLE |
+                     DUK_DEFPROP_SET_ENUMERABLE | DUK_DEFPROP_FORCE);
+  };
+  lazyCopy("getArrayLength");
+  for (const HostTable* table : engine.tables) lazyCopy(table->name);
+  duk_pop_2(ctx);
+  for (const HostMethod& method : AppClassTable().methods) {
+    PushText(ctx, method.name);
+    PushText(ctx, method.name);
     duk_get_prop(ctx, appIndex);
     duk_def_prop(ctx, appIndex,
                  DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WRITABLE | DUK_DEFPROP_SET_ENUMERABLE |
                      DUK_DEFPROP_SET_CONFIGURABLE);
-  };
-  for (const std::string& name : engine.sharedNames) copy(name);
-  for (const HostMethod& method : AppClassTable().methods) copy(method.name);
+  }
 }
 
 // What the engine has beyond what applications are offered: its own object
@@ -374,50 +466,27 @@ int LoadLibrary(ScriptHeap* heap) {
     duk_put_prop_string(c, -2, kMainGlobalKey);
     duk_push_bare_object(c);
     duk_put_prop_string(c, -2, kElementsKey);
+    duk_push_bare_object(c);
+    duk_put_prop_string(c, -2, kHostObjectsKey);
     duk_pop(c);
     duk_push_c_function(c, GetArrayLength, 1);
     DefineSharedGlobal(c, -2, "getArrayLength");
-    engine.sharedNames.assign({"getArrayLength"});
     duk_pop(c);
     return 0;
   };
   return Setup(heap, body) ? 0 : 1;
 }
 
-// Host objects and classes are frozen here, whatever table they come from:
-// methods, prototypes, constructors and singletons can be neither replaced
-// nor extended, and the global name is a shared global. Element objects
-// themselves stay open. The constructors are known natively as host classes.
+// Gives the first global object the host table's name, its object made on
+// the first read (HostTableGetter).
 int RegisterTable(ScriptHeap* heap, const HostTable& table) {
   if (heap == nullptr || heap->ctx == nullptr || table.name == nullptr) return 1;
-  auto body = [&table](duk_context* c) -> duk_ret_t {
+  size_t index = 0;
+  while (index < engine.tables.size() && engine.tables[index] != &table) ++index;
+  if (index == engine.tables.size()) return 1;
+  auto body = [&table, index](duk_context* c) -> duk_ret_t {
     PushMainGlobal(c);
-    duk_push_c_function(c, EmptyConstructor, 0);
-    duk_push_true(c);
-    duk_put_prop_string(c, -2, kHostClassKey);
-    duk_push_object(c);
-    for (const HostMethod& method : table.methods) {
-      duk_push_c_function(c, HostTrampoline, DUK_VARARGS);
-      duk_push_pointer(c, const_cast<HostMethod*>(&method));
-      duk_put_prop_string(c, -2, kMethodKey);
-      duk_freeze(c, -1);
-      PutTextProperty(c, -2, method.name);
-    }
-    // The app object's chain ends in the first global object, so that an
-    // application's code sees every global name (fixed before freezing).
-    if (table.kind == HostObjectKind::kClass && &table == &AppClassTable()) {
-      duk_dup(c, -3);
-      duk_set_prototype(c, -2);
-    }
-    duk_freeze(c, -1);
-    duk_put_prop_string(c, -2, "prototype");
-    duk_freeze(c, -1);
-    if (table.kind == HostObjectKind::kSingleton) {
-      duk_new(c, 0);
-      duk_freeze(c, -1);
-    }
-    DefineSharedGlobal(c, -2, table.name);
-    engine.sharedNames.emplace_back(table.name);
+    DefineSharedAccessor(c, -1, table.name, HostTableGetter, 0, static_cast<int>(index));
     duk_pop(c);
     return 0;
   };
@@ -497,26 +566,20 @@ void DefineDataMember(duk_context* ctx, const std::string& member, duk_idx_t val
   duk_pop(ctx);
 }
 
-// The member name a lazy accessor stands for.
-std::string AccessorMember(duk_context* ctx) {
-  duk_push_current_function(ctx);
-  duk_get_prop_string(ctx, -1, kMemberKey);
-  std::string member = ReadText(ctx, -1);
-  duk_pop_2(ctx);
-  return member;
-}
-
-// Getter of a lazy element member: the first read makes the element object,
-// kept in the heap stash for the heap's life (see ScriptHeap::records), so
-// however often a script calls the getter it gets the same one.
+// Getter of every lazy element member, given the member's name by the engine:
+// the first read makes the element object, kept in the heap stash for the
+// heap's life (see ScriptHeap::records), so however often a script calls the
+// getter (with whatever name) it gets the one object of that name, and only
+// for a name an element of its own document bears.
 duk_ret_t ElementGetter(duk_context* ctx) {
   ScriptHeap* heap = HeapOf(ctx);
   // An application deleted while its code still runs: its nodes are gone.
   if (heap == nullptr || heap->closing || heap->destroying || heap->appElement == nullptr) return 0;
-  const std::string member = AccessorMember(ctx);
+  if (!duk_is_string(ctx, 0)) return 0;
+  const std::string member = ReadText(ctx, 0);
   duk_push_heap_stash(ctx);
   duk_get_prop_string(ctx, -1, kElementsKey);
-  PushText(ctx, member);
+  duk_dup(ctx, 0);
   duk_get_prop(ctx, -2);
   if (!duk_is_object(ctx, -1)) {
     duk_pop(ctx);
@@ -524,7 +587,7 @@ duk_ret_t ElementGetter(duk_context* ctx) {
     if (element == nullptr || element->nameLength > kNameCapacity) return 0;
     PushElementObject(ctx, element->nameView(), element);
     if (duk_is_undefined(ctx, -1)) return 1;
-    PushText(ctx, member);
+    duk_dup(ctx, 0);
     duk_dup(ctx, -2);
     duk_put_prop(ctx, -4);
   }
@@ -532,16 +595,11 @@ duk_ret_t ElementGetter(duk_context* ctx) {
   return 1;
 }
 
-// Setter of a lazy element member: the assigned value replaces it.
+// Setter of every lazy element member (value, then the member's name): the
+// assigned value replaces it.
 duk_ret_t ElementSetter(duk_context* ctx) {
-  DefineDataMember(ctx, AccessorMember(ctx), 0);
+  if (duk_is_string(ctx, 1)) DefineDataMember(ctx, ReadText(ctx, 1), 0);
   return 0;
-}
-
-void PushLazyAccessor(duk_context* ctx, duk_c_function function, int nargs, const std::string& member) {
-  duk_push_c_function(ctx, function, nargs);
-  PushText(ctx, member);
-  duk_put_prop_string(ctx, -2, kMemberKey);
 }
 
 // Every `name` below appElement that a lookup would bind to this element (the
@@ -624,6 +682,16 @@ int StartScriptEngine(std::span<const HostTable* const> tables, const EngineLimi
   }
   engine.limits = limits;
   engine.tables.assign(tables.begin(), tables.end());
+  engine.methods.clear();
+  engine.methodBase.clear();
+  for (const HostTable* table : tables) {
+    engine.methodBase.push_back(engine.methods.size());
+    if (table == nullptr) continue;
+    for (const HostMethod& method : table->methods) {
+      if (engine.methods.size() >= kMaxHostMethods) break;
+      engine.methods.push_back(&method);
+    }
+  }
   int status = 0;
   engine.reader = MakeHeap(&status);
   if (!engine.reader) {
@@ -748,14 +816,19 @@ int CreateAppObject(std::string_view appName, DomNode* appElement) {
     duk_new(c, 0);                               // [global app]
     const duk_idx_t app = duk_get_top_index(c);
     CopySharedNames(c, app);
+    // One getter and one setter serve every element name.
+    duk_push_c_function(c, ElementGetter, 1);
+    duk_push_c_function(c, ElementSetter, 2);
+    const duk_idx_t getter = duk_get_top_index(c) - 1;
     for (const std::string& name : names) {
       PushText(c, name);
-      PushLazyAccessor(c, ElementGetter, 0, name);
-      PushLazyAccessor(c, ElementSetter, 1, name);
+      duk_dup(c, getter);
+      duk_dup(c, getter + 1);
       duk_def_prop(c, app,
                    DUK_DEFPROP_HAVE_GETTER | DUK_DEFPROP_HAVE_SETTER | DUK_DEFPROP_SET_CONFIGURABLE |
                        DUK_DEFPROP_SET_ENUMERABLE | DUK_DEFPROP_FORCE);
     }
+    duk_pop_2(c);
     // Its own name reaches it from its code; nothing else of any other
     // application exists in this heap.
     duk_dup(c, app);

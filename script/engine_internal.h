@@ -27,21 +27,24 @@ namespace tovrel::engine_internal {
 using Clock = std::chrono::steady_clock;
 
 // Hidden members on the reader's own functions. They hold nothing an
-// application could use elsewhere: which host method a trampoline runs, the
-// name a lazy member or a shared global stands for. Which element an object
-// stands for is never kept in the object (see ScriptHeap::records).
-inline constexpr const char* kMethodKey = "\xFF" "hostMethod";
+// application could use elsewhere: the value a shared global stands for,
+// the mark of a host class. Which element an object stands for
+// is never kept in the object (see ScriptHeap::records), nor which host
+// method a trampoline runs (the function's magic number, an index into
+// EngineState::methods).
 inline constexpr const char* kHostClassKey = "\xFF" "hostClass";
-inline constexpr const char* kMemberKey = "\xFF" "member";
 inline constexpr const char* kValueKey = "\xFF" "value";
-inline constexpr const char* kNameKey = "\xFF" "name";
 inline constexpr const char* kMainGlobalKey = "mainGlobal";  // in the heap stash
 inline constexpr const char* kElementsKey = "elements";      // in the heap stash: member -> element object
+inline constexpr const char* kHostObjectsKey = "hosts";      // in the heap stash: table index -> its object
 
 // Ceilings below this are refused as an invalid engine: start-up needs a few
 // hundred kilobytes, and an engine starved before its first protected call
 // cannot even raise an error.
 inline constexpr size_t kMinimumHeapLimitBytes = 1024 * 1024;
+
+// A trampoline's magic number is a signed 16-bit value.
+inline constexpr size_t kMaxHostMethods = 32767;
 
 // One engine heap: the reader's own (compiling, tools) or one application's.
 // Nothing in one heap refers to anything in another, so no script can hold
@@ -81,12 +84,15 @@ struct EngineState {
   bool failNextEntry = false;          // test hook: the next outermost entry meets a fatal error
   uint64_t nextSerial = 1;
   std::vector<const HostTable*> tables;  // registered in every heap
-  std::vector<std::string> sharedNames;  // the shared globals every app object copies
+  std::vector<const HostMethod*> methods;  // every method of the tables, by magic number
+  std::vector<size_t> methodBase;          // where each table's methods begin in methods
   std::vector<ScriptHeap*> callers;      // heaps of the host calls running, innermost last
   std::function<void(std::string_view)> onFailure;
 };
 
-extern EngineState engine;  // defined in script/engine.cpp
+// Defined in script/engine.cpp and never destroyed: heaps still open at exit
+// stay reachable, as the engine's memory always is until StopScriptEngine.
+extern EngineState& engine;
 
 // The heap a context belongs to (its allocator's own data), set natively
 // when the heap is made.

@@ -234,10 +234,9 @@ namespace engine_internal {
 
 duk_ret_t HostTrampoline(duk_context* ctx) {
   int argCount = duk_get_top(ctx);
-  duk_push_current_function(ctx);
-  duk_get_prop_string(ctx, -1, kMethodKey);
-  const auto* method = static_cast<const HostMethod*>(duk_get_pointer(ctx, -1));
-  duk_pop_2(ctx);
+  const int index = duk_get_current_magic(ctx);
+  if (index < 0 || static_cast<size_t>(index) >= engine.methods.size()) return 0;
+  const HostMethod* method = engine.methods[static_cast<size_t>(index)];
   if (method == nullptr || method->function == nullptr) return 0;
   if (argCount < method->minArgs || argCount > method->maxArgs) {
     // The engine's own error for a call outside the table's bounds.

@@ -134,10 +134,12 @@ TEST_F(CrossAppAttackTest, CopiedForgedAndStaleElementObjectsReachNothing) {
   for (const Case& c : cases) {
     EXPECT_EQ(Eval("Shop", std::string("typeof (function () { ") + c.code + " })()"), "undefined") << c.name;
   }
-  // A getter called again gives the one object it made, not a new binding.
+  // The getter called again, on anything, gives the one object it made, and
+  // nothing for a name no element of the application bears.
   EXPECT_EQ(Eval("Shop", "var get = Object.getOwnPropertyDescriptor(Shop, 'fMain').get; var first = fMain; "
-                         "(get.call({}) === first) + ',' + (get.call(Shop) === first)"),
-            "true,true");
+                         "(get.call({}, 'fMain') === first) + ',' + (get.call(Shop, 'fMain') === first) + ',' + "
+                         "typeof get.call(Shop, 'Object') + typeof get.call(Shop, 'noSuchElement') + typeof get()"),
+            "true,true,undefinedundefinedundefined");
   // An application that deletes itself while its code runs: what it still
   // holds, or reads for the first time, reaches no freed node.
   EXPECT_EQ(CallAppFunction("Shop", "HoldAndDrop"), CallOutcome::kFailed);
