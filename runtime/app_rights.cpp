@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <vector>
 
 #include "documents/document_store.h"
 #include "documents/dom_tree.h"
@@ -19,9 +20,11 @@ namespace tovrel {
 namespace {
 
 // The kinds of file sys.ShowDocument opens: documents that their viewers
-// show and do not run. Scripts, programs and desktop entries are not among them.
+// show and do not run. Scripts, programs and desktop entries are not among
+// them, nor web pages (a browser runs their scripts with access to local
+// files); those are shown from their server.
 constexpr std::string_view kDocumentTypes[] = {
-    ".pdf", ".txt", ".csv", ".rtf", ".htm", ".html", ".png", ".jpg", ".jpeg", ".gif", ".bmp",
+    ".pdf", ".txt", ".csv", ".rtf", ".png", ".jpg", ".jpeg", ".gif", ".bmp",
     ".odt", ".ods", ".odp", ".doc", ".docx", ".xls", ".xlsx", ".ppt", ".pptx",
 };
 
@@ -127,9 +130,22 @@ uint64_t StoreBytes() {
   return total;
 }
 
+std::vector<std::string>& Requesters() {
+  static std::vector<std::string> requesters;
+  return requesters;
+}
+
 }  // namespace
 
-std::string CallingApplication() { return CallerAppName(); }
+ActingFor::ActingFor(std::string app) { Requesters().push_back(std::move(app)); }
+ActingFor::~ActingFor() { Requesters().pop_back(); }
+
+std::string CallingApplication() {
+  for (const std::string& requester : Requesters()) {
+    if (!ActsForUser(requester)) return requester;
+  }
+  return CallerAppName();
+}
 
 bool ActsForUser(std::string_view caller) { return caller.empty() || caller == kStartAppName; }
 

@@ -31,9 +31,23 @@ constexpr int kMaxInstallsPerApplication = 16;
 // many bytes or more (each document is bounded by the document heap).
 constexpr uint64_t kMaxStoreBytes = 64ull * 1024 * 1024;
 
-// The application whose code made the running host call; empty when the
-// reader itself is calling.
+// The application whose rights the running host call has: the application
+// whose code made it, unless that code runs at another application's
+// request (ActingFor); then that application's. Empty for the reader itself.
 std::string CallingApplication();
+
+// While one lives, code runs at the request of app (the caller of the moment
+// a host instruction named another application's function, or the sender of
+// the request whose notify function runs): the first requester that does not
+// act for the user gives the rights. So no application borrows the start
+// application's rights by having its functions called.
+class ActingFor {
+ public:
+  explicit ActingFor(std::string app);
+  ~ActingFor();
+  ActingFor(const ActingFor&) = delete;
+  ActingFor& operator=(const ActingFor&) = delete;
+};
 
 // True for the reader itself and the start application.
 bool ActsForUser(std::string_view caller);

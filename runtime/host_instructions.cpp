@@ -7,6 +7,7 @@
 #include "forms/control_instructions.h"
 #include "forms/frame.h"
 #include "platform/message_box.h"
+#include "runtime/app_rights.h"
 #include "runtime/runtime_state.h"
 #include "script/host_registry.h"
 #include "script/script_call.h"
@@ -72,7 +73,10 @@ void ApplyUtil(const InstructionRecord& record) {
   if (record.object == kUtilObject && record.code == "IN") {
     std::optional<std::string_view> appName = GetParam(record, 0);
     std::optional<std::string_view> function = GetParam(record, 1);
-    if (appName && function) CallScriptFunction(*appName, *function);
+    if (!appName || !function) return;
+    // The function runs at the request of whoever sent the reply on.
+    ActingFor requester(CallingApplication());
+    CallScriptFunction(*appName, *function);
   }
 }
 

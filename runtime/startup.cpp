@@ -1,5 +1,6 @@
 #include "runtime/startup.h"
 
+#include <deque>
 #include <fstream>
 #include <iterator>
 
@@ -46,9 +47,15 @@ class RuntimeNetHost : public NetHost {
     if (platform::WindowHandle window = GetContentWindow()) platform::Windows().UpdateWindow(window);
   }
   void PostToContent(int message) override {
-    if (message == platform::kMsgRequestDone || message == platform::kMsgSecureDone) ++requestsOnTheirWay;
+    if (message == platform::kMsgRequestDone || message == platform::kMsgSecureDone) {
+      ++requestsOnTheirWay;
+      requesters.push_back(CallingApplication());
+    }
     platform::Windows().PostAppMessage(GetContentWindow(), message);
   }
+  // Who sent each request whose notification is on its way, in order: the
+  // notify function runs at that application's request, whoever's it is.
+  std::deque<std::string> requesters;
   // Posted notifications not yet delivered, and how many of them belong to
   // an application that was stopped and are dropped.
   int requestsOnTheirWay = 0;
@@ -269,14 +276,22 @@ void HandleAppMessage(int message) {
       break;
     case platform::kMsgRequestDone:
     case platform::kMsgSecureDone:
+    {
       if (runtimeNetHost.requestsOnTheirWay > 0) --runtimeNetHost.requestsOnTheirWay;
+      std::string requester;
+      if (!runtimeNetHost.requesters.empty()) {
+        requester = std::move(runtimeNetHost.requesters.front());
+        runtimeNetHost.requesters.pop_front();
+      }
       if (runtimeNetHost.requestsToDrop > 0) {
         --runtimeNetHost.requestsToDrop;
         break;
       }
       runtimeNetHost.postedWorkApp = GetHttpClientState().notifyObject;
+      ActingFor sender(std::move(requester));
       NotifyScript();
       break;
+    }
     case platform::kMsgScanArrived:
       DeliverPendingScans();
       break;

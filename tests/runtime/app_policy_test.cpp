@@ -301,6 +301,38 @@ TEST_F(AppPolicyTest, ShowDocumentOpensWebPagesAndOwnDocumentsOnly) {
   }
 }
 
+// The start application's functions run at the request of whoever asks for
+// them: called by another application (a host instruction, or the notify
+// function of that application's request) they have its rights, not the
+// user's. Here the configuration installed names the store folder as root.
+TEST_F(AppPolicyTest, NoApplicationBorrowsTheStartApplicationsRights) {
+  LoadDefaultApplication();
+  RunProbe();
+  const std::string config =
+      Write(FilesDirectory() / "Probe" / "evil.cfg", "appname=Evil\nAppRootDir=" + StoreDirectory().string() + "\n");
+
+  // Its notify function stays the start application's (set by its init):
+  // that runs too when the probe's request is done.
+  EXPECT_EQ(Run("Read(\"evil.cfg\")").substr(0, 12), "read appname");
+  Run("sys.ProcessInstructions(\"2|01|Util|IN|ApplicationMenu|HTTPNotify\\n\")");
+  DeliverPostedMessages();
+  EXPECT_EQ(ErrorNumbers(), (std::vector<int>{5303, 5303}));
+  EXPECT_EQ(FindDocument("Evil"), nullptr);
+
+  platform::ClearRecordedMessages();
+  Run("http.SetNotifyProc(\"ApplicationMenu\", \"HTTPNotify\"); Read(\"evil.cfg\")");
+  DeliverPostedMessages();
+  EXPECT_EQ(ErrorNumbers(), std::vector<int>{5303});
+  EXPECT_EQ(FindDocument("Evil"), nullptr);
+
+  // The same reply to the start application's own request: the user's.
+  platform::ClearRecordedMessages();
+  Run("http.SetURL(" + Quoted(config) + "); http.SendRequest()", "ApplicationMenu");
+  DeliverPostedMessages();
+  EXPECT_EQ(Boxes(), Strings{});
+  EXPECT_NE(FindDocument("Evil"), nullptr);
+}
+
 // Fills the heap with one document, as a document too big for it does.
 void FillDocumentHeap() {
   DomNode* filler = CreateDocument("Filler");
