@@ -292,9 +292,13 @@ void HandleAppMessage(int message) {
       NotifyScript();
       break;
     }
-    case platform::kMsgScanArrived:
+    case platform::kMsgScanArrived: {
+      // The scanner belongs to the running application: scan procedures run
+      // at its request, whoever's functions they name.
+      ActingFor owner(GetRuntimeState().currentAppName);
       DeliverPendingScans();
       break;
+    }
     default:
       break;
   }

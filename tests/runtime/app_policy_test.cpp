@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "devices/scanner.h"
 #include "documents/dom_tree.h"
 #include "runtime/app_manager.h"
 #include "runtime/app_rights.h"
 #include "runtime/config_reader.h"
 #include "runtime/runtime_state.h"
+#include "runtime/settings.h"
 #include "runtime/startup.h"
 #include "script/engine.h"
 #include "tests/runtime/app_manager_fixture.h"
@@ -324,6 +326,17 @@ TEST_F(AppPolicyTest, NoApplicationBorrowsTheStartApplicationsRights) {
   DeliverPostedMessages();
   EXPECT_EQ(ErrorNumbers(), std::vector<int>{5303});
   EXPECT_EQ(FindDocument("Evil"), nullptr);
+
+  // A scan procedure runs at the request of the application that has the scanner.
+  MutableSettings().scannerDevice = kPictureScanner;
+  platform::ClearRecordedMessages();
+  Run("symbol.OpenScanner(); symbol.SetScanProc(\"ApplicationMenu\", \"HTTPNotify\")");
+  PushScan("4006381333931");
+  platform::Events().onAppMessage(nullptr, platform::kMsgScanArrived);  // the scanner posts from its thread
+  MutableSettings().scannerDevice.clear();
+  EXPECT_EQ(ErrorNumbers(), std::vector<int>{5303});
+  EXPECT_EQ(FindDocument("Evil"), nullptr);
+  Run("symbol.CloseScanner()");
 
   // The same reply to the start application's own request: the user's.
   platform::ClearRecordedMessages();
