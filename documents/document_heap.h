@@ -146,6 +146,73 @@ inline DomNode* AllocateSmallNodeBlock(NodeArena* arena, uint32_t nameLength, Va
   return AllocateNodeBlock(arena, nameLength, valueType, valueCapacity, ZeroFill::kFixedPart);
 }
 
+// The block of a node the reader appends to the document it builds: carved
+// from the arena's chunk by a bump of its cursor (a new document has nothing
+// on its free lists), counted as AllocateSmallNodeBlock counts it against
+// ceiling, which the reader takes once (CeilingFor(arena)) for the parse.
+inline DomNode* AllocateParsedNodeBlock(NodeArena* arena, size_t ceiling, uint32_t nameLength, ValueType valueType,
+                                        uint32_t valueCapacity) {
+  using namespace heap_detail;
+#ifndef TOVREL_HEAP_ASAN
+  const size_t spare = valueType == ValueType::kText ? 1 : 0;
+  const size_t usable = sizeof(DomNode) + size_t{nameLength} + size_t{valueCapacity} + spare;
+  const size_t deviceBytes = kDeviceFixedBytes + size_t{nameLength} + size_t{valueCapacity} + spare;
+  DocumentHeapState& heap = gDocumentHeap;
+  const size_t rounded = (usable + kAlignment - 1) & ~(kAlignment - 1);
+  if (usable <= kFineClassLimit && heap.bytesInUse + deviceBytes <= ceiling &&
+      static_cast<size_t>(arena->limit - arena->cursor) >= rounded) {
+    char* block = arena->cursor;
+    arena->cursor += rounded;
+    auto* node = reinterpret_cast<DomNode*>(block);
+    *node = DomNode{};
+    if (spare) block[usable - 1] = 0;
+    node->nameLength = nameLength;
+    node->valueType = valueType;
+    node->valueCapacity = valueCapacity;
+    heap.bytesInUse += deviceBytes;
+    arena->deviceBytes += deviceBytes;
+    return node;
+  }
+#else
+  (void)ceiling;
+#endif
+  return AllocateNodeBlock(arena, nameLength, valueType, valueCapacity, ZeroFill::kFixedPart);
+}
+
+// memcpy for the short names and values that make up most nodes, without a
+// library call; reads and writes only the n bytes.
+inline void CopyNodeBytes(char* to, const char* from, size_t n) {
+  if (n > 16 && n <= 32) {
+    struct Block16 {
+      uint64_t words[2];
+    };
+    Block16 head;
+    Block16 tail;
+    __builtin_memcpy(&head, from, 16);
+    __builtin_memcpy(&tail, from + n - 16, 16);
+    __builtin_memcpy(to, &head, 16);
+    __builtin_memcpy(to + n - 16, &tail, 16);
+  } else if (n >= 8 && n <= 16) {
+    uint64_t head;
+    uint64_t tail;
+    __builtin_memcpy(&head, from, 8);
+    __builtin_memcpy(&tail, from + n - 8, 8);
+    __builtin_memcpy(to, &head, 8);
+    __builtin_memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4 && n < 8) {
+    uint32_t head;
+    uint32_t tail;
+    __builtin_memcpy(&head, from, 4);
+    __builtin_memcpy(&tail, from + n - 4, 4);
+    __builtin_memcpy(to, &head, 4);
+    __builtin_memcpy(to + n - 4, &tail, 4);
+  } else if (n < 4) {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  } else {
+    __builtin_memcpy(to, from, n);
+  }
+}
+
 // Gives one block back to its arena; its links are not looked at.
 void ReleaseNodeBlock(DomNode* node);
 

@@ -54,29 +54,7 @@ std::string_view ValueText(const DomNode* node) {
   return {value, length};
 }
 
-// memcpy for the short names and values that make up most nodes, without a
-// library call; reads and writes only the n bytes.
-inline void CopyBytes(char* to, const char* from, size_t n) {
-  if (n >= 8 && n <= 16) {
-    uint64_t head;
-    uint64_t tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + n - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + n - 8, &tail, 8);
-  } else if (n >= 4 && n < 8) {
-    uint32_t head;
-    uint32_t tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + n - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + n - 4, &tail, 4);
-  } else if (n < 4) {
-    for (size_t i = 0; i < n; ++i) to[i] = from[i];
-  } else {
-    std::memcpy(to, from, n);
-  }
-}
+inline void CopyBytes(char* to, const char* from, size_t n) { CopyNodeBytes(to, from, n); }
 
 bool IsListedDocument(const DomNode* root) {
   for (DomNode* d = Documents().first; d != nullptr; d = d->nextSibling) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "documents/byte_scan.h"
+#include "documents/document_heap.h"
 #include "script/error_report.h"
 
 namespace tovrel {
@@ -75,7 +76,7 @@ size_t DecodeEntities(std::string_view value, char* out) {
 class Reader {
  public:
   Reader(char* text, size_t length, DomNode* root, ParseObserver* observer)
-      : begin_(text), end_(text + length), observer_(observer) {
+      : begin_(text), end_(text + length), observer_(observer), arena_(ArenaOf(root)), ceiling_(CeilingFor(arena_)) {
     Push(root);
   }
 
@@ -117,12 +118,41 @@ class Reader {
     textEnd_ = end;
   }
 
+  // InsertChild at the end of parent's children, for the reader's own
+  // appends: the arena is the document's, found once; name (nameSize bytes)
+  // and the value (size bytes) are NUL-terminated where they lie.
+  DomNode* Append(DomNode* parent, NodeKind kind, const char* name, size_t nameSize, ValueType valueType,
+                  uint32_t size, const char* value) {
+    if (arena_ == nullptr) {
+      return InsertChild(parent, -1, kind, std::string_view(name, nameSize), valueType, size, value);
+    }
+    if (nameSize >= UINT32_MAX) return nullptr;
+    const auto nameLength = static_cast<uint32_t>(nameSize + 1);
+    DomNode* node = AllocateParsedNodeBlock(arena_, ceiling_, nameLength, valueType, size);
+    if (node == nullptr) return nullptr;
+    node->kind = kind;
+    node->valueSize = size;
+    CopyNodeBytes(node->value() - nameLength, name, nameLength);
+    if (size > 0) CopyNodeBytes(node->value(), value, size);
+    node->parent = parent;
+    DomNode* last = parent->lastChild;
+    node->previousSibling = last;
+    if (last != nullptr) {
+      last->nextSibling = node;
+    } else {
+      parent->firstChild = node;
+    }
+    parent->lastChild = node;
+    return node;
+  }
+
   // The tag name runs from nameStart_ to nameEnd.
   bool OpenElement(char* nameEnd) {
     std::string_view name(nameStart_, static_cast<size_t>(nameEnd - nameStart_));
     inScript_ = (name == "script");
     if (depth_ == 0 || depth_ == kParseStackDepth) return Fail(kParseStructure);
-    DomNode* element = InsertChild(stack_[depth_ - 1], -1, NodeKind::kElement, name, ValueType::kContainer, 0, nullptr);
+    DomNode* element = Append(stack_[depth_ - 1], NodeKind::kElement, nameStart_, name.size(), ValueType::kContainer, 0,
+                              nullptr);
     if (element == nullptr) return Fail(kParseNoNode);
     Made(element, nameStart_);
     Push(element);
@@ -140,7 +170,7 @@ class Reader {
       }
       if (text < textEnd_ && depth_ > 0) {
         auto size = static_cast<uint32_t>(textEnd_ - text + 1);
-        DomNode* node = InsertChild(stack_[depth_ - 1], -1, NodeKind::kText, "content", ValueType::kText, size, text);
+        DomNode* node = Append(stack_[depth_ - 1], NodeKind::kText, "content", 7, ValueType::kText, size, text);
         if (node == nullptr) return Fail(kParseNoNode);
         Made(node, text);
         textStart_ = nullptr;
@@ -161,8 +191,8 @@ class Reader {
       size_t length = DecodeEntities(value, valueStart_);
       value = std::string_view(valueStart_, length);
     }
-    DomNode* attribute = InsertChild(parent, -1, NodeKind::kAttribute, name, ValueType::kText,
-                                     static_cast<uint32_t>(value.size() + 1), value.data());
+    DomNode* attribute = Append(parent, NodeKind::kAttribute, attrNameStart_, name.size(), ValueType::kText,
+                                static_cast<uint32_t>(value.size() + 1), value.data());
     if (attribute == nullptr) return Fail(kParseNoNode);
     Made(attribute, attrNameStart_);
     return true;
@@ -189,6 +219,8 @@ class Reader {
   char* begin_;
   char* end_;
   ParseObserver* observer_;
+  NodeArena* arena_;
+  size_t ceiling_;
   const char* stop_ = nullptr;
   const char* markup_ = nullptr;  // the last "<" seen
   int line_ = 0;
