@@ -4,6 +4,7 @@
 // request to a server of the test.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -29,7 +30,7 @@ class BusyChainTest : public ::testing::Test {
  protected:
   // Chain: each notification spins for spinMs of script time, shows its
   // count and sends the next request, until bStop is pressed.
-  void WriteChain(const std::string& url, int spinMs) {
+  void WriteChain(const std::string& url, int spinMs, bool startAtInit = false) {
     const std::string apps = scratch_ / "apps";
     fs::create_directories(apps);
     std::ofstream(apps + "/Chain.xml")
@@ -39,7 +40,9 @@ class BusyChainTest : public ::testing::Test {
            "<button name=\"bStop\" label=\"Stop\"><gbc gridY=\"1\"/><ActionEvent taskNames=\"Stop\"/></button>"
            "</frame><script><![CDATA[\n"
            "var count = 0, stopping = false;\n"
-           "function init() { fMain.SetVisible(true); http.SetNotifyProc(\"Chain\", \"Next\"); }\n"
+           "function init() { fMain.SetVisible(true); http.SetNotifyProc(\"Chain\", \"Next\"); "
+        << (startAtInit ? "Start(); " : "")
+        << "}\n"
            "function Start() { http.SetURL(\""
         << url
         << "\"); http.SendRequest(); }\n"
@@ -113,6 +116,44 @@ TEST_F(BusyChainTest, APollingChainThatLetsInputThroughKeepsRunning) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << run->Stdout() << run->Stderr();
   EXPECT_GT(server.Requests().size(), 5u) << "the chain ran on between the actions";
   EXPECT_EQ(run->Stderr().find("7416"), std::string::npos) << run->Stderr();
+}
+
+// On the desktop the event loop gives input its turn between two
+// notifications of a chain: only a step that alone keeps input waiting past
+// the limit stops the application.
+TEST_F(BusyChainTest, OnTheDesktopEachStepOfAChainIsMeasuredOnItsOwn) {
+  struct Case {
+    const char* what;
+    int spinMs;
+    bool stopped;
+  };
+  for (const Case& c : {Case{"a step past the limit", 1500, true}, Case{"steps under it", 300, false}}) {
+    SCOPED_TRACE(c.what);
+    LoopbackServer server(kReply);
+    WriteChain(server.Url("/step"), c.spinMs, true);
+    const std::string store = scratch_ / (std::string("store-") + std::to_string(c.spinMs));
+    std::map<std::string, std::string> environment = {
+        {"QT_QPA_PLATFORM", "offscreen"}, {"TOVREL_CACHE_DIR", ""}, {"TOVREL_INPUT_WAIT_LIMIT_MS", "1000"}};
+    ReaderProcess reader(TOVREL_PROGRAM, {"--cache-dir", store, configuration_}, environment,
+                         scratch_ / ("desktop-" + std::to_string(c.spinMs)));
+    // Together the steps take far longer than the limit.
+    ASSERT_TRUE(testing::WaitUntil([&] {
+      return !reader.running() || server.Requests().size() >= 8 ||
+             testing::ReadWhole(store + "/tovrel.log").find("7416") != std::string::npos;
+    })) << reader.Stderr();
+    ASSERT_TRUE(reader.running()) << reader.Stderr();
+    const std::string log = testing::ReadWhole(store + "/tovrel.log");
+    if (c.stopped) {
+      EXPECT_NE(log.find(kStopped), std::string::npos) << log;
+      EXPECT_EQ(server.Requests().size(), 2u);
+    } else {
+      EXPECT_EQ(log.find("7416"), std::string::npos) << log;
+    }
+    // A box still open is closed and the reader ends as Exit does.
+    reader.Signal(SIGTERM);
+    const int status = reader.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status << reader.Stderr();
+  }
 }
 
 }  // namespace
