@@ -2,6 +2,7 @@
 // Tab through the controls in creation order, Enter per text kind.
 #include <QApplication>
 #include <QComboBox>
+#include <QPainter>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -67,6 +68,13 @@ class QtFormsTest : public ::testing::Test {
   std::unique_ptr<platform::QtWindowSystem> windows_;
   platform::WindowHandle content_ = nullptr;
 };
+
+std::string SourceText(const std::string& path) {
+  std::ifstream in(std::string(TOVREL_SOURCE_DIR) + "/" + path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 std::string StartApplicationText() {
   std::ifstream in(std::string(TOVREL_SOURCE_DIR) + "/resources/ApplicationMenu.xml", std::ios::binary);
@@ -144,6 +152,44 @@ TEST_F(QtFormsTest, EnterRunsATextAreaEventOrBreaksTheLineAndDoesNothingElsewher
     EXPECT_EQ(text, c.text) << c.name;
     EXPECT_EQ(dispatched.size(), c.dispatches) << c.name;
   }
+}
+
+// Dark pixels of a picture.
+int Ink(const QImage& picture) {
+  int dark = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) dark += qGray(picture.pixel(x, y)) < 128;
+  }
+  return dark;
+}
+
+// The Orders sample's date field shows a whole chosen date: the field
+// holding it has as many more dark pixels than the empty field as the date
+// has when drawn on its own in the field's face; a digit cut at either end,
+// or scrolled out of sight, has fewer.
+TEST_F(QtFormsTest, TheOrdersDateFieldShowsAWholeDate) {
+  DomNode* root = Show(SourceText("samples/orders/Orders.xml"), "fOrder");
+  platform::WindowHandle field = FindComponentWindow(FindElementByName(root, "tfDelivery"));
+  ASSERT_NE(field, nullptr);
+  QWidget* widget = windows_->WidgetOf(field);
+  auto shown = [&](const char* text) {
+    windows_->SetWindowText(field, text);
+    QApplication::processEvents();
+    return testing::Render(widget);
+  };
+  const QString date = QStringLiteral("12/24/2026");
+  const QFontMetrics metrics(widget->font());
+  QImage alone(metrics.horizontalAdvance(date) + 8, metrics.height() + 4, QImage::Format_RGB32);
+  alone.fill(Qt::white);
+  {
+    QPainter painter(&alone);
+    painter.setFont(widget->font());
+    painter.setPen(Qt::black);
+    painter.drawText(4, 2 + metrics.ascent(), date);
+  }
+  ASSERT_GT(Ink(alone), 0);
+  const int empty = Ink(shown(""));
+  EXPECT_EQ(Ink(shown("12/24/2026")) - empty, Ink(alone));
 }
 
 }  // namespace
