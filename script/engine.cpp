@@ -338,8 +338,8 @@ void DefineSharedGlobal(duk_context* ctx, duk_idx_t globalIndex, std::string_vie
 void PushHostTableValue(duk_context* c, size_t tableIndex) {
   const HostTable& table = *engine.tables[tableIndex];
   duk_push_c_function(c, EmptyConstructor, 0);
-  duk_push_true(c);
-  duk_put_prop_string(c, -2, kHostClassKey);
+  // Kept alive by the stash's cache of host objects, so the address stays its own.
+  if (table.kind == HostObjectKind::kClass) HeapOf(c)->hostClasses.insert(duk_get_heapptr(c, -1));
   duk_push_object(c);
   const size_t base = engine.methodBase[tableIndex];
   for (size_t i = 0; i < table.methods.size(); ++i) {
@@ -522,6 +522,13 @@ ScriptHeap* AppHeap(std::string_view appName) {
   return found != engine.apps.end() ? found->second.get() : nullptr;
 }
 
+// True when the value at index is a constructor the reader made for a host
+// class in this heap (known natively, nothing a script could copy).
+bool IsHostClass(duk_context* ctx, duk_idx_t index) {
+  const ScriptHeap* heap = HeapOf(ctx);
+  return heap != nullptr && heap->hostClasses.count(duk_get_heapptr(ctx, index)) != 0;
+}
+
 // Constructs the host class named type and binds it to node; pushes the
 // object, or undefined after reporting 5164.
 void PushElementObject(duk_context* ctx, std::string_view type, DomNode* node) {
@@ -530,11 +537,7 @@ void PushElementObject(duk_context* ctx, std::string_view type, DomNode* node) {
   PushText(ctx, type);
   duk_get_prop(ctx, -2);
   duk_remove(ctx, -2);
-  bool isHostClass = false;
-  if (duk_is_function(ctx, -1)) {
-    isHostClass = duk_get_prop_string(ctx, -1, kHostClassKey) != 0;
-    duk_pop(ctx);
-  }
+  const bool isHostClass = duk_is_function(ctx, -1) && IsHostClass(ctx, -1);
   if (!isHostClass) {
     duk_pop(ctx);
     ReportError(5164, "Invalid object type");
@@ -809,10 +812,7 @@ int CreateAppObject(std::string_view appName, DomNode* appElement) {
   auto body = [&](duk_context* c) -> duk_ret_t {
     PushMainGlobal(c);                          // [global]
     duk_get_prop_string(c, -1, "app");          // [global App]
-    if (!duk_is_function(c, -1) || !duk_get_prop_string(c, -1, kHostClassKey)) {
-      return duk_error(c, DUK_ERR_TYPE_ERROR, "no app class");
-    }
-    duk_pop(c);
+    if (!duk_is_function(c, -1) || !IsHostClass(c, -1)) return duk_error(c, DUK_ERR_TYPE_ERROR, "no app class");
     duk_new(c, 0);                               // [global app]
     const duk_idx_t app = duk_get_top_index(c);
     CopySharedNames(c, app);

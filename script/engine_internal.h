@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "duktape.h"
@@ -26,13 +27,11 @@ namespace tovrel::engine_internal {
 
 using Clock = std::chrono::steady_clock;
 
-// Hidden members on the reader's own functions. They hold nothing an
-// application could use elsewhere: the value a shared global stands for,
-// the mark of a host class. Which element an object stands for
-// is never kept in the object (see ScriptHeap::records), nor which host
-// method a trampoline runs (the function's magic number, an index into
-// EngineState::methods).
-inline constexpr const char* kHostClassKey = "\xFF" "hostClass";
+// The hidden member of a shared global's getter: the value it stands for
+// (getArrayLength, the application's own app object). Which element an
+// object stands for is never kept in an object (see ScriptHeap::records),
+// nor which host method a trampoline runs (the function's magic number, an
+// index into EngineState::methods), nor which constructors are host classes.
 inline constexpr const char* kValueKey = "\xFF" "value";
 inline constexpr const char* kMainGlobalKey = "mainGlobal";  // in the heap stash
 inline constexpr const char* kElementsKey = "elements";      // in the heap stash: member -> element object
@@ -67,6 +66,7 @@ struct ScriptHeap {
   // address of its own that is not here. The table dies with the heap.
   std::unordered_map<void*, DomNode*> records;
   void* appObject = nullptr;    // heap address of its `app` object (the global object)
+  std::unordered_set<void*> hostClasses;  // heap addresses of its host class constructors
 };
 
 struct EngineState {

@@ -267,6 +267,12 @@ duk_ret_t HostTrampoline(duk_context* ctx) {
       frame.resultKind = ResultKind::kNone;
     }
   }
+  // A method that called into another application's heap, or took long
+  // itself, may have used up the time: the calling code stops here rather
+  // than at its own heap's next check.
+  if (engine.callDepth > 0 && Clock::now() >= engine.deadline) {
+    return duk_error(ctx, DUK_ERR_RANGE_ERROR, "execution timeout");
+  }
   switch (frame.resultKind) {
     case ResultKind::kNone: return 0;
     case ResultKind::kText:

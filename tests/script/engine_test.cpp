@@ -352,6 +352,13 @@ TEST_F(EngineTest, NestedCallsShareTheOutermostBudget) {
   EXPECT_EQ(Eval("Shop", "Shop.counter"), "1");
   // The next outermost call has a budget of its own.
   EXPECT_EQ(CallAppFunction("Shop", "init"), CallOutcome::kCalled);
+  // Calls into another application's heap share the budget as well.
+  ASSERT_NE(LoadApp("Caller", "<app><script><![CDATA[var done = 0; "
+                              "function nestAcross() { for (var i = 0; i < 20; i++) probe.Call('Shop', 'work'); "
+                              "done = 1; }]]></script></app>"),
+            nullptr);
+  EXPECT_EQ(CallAppFunction("Caller", "nestAcross"), CallOutcome::kFailed);
+  EXPECT_EQ(Eval("Caller", "done"), "0");
 }
 
 TEST_F(EngineTest, EndlessAllocationEndsAtTheHeapCeiling) {
