@@ -46,10 +46,10 @@ void Send(HostCall& call) {
 void Receive(HostCall& call) { call.ReturnText(ReceiveSerialPort()); }
 
 constexpr HostMethod kSerMethods[] = {
-    {"Open", Open, 0, 6},
-    {"Close", Close, 0, 0},
-    {"Send", Send, 1, 1},
-    {"Receive", Receive, 0, 2},
+    {"Open", Open, 0, 6, "nothing; box 5831 to 5833 when the port cannot be opened"},
+    {"Close", Close, 0, 0, "nothing"},
+    {"Send", Send, 1, 1, "nothing"},
+    {"Receive", Receive, 0, 2, "string: the bytes received since the last Receive"},
 };
 
 }  // namespace

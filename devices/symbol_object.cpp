@@ -38,10 +38,10 @@ void SetScanProc(HostCall& call) {
 }
 
 constexpr HostMethod kSymbolMethods[] = {
-    {"OpenScanner", OpenScannerMethod, 0, 0},
-    {"CloseScanner", CloseScannerMethod, 0, 0},
-    {"GetScannedData", GetScannedData, 0, 0},
-    {"SetScanProc", SetScanProc, 2, 2},
+    {"OpenScanner", OpenScannerMethod, 0, 0, "nothing"},
+    {"CloseScanner", CloseScannerMethod, 0, 0, "nothing"},
+    {"GetScannedData", GetScannedData, 0, 0, "string: the last scan"},
+    {"SetScanProc", SetScanProc, 2, 2, "nothing"},
 };
 
 }  // namespace

@@ -43,9 +43,9 @@ void TextSetFontID(HostCall& call) {
 }
 
 constexpr HostMethod kTextMethods[] = {
-    {"Append", TextAppend, 1, 1},       {"SetText", TextSetText, 1, 1},
-    {"GetText", TextGetText, 0, 0},     {"SetFocus", TextSetFocus, 0, 0},
-    {"SetVisible", ComponentSetVisible, 1, 1}, {"SetFontID", TextSetFontID, 1, 1},
+    {"Append", TextAppend, 1, 1, "nothing"},       {"SetText", TextSetText, 1, 1, "nothing"},
+    {"GetText", TextGetText, 0, 0, "string: the field's text"},     {"SetFocus", TextSetFocus, 0, 0, "nothing"},
+    {"SetVisible", ComponentSetVisible, 1, 1, "nothing"}, {"SetFontID", TextSetFontID, 1, 1, "nothing"},
 };
 
 // --- Label -----------------------------------------------------------------------
@@ -59,9 +59,9 @@ void LabelSetText(HostCall& call) {
 void LabelGetText(HostCall&) {}  // answers nothing: the script sees undefined
 
 constexpr HostMethod kLabelMethods[] = {
-    {"SetText", LabelSetText, 1, 1},
-    {"GetText", LabelGetText, 0, 0},
-    {"SetVisible", ComponentSetVisible, 1, 1},
+    {"SetText", LabelSetText, 1, 1, "nothing: the new text shows when the frame is built again"},
+    {"GetText", LabelGetText, 0, 0, "nothing (undefined)"},
+    {"SetVisible", ComponentSetVisible, 1, 1, "nothing"},
 };
 
 // --- Button ------------------------------------------------------------------------
@@ -79,9 +79,9 @@ void ButtonGetText(HostCall& call) {
 }
 
 constexpr HostMethod kButtonMethods[] = {
-    {"SetText", ButtonSetText, 1, 1},
-    {"GetText", ButtonGetText, 0, 0},
-    {"SetVisible", ComponentSetVisible, 1, 1},
+    {"SetText", ButtonSetText, 1, 1, "nothing: the new caption shows when the frame is built again"},
+    {"GetText", ButtonGetText, 0, 0, "string: the caption, \"\" for none"},
+    {"SetVisible", ComponentSetVisible, 1, 1, "nothing"},
 };
 
 // --- Check box ----------------------------------------------------------------------
@@ -95,9 +95,9 @@ void CheckBoxIsSelected(HostCall& call) {
 }
 
 constexpr HostMethod kCheckBoxMethods[] = {
-    {"SetSelected", CheckBoxSetSelected, 1, 1},
-    {"IsSelected", CheckBoxIsSelected, 0, 0},
-    {"SetVisible", ComponentSetVisible, 1, 1},
+    {"SetSelected", CheckBoxSetSelected, 1, 1, "nothing"},
+    {"IsSelected", CheckBoxIsSelected, 0, 0, "boolean: whether the box is checked"},
+    {"SetVisible", ComponentSetVisible, 1, 1, "nothing"},
 };
 
 // --- Combo box ------------------------------------------------------------------------
@@ -135,14 +135,14 @@ void ComboRemoveAllItems(HostCall& call) {
 }
 
 constexpr HostMethod kComboBoxMethods[] = {
-    {"GetSelectedString", ComboGetSelectedString, 0, 0},
-    {"GetCurrentValue", ComboGetSelectedString, 0, 0},
-    {"InsertString", ComboInsertString, 2, 2},
-    {"SetSelectedIndex", ComboSetSelectedIndex, 1, 1},
-    {"GetSelectedIndex", ComboGetSelectedIndex, 0, 0},
-    {"SetSelectedItem", ComboSetSelectedItem, 1, 1},
-    {"RemoveAllItems", ComboRemoveAllItems, 0, 0},
-    {"SetVisible", ComponentSetVisible, 1, 1},
+    {"GetSelectedString", ComboGetSelectedString, 0, 0, "string: the selected item's text, \"\" for none"},
+    {"GetCurrentValue", ComboGetSelectedString, 0, 0, "string: the selected item's text, \"\" for none"},
+    {"InsertString", ComboInsertString, 2, 2, "nothing"},
+    {"SetSelectedIndex", ComboSetSelectedIndex, 1, 1, "nothing"},
+    {"GetSelectedIndex", ComboGetSelectedIndex, 0, 0, "number: the selected item's index, -1 for none"},
+    {"SetSelectedItem", ComboSetSelectedItem, 1, 1, "nothing"},
+    {"RemoveAllItems", ComboRemoveAllItems, 0, 0, "nothing"},
+    {"SetVisible", ComponentSetVisible, 1, 1, "nothing"},
 };
 
 // --- Panel ------------------------------------------------------------------------------
@@ -162,8 +162,8 @@ void PanelSetVisible(HostCall& call) {
 }
 
 constexpr HostMethod kPanelMethods[] = {
-    {"SetTitle", PanelSetTitle, 1, 1},
-    {"SetVisible", PanelSetVisible, 1, 1},
+    {"SetTitle", PanelSetTitle, 1, 1, "nothing"},
+    {"SetVisible", PanelSetVisible, 1, 1, "nothing"},
 };
 
 }  // namespace

@@ -43,11 +43,11 @@ void FrameRepaint(HostCall& call) {
 }
 
 constexpr HostMethod kFrameMethods[] = {
-    {"SetVisible", FrameSetVisible, 1, 1},
-    {"SetTitle", FrameSetTitle, 1, 1},
-    {"SetMessage", FrameSetMessage, 1, 1},
-    {"GetFocusComponentName", FrameGetFocusComponentName, 0, 0},
-    {"Repaint", FrameRepaint, 0, 0},
+    {"SetVisible", FrameSetVisible, 1, 1, "nothing"},
+    {"SetTitle", FrameSetTitle, 1, 1, "nothing"},
+    {"SetMessage", FrameSetMessage, 1, 1, "nothing: the message shows in the status strip"},
+    {"GetFocusComponentName", FrameGetFocusComponentName, 0, 0, "string: the name of the control with the focus, \"\" for none"},
+    {"Repaint", FrameRepaint, 0, 0, "nothing"},
 };
 
 }  // namespace

@@ -39,10 +39,10 @@ void FileExistsMethod(HostCall& call) {
 }
 
 constexpr HostMethod kFileMethods[] = {
-    {"Open", FileOpen, 0, 1},
-    {"Close", FileClose, 0, 0},
-    {"Write", FileWrite, 0, 1},
-    {"Exists", FileExistsMethod, 0, 1},
+    {"Open", FileOpen, 0, 1, "boolean: whether the file was opened"},
+    {"Close", FileClose, 0, 0, "nothing"},
+    {"Write", FileWrite, 0, 1, "boolean: whether the text was written"},
+    {"Exists", FileExistsMethod, 0, 1, "boolean: whether the file exists"},
 };
 
 }  // namespace

@@ -51,11 +51,11 @@ void ImageDecodeImageData(HostCall& call) {
 }
 
 constexpr HostMethod kImageMethods[] = {
-    {"SetImageData", ImageSetImageData, 2, 3},
-    {"RemoveImageData", ImageRemoveImageData, 0, 0},
-    {"EncodeImageData", ImageEncodeImageData, 2, 2},
-    {"DecodeImageData", ImageDecodeImageData, 2, 2},
-    {"SetVisible", ComponentSetVisible, 1, 1},
+    {"SetImageData", ImageSetImageData, 2, 3, "nothing"},
+    {"RemoveImageData", ImageRemoveImageData, 0, 0, "nothing"},
+    {"EncodeImageData", ImageEncodeImageData, 2, 2, "string: the encoded picture bytes"},
+    {"DecodeImageData", ImageDecodeImageData, 2, 2, "nothing"},
+    {"SetVisible", ComponentSetVisible, 1, 1, "nothing"},
 };
 
 }  // namespace

@@ -82,17 +82,17 @@ void GetTokenMethod(HostCall& call) {
 void FreeTokensMethod(HostCall&) { FreeTokens(); }
 
 constexpr HostMethod kHttpMethods[] = {
-    {"SetURL", SetURL, 1, 1},
-    {"AddParam", AddParam, 2, 3},
-    {"SetNotifyProc", SetNotifyProc, 2, 2},
-    {"SendRequest", SendRequest, 0, 1},
-    {"SendRequestSSL", SendRequestSSL, 0, 0},
-    {"GetResponseSize", GetResponseSize, 0, 0},
-    {"GetResponseData", GetResponseData, 0, 0},
-    {"GetSuccess", GetSuccess, 0, 0},
-    {"Tokenize", TokenizeMethod, 0, 1},
-    {"GetToken", GetTokenMethod, 1, 1},
-    {"FreeTokens", FreeTokensMethod, 0, 0},
+    {"SetURL", SetURL, 1, 1, "nothing"},
+    {"AddParam", AddParam, 2, 3, "nothing"},
+    {"SetNotifyProc", SetNotifyProc, 2, 2, "nothing"},
+    {"SendRequest", SendRequest, 0, 1, "nothing"},
+    {"SendRequestSSL", SendRequestSSL, 0, 0, "nothing"},
+    {"GetResponseSize", GetResponseSize, 0, 0, "number: the size of the last reply in bytes"},
+    {"GetResponseData", GetResponseData, 0, 0, "string or Buffer: the last reply's body"},
+    {"GetSuccess", GetSuccess, 0, 0, "boolean: whether the last request succeeded"},
+    {"Tokenize", TokenizeMethod, 0, 1, "number: how many tokens the reply (or the text) holds"},
+    {"GetToken", GetTokenMethod, 1, 1, "string: the token at the index, \"\" beyond the last"},
+    {"FreeTokens", FreeTokensMethod, 0, 0, "nothing"},
 };
 
 }  // namespace

@@ -42,11 +42,11 @@ void RpcDisplayURL(HostCall&) {}
 void RpcDisplayParams(HostCall&) {}
 
 constexpr HostMethod kRpcMethods[] = {
-    {"SetURL", RpcSetURL, 1, 1},
-    {"AddNameValuePair", RpcAddNameValuePair, 2, 3},
-    {"Execute", RpcExecute, 0, 0},
-    {"DisplayURL", RpcDisplayURL, 0, 0},
-    {"DisplayParams", RpcDisplayParams, 0, 0},
+    {"SetURL", RpcSetURL, 1, 1, "nothing"},
+    {"AddNameValuePair", RpcAddNameValuePair, 2, 3, "nothing"},
+    {"Execute", RpcExecute, 0, 0, "nothing: the reply's host instructions have been carried out"},
+    {"DisplayURL", RpcDisplayURL, 0, 0, "nothing: shows the URL in a box"},
+    {"DisplayParams", RpcDisplayParams, 0, 0, "nothing: shows the parameters in a box"},
 };
 
 }  // namespace

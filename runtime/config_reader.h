@@ -19,6 +19,19 @@ constexpr size_t kScriptConfigNameCapacity = 35;    // sys.LoadAppConfig
 constexpr size_t kLocationConfigNameCapacity = 36;  // OpenAppFromConfig
 constexpr size_t kInstallConfigNameCapacity = 128;  // sys.InstallApp
 
+// The keys the reader itself reads from a configuration (letter case is
+// ignored); any other key is kept and read by preference.GetPreference.
+struct ConfigurationKey {
+  std::string_view key;
+  std::string_view meaning;
+};
+inline constexpr ConfigurationKey kConfigurationKeys[] = {
+    {"appname", "the application's name: its document, its store file and its script object"},
+    {"AppRootDir", "where its document is fetched from: an http:// or https:// URL, else a directory"},
+    {"MediaRootDir", "the base location of its pictures (an image's fileSpec)"},
+    {"BoldLabels", "\"true\" (any case) draws labels and check boxes bold"},
+};
+
 // One key=value line as read, before trimming.
 struct ConfigPair {
   std::string key;

@@ -44,6 +44,30 @@ constexpr TagHandler kTagHandlers[] = {
     {"hyperlink", HandleLinkInstruction},
 };
 
+// What kTagHandlers and the Util instructions below carry out, for the
+// generated reference; a code not listed for a kind does nothing.
+constexpr InstructionCode kInstructionCodes[] = {
+    {"frame", "SV", "0 boolean", "shows (true) or hides the frame"},
+    {"checkbox", "DI", "0 boolean", "checks (true) or unchecks the box; with no parameter it is unchecked"},
+    {"combobox", "AI", "0 text, 1 position", "inserts the item at the position, at the end without one"},
+    {"combobox", "SI", "0 text", "selects the item with that text"},
+    {"combobox", "SN", "0 index", "selects the item at the index"},
+    {"combobox", "RI", "", "accepted, no effect"},
+    {"combobox", "RA", "", "removes every item"},
+    {"textfield, textarea, textpane, passwordfield", "DI", "0 text", "sets the text"},
+    {"textfield, textarea, textpane, passwordfield", "AP", "", "accepted, no effect"},
+    {"table", "DI", "0 row, 1 column, 2 text", "sets one cell"},
+    {"table", "DR", "0 row, 1 text, 2 separator", "sets a row's cells from the text split at the separator"},
+    {"table", "RA", "", "clears the table"},
+    {"hyperlink", "DI", "0 text", "sets the link's text"},
+    {"hyperlink", "SU", "0 text", "sets the link's user data"},
+    {"Util", "IN", "0 application, 1 function", "calls the function of the running application's script"},
+    {"any", "invoke", "0 messageBox, 2 PREFIX,TEXT", "information box with the text after the first comma"},
+    {"any", "invoke", "0 warningMessageBox, 2 PREFIX,TEXT", "warning box with the text after the first comma"},
+    {"any", "invoke", "0 setMessage, 2 text", "the shown frame's message, shown at once in the status strip"},
+    {"any", "invoke", "0 setTitle, 2 text", "the shown frame's title"},
+};
+
 // "Util" "invoke" with parameter 0 "messageBox" or "warningMessageBox": the
 // box shows parameter 2 after its first ",".
 void ShowInstructionBox(const InstructionRecord& record, platform::MessageIcon icon) {
@@ -100,6 +124,8 @@ bool GetBoolParam(const InstructionRecord& record, int k) { return ParamBool(rec
 bool GetBoolParamOr(const InstructionRecord& record, int k, bool fallback) {
   return ParamBool(record, k, fallback);
 }
+
+std::span<const InstructionCode> InstructionCodes() { return kInstructionCodes; }
 
 std::optional<std::string> NextInstructionLine(std::string_view text, size_t* position) {
   size_t start = *position;

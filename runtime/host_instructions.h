@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,19 @@ struct InstructionRecord : InstructionParams {
   // absent, lacks the digit, or the position has no value.
   std::optional<std::string_view> Param(int k) const override;
 };
+
+// One instruction the processor carries out: the element kind (or "Util",
+// or "any" for an element of any kind) it is addressed to, its code, its
+// parameters by number and what it does.
+struct InstructionCode {
+  std::string_view object;
+  std::string_view code;
+  std::string_view parameters;
+  std::string_view effect;
+};
+
+// Every instruction code, grouped by the kind that takes it.
+std::span<const InstructionCode> InstructionCodes();
 
 // The value text of parameter k, or nullopt.
 std::optional<std::string_view> GetParam(const InstructionRecord& record, int k);

@@ -36,8 +36,8 @@ void GetPreference(HostCall& call) {
 void SetPreference(HostCall&) {}
 
 constexpr HostMethod kPreferenceMethods[] = {
-    {"GetPreference", GetPreference, 1, 1},
-    {"SetPreference", SetPreference, 2, 2},
+    {"GetPreference", GetPreference, 1, 1, "string: the key's value in the configuration; box 5025 when it has none"},
+    {"SetPreference", SetPreference, 2, 2, "nothing"},
 };
 
 }  // namespace

@@ -59,6 +59,9 @@ struct HostMethod {
   HostFunction function;
   int minArgs;
   int maxArgs;
+  // What the script gets back, for the generated reference ("nothing", or
+  // the kind of value and what it holds).
+  const char* result = nullptr;
 };
 
 // One call in progress. Only the engine creates these; a host method gets a

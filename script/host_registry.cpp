@@ -9,7 +9,7 @@ namespace {
 void AppSetData(HostCall&) {}
 
 constexpr HostMethod kAppMethods[] = {
-    {"SetData", AppSetData, 1, 1},
+    {"SetData", AppSetData, 1, 1, "nothing (no effect)"},
 };
 
 }  // namespace

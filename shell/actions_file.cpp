@@ -201,7 +201,43 @@ bool ReadArguments(const ActionSpec& spec, std::string_view rest, Action* action
   }
 }
 
+// What each action does, for the generated reference.
+struct ActionHelp {
+  ActionKind kind;
+  std::string_view does;
+};
+
+constexpr ActionHelp kActionHelp[] = {
+    {ActionKind::kClick, "clicks the control as a user does (a table: the cell at ROW COLUMN, row -1 its heading)"},
+    {ActionKind::kType, "replaces the field's text with TEXT, as typed"},
+    {ActionKind::kKey, "presses a key in the control: Enter, Tab, Shift+Tab, Escape or one character"},
+    {ActionKind::kChoose, "picks the combo box's item INDEX (from 0) as a user does"},
+    {ActionKind::kDate, "answers the date chooser that focusing the date field opens"},
+    {ActionKind::kScroll, "moves the table's scroll bar"},
+    {ActionKind::kMenu, "chooses the pop-up menu's item TEXT"},
+    {ActionKind::kWait, "lets pending messages run"},
+    {ActionKind::kDump, "prints the screen: title, status, frame, every control and new boxes"},
+    {ActionKind::kExpect, "checks WHAT against VALUE; the run fails when they differ"},
+    {ActionKind::kScreenshot, "writes the device's picture to FILE.png"},
+    {ActionKind::kQuit, "ends the run as File > Exit does"},
+    {ActionKind::kSerial, "the device on the port sends TEXT to the application"},
+    {ActionKind::kScan, "the scanner reads TEXT"},
+    {ActionKind::kScanPicture, "the scanner reads the code in the picture FILE"},
+};
+
 }  // namespace
+
+std::vector<ActionUsage> ActionUsages() {
+  std::vector<ActionUsage> usages;
+  for (const ActionSpec& spec : kActionSpecs) {
+    ActionUsage usage{spec.word, spec.usage, {}};
+    for (const ActionHelp& help : kActionHelp) {
+      if (help.kind == spec.kind) usage.does = help.does;
+    }
+    usages.push_back(usage);
+  }
+  return usages;
+}
 
 std::string_view ActionWord(ActionKind kind) {
   for (const ActionSpec& spec : kActionSpecs) {

@@ -80,6 +80,15 @@ std::string ToEightBitText(std::string_view text);
 // text in double quotes with the escapes of EscapeBytes (documents/text_escapes.h).
 std::string QuoteText(std::string_view text);
 
+// An action as the reference lists it: its word, how it is written, what it does.
+struct ActionUsage {
+  std::string_view word;
+  std::string_view usage;
+  std::string_view does;
+};
+// Every action in the order of the table; `does` is empty for one without help.
+std::vector<ActionUsage> ActionUsages();
+
 // The word an action is written with.
 std::string_view ActionWord(ActionKind kind);
 

@@ -273,6 +273,36 @@ constexpr PropertySpec kProperties[] = {
     {"bounds", AnyKind, ReadBounds, NeedsWindow::kNo, InDump::kNo},
 };
 
+// What `expect` can read, for the generated reference: the screen's own
+// words first, then each property of kProperties (a property without a row
+// here is listed with an empty meaning, which the reference test refuses).
+struct ExpectHelp {
+  std::string_view what;
+  std::string_view is;
+};
+
+constexpr ExpectHelp kExpectHelp[] = {
+    {"title", "the title strip's text"},
+    {"status", "the status strip's message"},
+    {"frame", "the name of the frame on screen"},
+    {"box", "the next message box not yet expected, as \"Error #N: message\" or \"Box: text\"; empty for none"},
+    {"serial PORT", "what the application sent to COM1 or COM2 since the last such expectation"},
+    {"screenshot FILE.png [N]", "the device's picture against the reference FILE.png, at most N pixels differing (default 0)"},
+    {"NAME.cell R C", "the text of row R, column C of a table"},
+    {"text", "what the control shows: a field's text, a caption, a combo box's selected item"},
+    {"checked", "true or false, for check boxes"},
+    {"index", "the selected item of a combo box, from 0; -1 for none"},
+    {"item", "the text of a combo box's selected item"},
+    {"rows", "a table's row count"},
+    {"top", "the first row a table shows"},
+    {"selected", "the row of a table's last click on a cell; -1 for none"},
+    {"column", "the column of a table's last click on a cell; -1 for none"},
+    {"data", "a hyperlink's user data"},
+    {"picture", "an image's picture as WxH, its natural size; none without one"},
+    {"visible", "true or false"},
+    {"bounds", "x y w h in pixels, relative to the content window"},
+};
+
 std::string DumpLine(const Control& control) {
   std::string line = (control.tag.empty() ? "-" : control.tag) + " " + (control.name.empty() ? "-" : control.name) +
                      " " + ReadBounds(control) + " visible=" + ReadVisible(control);
@@ -311,6 +341,26 @@ QKeyEvent MakeKeyEvent(QEvent::Type type, const Action& action) {
 }
 
 }  // namespace
+
+std::vector<ExpectUsage> ExpectUsages() {
+  auto meaning = [](std::string_view what) {
+    for (const ExpectHelp& help : kExpectHelp) {
+      if (help.what == what) return help.is;
+    }
+    return std::string_view();
+  };
+  std::vector<ExpectUsage> usages;
+  for (const ExpectHelp& help : kExpectHelp) {
+    if (help.what.find(' ') != std::string_view::npos || help.what == "title" || help.what == "status" ||
+        help.what == "frame" || help.what == "box") {
+      usages.push_back({std::string(help.what), help.is});
+    }
+  }
+  for (const PropertySpec& property : kProperties) {
+    usages.push_back({"NAME." + std::string(property.name), meaning(property.name)});
+  }
+  return usages;
+}
 
 void InstallHeadlessDateChooser() {
   platform::SetDateDialogPresenter([](const platform::DateDialogRequest&) {

@@ -37,6 +37,13 @@ class RunnerHost {
   virtual void ChooseMenuCommand(int id) = 0;
 };
 
+// What `expect WHAT VALUE` can check, as the reference lists it.
+struct ExpectUsage {
+  std::string what;
+  std::string_view is;
+};
+std::vector<ExpectUsage> ExpectUsages();
+
 // Answers every date chooser of a headless run: with the answer of the
 // `date` action that focused its field, else with Cancel, recording the box
 // "Date Chooser" so the author sees that a dialog came up.

@@ -107,21 +107,21 @@ void SysShowDocument(HostCall& call) {
 }
 
 constexpr HostMethod kSysMethods[] = {
-    {"MessageBox", SysMessageBox, 1, 1},
-    {"WarningBox", SysWarningBox, 1, 1},
-    {"Exit", SysExit, 0, 0},
-    {"InstallApp", SysInstallApp, 1, 1},
-    {"GetAppCount", SysGetAppCount, 0, 0},
-    {"GetAppName", SysGetAppName, 1, 1},
-    {"OpenApp", SysOpenApp, 1, 1},
-    {"LoadApp", SysLoadApp, 1, 1},
-    {"GetInstalledAppList", SysGetInstalledAppList, 0, 0},
-    {"DeleteApp", SysDeleteApp, 1, 1},
-    {"UpdateApp", SysUpdateApp, 1, 1},
-    {"ProcessInstructions", SysProcessInstructions, 1, 1},
-    {"LoadAppConfig", SysLoadAppConfig, 1, 1},
-    {"GetEventSourceName", SysGetEventSourceName, 0, 0},
-    {"ShowDocument", SysShowDocument, 1, 1},
+    {"MessageBox", SysMessageBox, 1, 1, "nothing: shows an information box"},
+    {"WarningBox", SysWarningBox, 1, 1, "nothing: shows a warning box"},
+    {"Exit", SysExit, 0, 0, "nothing: the start application follows"},
+    {"InstallApp", SysInstallApp, 1, 1, "string: the installed application's name"},
+    {"GetAppCount", SysGetAppCount, 0, 0, "number: installed applications"},
+    {"GetAppName", SysGetAppName, 1, 1, "string: the name at the index; nothing beyond the last"},
+    {"OpenApp", SysOpenApp, 1, 1, "nothing: the application opens once the script returns"},
+    {"LoadApp", SysLoadApp, 1, 1, "nothing: the application opens once the script returns"},
+    {"GetInstalledAppList", SysGetInstalledAppList, 0, 0, "string: the installed applications' names; nothing when there are none"},
+    {"DeleteApp", SysDeleteApp, 1, 1, "nothing"},
+    {"UpdateApp", SysUpdateApp, 1, 1, "nothing"},
+    {"ProcessInstructions", SysProcessInstructions, 1, 1, "nothing: the instructions have been carried out"},
+    {"LoadAppConfig", SysLoadAppConfig, 1, 1, "string: the installed application's name"},
+    {"GetEventSourceName", SysGetEventSourceName, 0, 0, "string: the name of the element whose event runs"},
+    {"ShowDocument", SysShowDocument, 1, 1, "nothing: the desktop opens the document"},
 };
 
 }  // namespace

@@ -123,19 +123,19 @@ void SetCellFontID(HostCall& call) {
 }
 
 constexpr HostMethod kTableMethods[] = {
-    {"SetCellData", SetCellData, 3, 3},
-    {"SetRowText", SetRowText, 2, 3},
-    {"GetCellData", GetCellData, 2, 2},
-    {"RemoveAllItems", RemoveAllItems, 0, 0},
-    {"Repaint", Repaint, 0, 0},
-    {"GetSelectedRow", GetSelectedRow, 0, 0},
-    {"SetSelectedRow", SetSelectedRowMethod, 1, 1},
-    {"GetSelectedColumn", GetSelectedColumn, 0, 0},
-    {"ClearRowSelection", ClearRowSelectionMethod, 0, 0},
-    {"SetRowVisible", SetRowVisibleMethod, 1, 2},
-    {"SetColumnHeading", SetColumnHeadingMethod, 2, 2},
-    {"SetVisible", ComponentSetVisible, 1, 1},
-    {"SetCellFontID", SetCellFontID, 3, 3},
+    {"SetCellData", SetCellData, 3, 3, "nothing"},
+    {"SetRowText", SetRowText, 2, 3, "nothing"},
+    {"GetCellData", GetCellData, 2, 2, "string: the cell's text, \"\" for none"},
+    {"RemoveAllItems", RemoveAllItems, 0, 0, "nothing"},
+    {"Repaint", Repaint, 0, 0, "nothing"},
+    {"GetSelectedRow", GetSelectedRow, 0, 0, "number: the selected row, -1 for none"},
+    {"SetSelectedRow", SetSelectedRowMethod, 1, 1, "nothing"},
+    {"GetSelectedColumn", GetSelectedColumn, 0, 0, "number: the selected column, -1 for none"},
+    {"ClearRowSelection", ClearRowSelectionMethod, 0, 0, "nothing"},
+    {"SetRowVisible", SetRowVisibleMethod, 1, 2, "nothing"},
+    {"SetColumnHeading", SetColumnHeadingMethod, 2, 2, "nothing"},
+    {"SetVisible", ComponentSetVisible, 1, 1, "nothing"},
+    {"SetCellFontID", SetCellFontID, 3, 3, "nothing"},
 };
 
 }  // namespace

@@ -38,11 +38,11 @@ void LinkSetUserData(HostCall& call) {
 void LinkGetUserData(HostCall& call) { ReturnAttribute(call, "data"); }
 
 constexpr HostMethod kHyperlinkMethods[] = {
-    {"SetText", LinkSetText, 1, 1},
-    {"GetText", LinkGetText, 0, 0},
-    {"SetUserData", LinkSetUserData, 1, 1},
-    {"GetUserData", LinkGetUserData, 0, 0},
-    {"SetVisible", ComponentSetVisible, 1, 1},
+    {"SetText", LinkSetText, 1, 1, "nothing"},
+    {"GetText", LinkGetText, 0, 0, "string: the link's text"},
+    {"SetUserData", LinkSetUserData, 1, 1, "nothing"},
+    {"GetUserData", LinkGetUserData, 0, 0, "string: the user data, \"\" for none"},
+    {"SetVisible", ComponentSetVisible, 1, 1, "nothing"},
 };
 
 }  // namespace
