@@ -13,6 +13,7 @@ packages=(
   curl openssl nginx-light
   libzxing-dev
   dpkg-dev fakeroot
+  xdg-utils shared-mime-info libfile-mimeinfo-perl  # the package test asks the desktop for the configurations' type
 )
 
 missing=()

@@ -28,6 +28,10 @@ void SetMessagePresenter(MessagePresenter presenter) { Presenter() = std::move(p
 
 void SetMessageObserver(MessagePresenter observer) { Observer() = std::move(observer); }
 
+MessagePresenter GetMessagePresenter() { return Presenter(); }
+
+MessagePresenter GetMessageObserver() { return Observer(); }
+
 void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon, int errorNumber,
                  MessageOrigin origin) {
   MessageRecord record{std::string(text), std::string(caption), icon, errorNumber, origin};
@@ -42,6 +46,10 @@ void ShowMessage(std::string_view text, std::string_view caption, MessageIcon ic
 const std::vector<MessageRecord>& RecordedMessages() { return Recorder(); }
 
 void ClearRecordedMessages() { Recorder().clear(); }
+
+void TruncateRecordedMessages(size_t count) {
+  if (Recorder().size() > count) Recorder().resize(count);
+}
 
 std::string FormatMessageRecord(const MessageRecord& record) {
   if (record.errorNumber == 0) return "Box: " + record.text;

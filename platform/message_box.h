@@ -35,6 +35,13 @@ void SetMessagePresenter(MessagePresenter presenter);
 // Sees every box before it is shown (the error log); an empty one sees none.
 void SetMessageObserver(MessagePresenter observer);
 
+// The presenter and the observer installed now, to be put back after a
+// stretch of boxes that nobody is to see (a check run inside the reader).
+MessagePresenter GetMessagePresenter();
+MessagePresenter GetMessageObserver();
+// Forgets the boxes recorded after the first count.
+void TruncateRecordedMessages(size_t count);
+
 // Records the box and hands it to the presenter. Returns when the box is closed.
 void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon, int errorNumber = 0,
                  MessageOrigin origin = MessageOrigin::kReader);

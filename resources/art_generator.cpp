@@ -32,6 +32,10 @@ int main(int argc, char** argv) {
       {"tovrel-skin.png", tovrel::DrawDeviceSkin()},
       {"tovrel-32.png", tovrel::DrawDeviceIcon(32)},
       {"tovrel-16.png", tovrel::DrawDeviceIcon(16)},
+      {"tovrel-48.png", tovrel::DrawDeviceIcon(48)},
+      {"tovrel-64.png", tovrel::DrawDeviceIcon(64)},
+      {"tovrel-128.png", tovrel::DrawDeviceIcon(128)},
+      {"tovrel-256.png", tovrel::DrawDeviceIcon(256)},
   };
   const QImage skin = pictures[0].image.convertToFormat(QImage::Format_RGB32);
   QFile pixels(directory.filePath(QStringLiteral("tovrel-skin.rgb32")));

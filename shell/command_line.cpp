@@ -32,6 +32,7 @@ constexpr FlagOption kFlagOptions[] = {
     {"--headless", &CommandLine::headless},
     {"--update-screenshots", &CommandLine::updateScreenshots},
     {"--allow-errors", &CommandLine::allowErrors},
+    {"--watch", &CommandLine::watch},
 };
 
 }  // namespace
@@ -79,6 +80,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& words) {
   if (line.error.empty() && (line.screenshotFile || line.actionsFile) && !line.headless) {
     line.error = "--screenshot and --actions need --headless";
   }
+  if (line.error.empty() && line.watch && !line.Configuration()) {
+    line.error = "--watch needs one configuration file";
+  }
   if (line.error.empty() && line.updateScreenshots && !line.actionsFile) {
     line.error = "--update-screenshots needs --headless --actions";
   }
@@ -107,6 +111,9 @@ std::string UsageText(const std::string& program) {
          "  --screenshot FILE    with --headless: write the device picture and exit\n"
          "  --actions FILE       with --headless: drive the application from FILE; an\n"
          "                       error box no `expect box` line took fails the run\n"
+         "  --watch              with CONFIG whose AppRootDir is a folder: reopen the\n"
+         "                       application whenever its document, pictures or\n"
+         "                       configuration change (a document with errors is refused)\n"
          "  --update-screenshots with --actions: expect screenshot writes its reference\n"
          "                       pictures instead of comparing\n"
          "  --allow-errors       with --actions: error boxes alone do not fail the run\n"

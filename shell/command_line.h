@@ -17,6 +17,7 @@ struct CommandLine {
   bool headless = false;
   bool updateScreenshots = false;  // `expect screenshot` rewrites its reference pictures
   bool allowErrors = false;  // error reports no `expect box` took do not fail a headless run
+  bool watch = false;  // reopen the configuration's application when its files change
   std::optional<std::string> cacheDirectory;
   std::optional<std::string> screenshotFile;
   std::optional<std::string> actionsFile;

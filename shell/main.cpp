@@ -35,6 +35,7 @@
 #include "runtime/startup.h"
 #include "shell/action_recorder.h"
 #include "shell/app_menus.h"
+#include "shell/app_watch.h"
 #include "script/engine.h"
 #include "shell/command_line.h"
 #include "shell/data_locations.h"
@@ -237,7 +238,8 @@ int Run(int argc, char** argv) {
   // Only a reader on the same screen with the same store takes the configuration.
   const bool handsOver = TakesPartInHandOver(mode == RunMode::kHeadless, QGuiApplication::platformName());
   const QString instanceName = InstanceNameFor(DisplayIdentity(), GetSettings().cacheDirectory);
-  if (configuration && handsOver) {
+  // A watching reader is the author's own: it opens the configuration itself.
+  if (configuration && handsOver && !line.watch) {
     // The running reader has its own working directory: hand it a location that means the same there.
     long readerPid = 0;
     if (OfferToRunningReader(instanceName, AbsoluteLocation(*configuration, std::filesystem::current_path().string()),
@@ -284,6 +286,18 @@ int Run(int argc, char** argv) {
   WriteStartupTimings(GetSettings().cacheDirectory,
                       {{"windows_and_runtime_ms", std::to_string(windowsReady)},
                        {"first_frame_ms", std::to_string(MillisecondsSince(started))}});
+
+  std::unique_ptr<AppWatcher> watcher;
+  if (line.watch && configuration) {
+    watcher = std::make_unique<AppWatcher>(*configuration);
+    std::string why;
+    if (watcher->Start(&why)) {
+      std::fprintf(stderr, "tovrel: watching %s: an edit reopens the application\n", configuration->c_str());
+    } else {
+      std::fprintf(stderr, "tovrel: --watch: %s; nothing is watched\n", why.c_str());
+      watcher.reset();
+    }
+  }
 
   InstanceServer instances(OpenOffered);
   if (handsOver) instances.Listen(instanceName);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -133,9 +135,22 @@ TEST(LintTest, EachDocumentGetsItsMessagesOnItsLines) {
        App(ok, "function init() {\n  preference.GetPreference(\"ServerUrl\");\n  fMain.SetVisible(true);\n}"),
        "# settings\nappname = T\nMediaRootDir=x\n",
        {{"t.xml", 7, Severity::kWarning, "t.cfg has no such key"},
-        {"t.cfg", 2, Severity::kNote, "read as \"appname\" = \"T\""},
-        {"t.cfg", 2, Severity::kError, "blank before \"=\""},
+        {"t.cfg", 2, Severity::kError,
+         "read as \"appname \" = \"T\": the key keeps its blank before \"=\", so it does not name the application"},
         {"t.cfg", 1, Severity::kError, "no AppRootDir"}}},
+      {"an end tag that names another element",
+       App("<panel name=\"pA\"><gbc/>\n" + ok + "</pannel>\n", kInit), "",
+       {{"t.xml", 5, Severity::kWarning, "</pannel> ends <panel> (opened on line 3)"}}},
+      {"an object nothing defines, written to", App(ok, "function init() {\n  undefinedThing.x = 1;\n"
+                                                        "  fMain.SetVisible(true);\n}"),
+       "", {{"t.xml", 7, Severity::kError, "undefinedThing is no element"}}},
+      {"a quote left open before the next attribute",
+       "<app name=\"T\">\n<frame name=\"f\">\n<label name=\"lA text=\"a\"><gbc/></label>\n</frame>\n</app>\n", "",
+       {{"t.xml", 3, Severity::kError, "a quote is not closed: the value that opens here runs on to the quote at line 3"}}},
+      {"a quote left open to the next line",
+       "<app name=\"T\">\n<frame name=\"f\">\n<label name=\"lA><gbc/></label>\n<label name=\"lB\"><gbc/></label>\n"
+       "</frame>\n</app>\n", "",
+       {{"t.xml", 3, Severity::kError, "a quote is not closed: the value that opens here runs on to the quote at line 4"}}},
       {"a name the store refuses", App(ok, kInit), "appname=a/b\nAppRootDir=x\n",
        {{"t.cfg", 1, Severity::kError, "store refuses"}}},
   };
@@ -161,6 +176,42 @@ TEST(LintTest, EachDocumentGetsItsMessagesOnItsLines) {
     }
     EXPECT_EQ(extra, 0u) << c.what << ":\n" << Show(got);
   }
+}
+
+TEST(LintTest, ABlankBeforeTheEqualsSignIsSaidOnce) {
+  std::vector<Diagnostic> got = Lint(App("", kInit), "appname = Parts\nAppRootDir=x\n");
+  int onTheLine = 0;
+  for (const Diagnostic& d : got) onTheLine += d.file == "t.cfg" && d.line == 1 ? 1 : 0;
+  EXPECT_EQ(onTheLine, 1) << Show(got);  // no second "no appname recognised"
+  int readAs = 0;
+  for (const Diagnostic& d : got) readAs += d.message.find("read as \"appname") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(readAs, 1) << Show(got);
+}
+
+// Pictures an image names, against a media folder on this machine.
+TEST(LintTest, APictureMissingFromALocalMediaFolder) {
+  char folder[] = "/tmp/tovrel-lint-media-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string media = folder;
+  std::ofstream(media + "/here.gif") << "GIF89a";
+  const std::string document =
+      App("<image name=\"iHere\" fileSpec=\"here.gif\"><gbc/></image>\n"
+          "<image name=\"iGone\" fileSpec=\"gone.gif\"><gbc gridY=\"1\"/></image>\n",
+          kInit);
+  std::vector<Diagnostic> got = Lint(document, "appname=T\nAppRootDir=x\nMediaRootDir=" + media + "\n");
+  std::vector<std::string> pictures;
+  for (const Diagnostic& d : got) {
+    if (d.message.find("media folder") != std::string::npos) pictures.push_back(d.file + ":" + std::to_string(d.line) + " " + d.message);
+  }
+  ASSERT_EQ(pictures.size(), 1u) << Show(got);
+  EXPECT_NE(pictures[0].find("t.xml:4 image iGone names \"gone.gif\""), std::string::npos) << pictures[0];
+  // A media folder not found from here, or one on a server, says nothing of pictures.
+  for (const std::string& root : {std::string("no/such/folder"), std::string("http://127.0.0.1:1/media")}) {
+    for (const Diagnostic& d : Lint(document, "appname=T\nAppRootDir=x\nMediaRootDir=" + root + "\n")) {
+      EXPECT_EQ(d.message.find("media folder"), std::string::npos) << root << ": " << d.message;
+    }
+  }
+  std::filesystem::remove_all(media);
 }
 
 TEST(LintTest, SamplesLintClean) {

@@ -58,6 +58,10 @@ void ReportBoxes(std::string& err) {
 }  // namespace
 
 int RunDump(const std::vector<std::string>& arguments, std::string& out, std::string& err) {
+  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+    out += kUsage;
+    return 0;
+  }
   Options options;
   if (!ParseOptions(arguments, &options)) {
     err += kUsage;

@@ -1,5 +1,6 @@
 // The document as the reader reads it, and the checks on its elements.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,65 @@ std::string ParseFailureText(const ParseResult& result) {
       return "the reader could not make a node for this element (the document heap is full)" + box +
              "; make the document smaller";
   }
+}
+
+// A quote the author meant to close but did not: the reader then takes the
+// next quote as the value's end and trips over what follows. Looks at the
+// tag the reader stopped in; a value holding "=", "<", ">" or a line break
+// marks the quote that was left open.
+struct OpenQuote {
+  size_t opened = 0;
+  std::optional<size_t> closedAt;  // the quote the reader took as its end; none: the document ends first
+};
+
+bool IsNameByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+std::optional<OpenQuote> FindOpenQuote(std::string_view text, size_t errorOffset) {
+  if (errorOffset > text.size()) errorOffset = text.size();
+  // The tags up to the place the reader stopped, values and all: a "<" inside
+  // a value begins no tag.
+  bool inTag = false;
+  std::optional<size_t> open;
+  std::vector<std::pair<size_t, size_t>> values;  // the quotes around each value of the tag
+  for (size_t i = 0; i < errorOffset; ++i) {
+    const char c = text[i];
+    if (!inTag) {
+      if (c != '<') continue;
+      for (auto [begin, finish] : {std::pair<std::string_view, std::string_view>{"<!--", "-->"},
+                                   {"<![CDATA[", "]]>"}, {"<?", "?>"}}) {
+        if (text.compare(i, begin.size(), begin) == 0) {
+          size_t at = text.find(finish, i);
+          i = at == std::string_view::npos ? text.size() : at + finish.size() - 1;
+          break;
+        }
+      }
+      if (text[i] != '<') continue;
+      inTag = true;
+      values.clear();
+      continue;
+    }
+    if (c == '"') {
+      if (open) {
+        values.emplace_back(*open, i);
+        open.reset();
+      } else {
+        open = i;
+      }
+    } else if (c == '>' && !open) {
+      inTag = false;
+    }
+  }
+  if (!inTag) return std::nullopt;
+  for (auto [opened, closed] : values) {
+    std::string_view value = text.substr(opened + 1, closed - opened - 1);
+    bool runsOn = value.find_first_of("<>\n") != std::string_view::npos;
+    for (size_t k = 1; k < value.size() && !runsOn; ++k) runsOn = value[k] == '=' && IsNameByte(value[k - 1]);
+    if (runsOn) return OpenQuote{opened, closed};
+  }
+  if (open && errorOffset >= text.size()) return OpenQuote{*open, std::nullopt};
+  return std::nullopt;
 }
 
 // The element names of the reader's component kinds, from its kind table.
@@ -361,6 +421,53 @@ std::string LintContext::Describe(const DomNode* element) {
   return name.empty() ? tag : tag + " " + name;
 }
 
+// End tags that do not name the element they end: the reader ends the open
+// element whatever an end tag says, other XML tools refuse the document.
+static void CheckEndTags(LintContext* context) {
+  std::string_view text = context->documentText;
+  struct Open {
+    std::string_view name;
+    size_t offset;
+  };
+  std::vector<Open> open;
+  auto skipPast = [&](size_t from, std::string_view end) {
+    size_t at = text.find(end, from);
+    return at == std::string_view::npos ? text.size() : at + end.size();
+  };
+  for (size_t i = text.find('<'); i < text.size(); i = text.find('<', i)) {
+    if (text.compare(i, 4, "<!--") == 0) { i = skipPast(i, "-->"); continue; }
+    if (text.compare(i, 9, "<![CDATA[") == 0) { i = skipPast(i, "]]>"); continue; }
+    if (text.compare(i, 2, "<?") == 0 || text.compare(i, 2, "<!") == 0) { i = skipPast(i, ">"); continue; }
+    const bool closing = i + 1 < text.size() && text[i + 1] == '/';
+    size_t nameStart = i + (closing ? 2 : 1);
+    size_t nameEnd = nameStart;
+    while (nameEnd < text.size() && (IsNameByte(text[nameEnd]) || text[nameEnd] == ':')) ++nameEnd;
+    // The tag's end, past quoted values.
+    size_t end = nameEnd;
+    bool quoted = false;
+    while (end < text.size() && (quoted || text[end] != '>')) {
+      if (text[end] == '"') quoted = !quoted;
+      ++end;
+    }
+    const std::string_view name = text.substr(nameStart, nameEnd - nameStart);
+    if (closing) {
+      if (!open.empty()) {
+        if (name != open.back().name) {
+          context->AtOffset(i, Severity::kWarning,
+                            "</" + std::string(name) + "> ends <" + std::string(open.back().name) + "> (opened on line " +
+                                std::to_string(context->lines.LineOf(open.back().offset)) +
+                                "): the reader ends the open element whatever the end tag names, but other XML "
+                                "tools refuse the document; write </" + std::string(open.back().name) + ">");
+        }
+        open.pop_back();
+      }
+    } else if (!name.empty() && !(end > 0 && end < text.size() && text[end - 1] == '/')) {
+      open.push_back({name, i});
+    }
+    i = end;
+  }
+}
+
 bool ReadDocument(LintContext* context) {
   // The reader writes into the text it reads: it gets a copy.
   std::vector<char> text(context->documentText.begin(), context->documentText.end());
@@ -372,9 +479,22 @@ bool ReadDocument(LintContext* context) {
   ParseDocument(name, text.data(), &root, &result, &recorder);
   context->root = root;
   if (result.code != kParseOk) {
+    if (std::optional<OpenQuote> quote = FindOpenQuote(context->documentText, result.offset)) {
+      const std::string box = " (the reader shows \"Parsing error# " + std::to_string(result.code) + ", Line# " +
+                              std::to_string(result.line) + "\" and does not open the application)";
+      const std::string end = quote->closedAt ? "runs on to the quote at line " +
+                                                    std::to_string(context->lines.LineOf(*quote->closedAt)) +
+                                                    ", column " + std::to_string(context->lines.ColumnOf(*quote->closedAt))
+                                              : std::string("runs on to the end of the document");
+      context->AtOffset(quote->opened, Severity::kError,
+                        "a quote is not closed: the value that opens here " + end + box +
+                            "; close the value with \" before the next attribute");
+      return false;
+    }
     context->AtOffset(result.offset, Severity::kError, ParseFailureText(result));
     return false;
   }
+  CheckEndTags(context);
   context->app = FindChild(root, "app");
   if (context->app == nullptr || context->app->kind != NodeKind::kElement) {
     context->out->Add(context->documentFile, 1, 1, Severity::kError,

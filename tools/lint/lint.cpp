@@ -17,11 +17,28 @@ constexpr const char kUsage[] =
     "usage: tovrel-lint [--format text|json] FILE.xml [CONFIG.cfg]\n"
     "Checks an application document (and its configuration) the way the reader reads them.\n";
 
-// Boxes the reader code would show are only recorded while the checks run.
+// Boxes the reader code would show are only recorded while the checks run,
+// and forgotten afterwards; a reader that runs the checks (--watch) gets its
+// own presenter, error log and record of boxes back as they were.
 class QuietBoxes {
  public:
-  QuietBoxes() { platform::SetMessagePresenter({}); }
-  ~QuietBoxes() { platform::ClearRecordedMessages(); }
+  QuietBoxes()
+      : presenter_(platform::GetMessagePresenter()),
+        observer_(platform::GetMessageObserver()),
+        recorded_(platform::RecordedMessages().size()) {
+    platform::SetMessagePresenter({});
+    platform::SetMessageObserver({});
+  }
+  ~QuietBoxes() {
+    platform::TruncateRecordedMessages(recorded_);
+    platform::SetMessageObserver(std::move(observer_));
+    platform::SetMessagePresenter(std::move(presenter_));
+  }
+
+ private:
+  platform::MessagePresenter presenter_;
+  platform::MessagePresenter observer_;
+  size_t recorded_;
 };
 
 }  // namespace

@@ -145,6 +145,22 @@ class ScriptChecker {
                              "script declares: the call stops the script with a ReferenceError; give an " +
                              "element name=\"" + object + "\" or fix the name (letter case counts)");
     }
+    // Objects read or written without a call (undefinedThing.x = 1): the same lookup.
+    std::unordered_set<size_t> callAt;
+    for (const MemberCall& call : scan_.calls) callAt.insert(call.offset);
+    for (const ScriptName& object : scan_.objects) {
+      if (callAt.contains(object.offset) || declared_.contains(object.name) || IsAppName(object.name)) continue;
+      if (FindTable(object.name, HostObjectKind::kSingleton) || context_->elementsByName.contains(object.name)) continue;
+      auto known = engineGlobals.find(object.name);
+      if (known == engineGlobals.end()) known = engineGlobals.emplace(object.name, IsEngineGlobal(object.name)).first;
+      if (known->second) continue;
+      const std::string name(object.name);
+      context_->AtScript(object.offset, Severity::kError,
+                         name + " is no element of the application, no host object and no name the script " +
+                             "declares: using " + name + "'s members stops the script with a ReferenceError; " +
+                             "declare it (var " + name + " = {};), give an element name=\"" + name +
+                             "\" or fix the name (letter case counts)");
+    }
   }
 
   bool IsAppName(std::string_view name) const {

@@ -271,6 +271,7 @@ class Scanner {
         pendingAssign_ = name;
       }
       scan_.uses.push_back(name);
+      if (IsPunct(next, '.')) scan_.objects.push_back(name);
     }
     // OBJECT . METHOD ( with a plain OBJECT: "a.b.c(" is not a call on b.
     if (member && IsPunct(next, '(') && IsPlainName(back_[1]) && !IsPunct(back_[2], '.')) {

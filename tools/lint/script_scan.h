@@ -33,6 +33,7 @@ struct ScriptScan {
   std::vector<ScriptName> declared;   // every name the script declares or assigns (vars, parameters, functions)
   std::vector<ScriptName> uses;       // every plain name read, not after "." and not where it is declared
   std::vector<MemberCall> calls;
+  std::vector<ScriptName> objects;    // every plain name read right before "." (calls' objects too)
   std::vector<ScriptName> strings;    // the text of every string literal
 };
 

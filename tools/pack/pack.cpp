@@ -25,8 +25,9 @@ namespace {
 
 constexpr const char kUsage[] =
     "usage: tovrel-pack [--force] FILE.xml [-o DIR]\n"
-    "Checks the document, then writes NAME.xml, NAME.xml.gz and a configuration template NAME.cfg to DIR\n"
-    "(default: the current directory) and loads them back as the reader does.\n";
+    "Checks the document, then writes NAME.xml, NAME.xml.gz and a configuration template NAME.cfg (also as\n"
+    "NAME.tovrel, the name desktops open with the reader) to DIR (default: the current directory) and loads\n"
+    "them back as the reader does. NAME.xml.gz holds a zlib stream, not a gzip file: serve it as it is.\n";
 
 // The reader builds "ROOT/NAME.xml.gz" in a work area of 512 bytes.
 constexpr size_t kReaderPathCapacity = 512;
@@ -215,7 +216,9 @@ int RunPack(const std::vector<std::string>& arguments, std::string& out, std::st
       return 2;
     }
     out += "wrote " + compressedPath.string() + " (" + std::to_string(compressed->bytes.size()) +
-           " bytes, zlib level " + std::to_string(compressed->level) + ")\n";
+           " bytes, zlib level " + std::to_string(compressed->level) +
+           "; a zlib stream as the reader inflates it, not a gzip file: gunzip does not open it, and a server "
+           "sends it as it is, without a Content-Encoding)\n";
   } else {
     // A compressed copy that the reader cannot take is never followed by the
     // plain one, so a stale copy must go too.
@@ -232,6 +235,12 @@ int RunPack(const std::vector<std::string>& arguments, std::string& out, std::st
     return 2;
   }
   out += "wrote " + configPath.string() + " (configuration template: set AppRootDir to where the files are served)\n";
+  const fs::path desktopPath = root / (name + ".tovrel");
+  if (!WriteFile(desktopPath, config)) {
+    err += "tovrel-pack: cannot write " + desktopPath.string() + "\n";
+    return 2;
+  }
+  out += "wrote " + desktopPath.string() + " (the same configuration, named for desktops to open with the reader)\n";
 
   std::string problem;
   if (!OpensThroughDownload(name, root.string(), *document, &problem)) {

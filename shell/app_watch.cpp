@@ -1,0 +1,180 @@
+#include "shell/app_watch.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "documents/dom_tree.h"
+#include "forms/frame.h"
+#include "platform/message_box.h"
+#include "runtime/app_manager.h"
+#include "runtime/config_reader.h"
+#include "runtime/runtime_state.h"
+#include "tools/lint/lint.h"
+
+namespace tovrel {
+namespace fs = std::filesystem;
+namespace {
+
+// Lines of the linter's report a refusing box shows; the rest are counted.
+constexpr int kBoxErrorLines = 8;
+
+std::string ReadWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool IsRemote(std::string_view location) {
+  return location.rfind("http://", 0) == 0 || location.rfind("https://", 0) == 0;
+}
+
+// The trimmed value of key in a configuration text, as the reader stores it.
+std::string ConfigValue(const ConfigText& config, std::string_view key) {
+  for (const ConfigPair& pair : config.pairs) {
+    std::optional<std::string_view> k = TrimValue(pair.key);
+    std::optional<std::string_view> v = TrimValue(pair.value);
+    if (!k || !v || k->size() != key.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < key.size(); ++i) same = same && std::tolower((*k)[i]) == std::tolower(key[i]);
+    if (same) return std::string(*v);
+  }
+  return {};
+}
+
+}  // namespace
+
+AppWatcher::AppWatcher(std::string location) : location_(std::move(location)) {
+  settle_.setSingleShot(true);
+  settle_.setInterval(kWatchSettleMs);
+  connect(&settle_, &QTimer::timeout, this, [this] { CheckNow(); });
+  auto changed = [this](const QString&) { settle_.start(); };
+  connect(&watcher_, &QFileSystemWatcher::fileChanged, this, changed);
+  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, changed);
+}
+
+bool AppWatcher::Start(std::string* why) {
+  if (IsRemote(location_)) {
+    *why = location_ + " is not a local file";
+    return false;
+  }
+  const std::string text = ReadWhole(location_);
+  ConfigText config = ReadConfigText(text);
+  if (!config.appName || config.appName->empty()) {
+    *why = location_ + " names no application (appname)";
+    return false;
+  }
+  appName_ = *config.appName;
+  rootDir_ = ConfigValue(config, "AppRootDir");
+  mediaDir_ = ConfigValue(config, "MediaRootDir");
+  if (rootDir_.empty() || IsRemote(rootDir_)) {
+    *why = "the AppRootDir of " + location_ + " is not a local folder";
+    return false;
+  }
+  if (IsRemote(mediaDir_)) mediaDir_.clear();
+  Arm();
+  lastFingerprint_ = Fingerprint();
+  return true;
+}
+
+void AppWatcher::Arm() {
+  // Editors save by writing a new file and renaming it over the old one, which
+  // ends a watch on the file: the folders are watched too, and the files are
+  // taken up again after each change.
+  QStringList paths = {QString::fromStdString(location_), QString::fromStdString(rootDir_)};
+  for (const char* extension : {".xml", ".xml.gz"}) {
+    const fs::path document = fs::path(rootDir_) / (appName_ + extension);
+    if (fs::exists(document)) paths << QString::fromStdString(document.string());
+  }
+  std::error_code error;
+  if (!mediaDir_.empty() && fs::is_directory(mediaDir_, error)) {
+    paths << QString::fromStdString(mediaDir_);
+    for (const auto& entry : fs::directory_iterator(mediaDir_, error)) {
+      if (entry.is_regular_file(error)) paths << QString::fromStdString(entry.path().string());
+    }
+  }
+  const QStringList watched = watcher_.files() + watcher_.directories();
+  for (const QString& path : paths) {
+    if (!watched.contains(path)) watcher_.addPath(path);
+  }
+}
+
+std::vector<std::string> AppWatcher::Watched() const {
+  std::vector<std::string> all;
+  for (const QString& path : watcher_.files() + watcher_.directories()) all.push_back(path.toStdString());
+  return all;
+}
+
+// Sizes and times of what the application is made of: a folder event that
+// changed none of them (another file in the folder) reopens nothing.
+std::string AppWatcher::Fingerprint() const {
+  std::string print;
+  std::error_code error;
+  auto add = [&](const fs::path& path) {
+    print += path.string() + "|";
+    if (!fs::is_regular_file(path, error)) return;
+    print += std::to_string(fs::file_size(path, error)) + "|" +
+             std::to_string(fs::last_write_time(path, error).time_since_epoch().count()) + "\n";
+  };
+  add(location_);
+  add(fs::path(rootDir_) / (appName_ + ".xml"));
+  add(fs::path(rootDir_) / (appName_ + ".xml.gz"));
+  if (!mediaDir_.empty() && fs::is_directory(mediaDir_, error)) {
+    std::vector<fs::path> pictures;
+    for (const auto& entry : fs::directory_iterator(mediaDir_, error)) pictures.push_back(entry.path());
+    std::sort(pictures.begin(), pictures.end());
+    for (const fs::path& picture : pictures) add(picture);
+  }
+  return print;
+}
+
+void AppWatcher::CheckNow() {
+  Arm();
+  const std::string print = Fingerprint();
+  if (print == lastFingerprint_) return;
+  lastFingerprint_ = print;
+  Reload();
+}
+
+void AppWatcher::Reload() {
+  // The document as the linter reads it; a compressed copy alone is not read.
+  const fs::path document = fs::path(rootDir_) / (appName_ + ".xml");
+  if (fs::exists(document)) {
+    lint::LintInput input{document.string(), ReadWhole(document), location_, ReadWhole(location_)};
+    lint::Diagnostics found = lint::LintApplication(input);
+    if (found.HasErrors()) {
+      std::string lines;
+      int shown = 0;
+      int more = 0;
+      for (const lint::Diagnostic& diagnostic : found.Sorted()) {
+        if (diagnostic.severity != lint::Severity::kError) continue;
+        if (shown++ < kBoxErrorLines) {
+          lines += lint::FormatText({diagnostic});
+        } else {
+          ++more;
+        }
+      }
+      if (more > 0) lines += "... and " + std::to_string(more) + " more\n";
+      ++refused_;
+      platform::ShowMessage("The edited application was not opened; it stays as it was.\n" + lines, "Tovrel Reader",
+                            platform::MessageIcon::kError);
+      return;
+    }
+  }
+  std::string shownFrame;
+  if (DomNode* frame = GetCurrentFrame()) {
+    if (const DomNode* name = FindAttribute(frame, "name")) shownFrame = std::string(name->textView());
+  }
+  OpenAppFromConfig(location_);
+  ++reopened_;
+  // Back to the frame the author was looking at, when the new document has it.
+  const RuntimeState& state = GetRuntimeState();
+  DomNode* current = GetCurrentFrame();
+  if (shownFrame.empty() || state.currentApp == nullptr) return;
+  if (current && FindAttribute(current, "name") && FindAttribute(current, "name")->textView() == shownFrame) return;
+  DomNode* again = FindElementByName(state.currentApp, shownFrame);
+  if (again && again->nameView() == "frame") SetFrameVisible(again, Visibility::kShown);
+}
+
+}  // namespace tovrel

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "documents/dom_tree.h"
+#include "documents/document_store.h"
+#include "forms/frame.h"
+#include "platform/message_box.h"
+#include "platform/qt/qt_window_system.h"
+#include "runtime/app_manager.h"
+#include "runtime/application.h"
+#include "runtime/runtime_state.h"
+#include "runtime/startup.h"
+#include "shell/app_watch.h"
+#include "shell/headless_run.h"
+#include "shell/screen_state.h"
+#include "shell/shell_windows.h"
+#include "tests/platform/qt_app.h"
+
+namespace tovrel {
+namespace {
+namespace fs = std::filesystem;
+
+// Two frames; init says which version of the document runs.
+std::string Document(const std::string& version, const std::string& secondTitle) {
+  return "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<app name=\"Watched\" initTasklist=\"init\">\n"
+         "<frame name=\"fOne\" title=\"One\">\n<button name=\"bNext\" label=\"Next\"><gbc/>"
+         "<ActionEvent taskNames=\"Next\"/></button>\n</frame>\n"
+         "<frame name=\"fTwo\" title=\"" + secondTitle + "\">\n<label name=\"lTwo\" text=\"two\"><gbc/></label>\n</frame>\n"
+         "<script><![CDATA[\nfunction init() {\n  fOne.SetVisible(true);\n  fOne.SetMessage(\"init " + version +
+         "\");\n}\nfunction Next() {\n  fTwo.SetVisible(true);\n}\n]]></script>\n</app>\n";
+}
+
+std::string ShownFrameName() {
+  DomNode* frame = GetCurrentFrame();
+  const DomNode* name = frame ? FindAttribute(frame, "name") : nullptr;
+  return name ? std::string(name->textView()) : std::string();
+}
+
+std::string FrameAttribute(const std::string& frame, const char* attribute) {
+  DomNode* app = GetRuntimeState().currentApp;
+  DomNode* node = app ? FindElementByName(app, frame) : nullptr;
+  const DomNode* value = node ? FindAttribute(node, attribute) : nullptr;
+  return value ? std::string(value->textView()) : std::string();
+}
+
+class WatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::TestApp();
+    std::string path = (fs::temp_directory_path() / "tovrel-watch-XXXXXX").string();
+    ASSERT_NE(mkdtemp(path.data()), nullptr);
+    dir_ = path;
+    fs::create_directories(dir_ / "cache");
+    Write("Watched.xml", Document("1", "Two"));
+    config_ = dir_ / "watched.cfg";
+    std::ofstream(config_) << "appname=Watched\nAppRootDir=" << dir_.string() << "\n";
+    SetCacheDirectory((dir_ / "cache").string());
+    platform::ClearRecordedMessages();
+    windows_ = std::make_unique<platform::QtWindowSystem>(platform::DesktopAccess::kRecordOnly);
+    InstallShellEnvironment();
+    RuntimeHooks hooks;
+    hooks.startRuntime = [] { StartRuntime(); };
+    hooks.shutdownRuntime = [] { ShutdownRuntime(); };
+    ASSERT_TRUE(CreateShellWindows(RunMode::kHeadless, std::move(hooks)));
+    SetDocumentCacheEnabled(false);
+    OpenAppFromConfig(config_.string());
+    SettleEvents();
+  }
+  void TearDown() override {
+    DestroyShellWindows();
+    windows_.reset();
+    platform::ClearRecordedMessages();
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name, std::ios::binary | std::ios::trunc) << text;
+  }
+  // Runs the event loop until done() holds or five seconds have passed.
+  template <typename Done>
+  static bool Until(Done done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 5000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      SettleEvents();
+    }
+    return done();
+  }
+
+  fs::path dir_;
+  fs::path config_;
+  std::unique_ptr<platform::QtWindowSystem> windows_;
+};
+
+TEST_F(WatchTest, AnEditReopensTheApplicationOnTheFrameThatWasShown) {
+  ASSERT_EQ(ShownFrameName(), "fOne");
+  AppWatcher watcher(config_.string());
+  std::string why;
+  ASSERT_TRUE(watcher.Start(&why)) << why;
+  // The author has gone on to the second frame.
+  DomNode* app = GetRuntimeState().currentApp;
+  ASSERT_NE(app, nullptr);
+  SetFrameVisible(FindElementByName(app, "fTwo"), Visibility::kShown);
+  ASSERT_EQ(ShownFrameName(), "fTwo");
+
+  Write("Watched.xml", Document("2", "Two, edited"));
+  ASSERT_TRUE(Until([&] { return watcher.Reopened() == 1; })) << "the edit was not seen";
+  // init of the new document ran, and the second frame is back, as edited.
+  EXPECT_EQ(FrameAttribute("fOne", "msg"), "init 2");
+  EXPECT_EQ(ShownFrameName(), "fTwo");
+  EXPECT_EQ(TitleShown(), "Two, edited");
+
+  // A document the linter refuses is not opened: a box says why.
+  platform::ClearRecordedMessages();
+  std::string broken = Document("3", "Three");
+  broken.replace(broken.find("title=\"Three\""), 13, "title=\"Three");
+  Write("Watched.xml", broken);
+  ASSERT_TRUE(Until([&] { return watcher.Refused() >= 1; })) << "the broken edit was not seen";
+  EXPECT_EQ(watcher.Reopened(), 1);
+  ASSERT_FALSE(platform::RecordedMessages().empty());
+  EXPECT_NE(platform::RecordedMessages().back().text.find("was not opened"), std::string::npos)
+      << platform::RecordedMessages().back().text;
+  EXPECT_NE(platform::RecordedMessages().back().text.find("Watched.xml:"), std::string::npos)
+      << platform::RecordedMessages().back().text;
+  EXPECT_EQ(ShownFrameName(), "fTwo");
+  EXPECT_EQ(FrameAttribute("fOne", "msg"), "init 2");
+
+  // Fixed again: reopened once more.
+  Write("Watched.xml", Document("4", "Two"));
+  ASSERT_TRUE(Until([&] { return watcher.Reopened() == 2; }));
+  EXPECT_EQ(FrameAttribute("fOne", "msg"), "init 4");
+  // A frame the new document lacks leaves init's frame on screen.
+  SetFrameVisible(FindElementByName(GetRuntimeState().currentApp, "fTwo"), Visibility::kShown);
+  std::string withoutTwo = Document("5", "Two");
+  withoutTwo.replace(withoutTwo.find("name=\"fTwo\""), 11, "name=\"fLast\"");
+  withoutTwo.replace(withoutTwo.find("fTwo.SetVisible"), 4, "fLast");
+  Write("Watched.xml", withoutTwo);
+  ASSERT_TRUE(Until([&] { return watcher.Reopened() == 3; }));
+  EXPECT_EQ(ShownFrameName(), "fOne");
+}
+
+TEST_F(WatchTest, OnlyALocalApplicationIsWatched) {
+  struct Case {
+    const char* config;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"appname=Watched\nAppRootDir=http://127.0.0.1:1/apps\n", "is not a local folder"},
+      {"AppRootDir=/tmp\n", "names no application"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir_ / "other.cfg", std::ios::trunc) << c.config;
+    AppWatcher watcher((dir_ / "other.cfg").string());
+    std::string why;
+    EXPECT_FALSE(watcher.Start(&why)) << c.config;
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    EXPECT_TRUE(watcher.Watched().empty());
+  }
+  AppWatcher remote("http://127.0.0.1:1/watched.cfg");
+  std::string why;
+  EXPECT_FALSE(remote.Start(&why));
+}
+
+}  // namespace
+}  // namespace tovrel
