@@ -222,6 +222,33 @@ TEST_F(CellStoreTest, LargeTextsCountTheirOwnBytesAgainstTheCeiling) {
   EXPECT_EQ(Get(Table(), 0, 0).size(), large.size() + 10);
 }
 
+// How many cells of one length the default ceiling holds (the README's
+// figures): a one-column table of that many rows fills, one row more does not.
+TEST_F(CellStoreTest, TheDefaultCeilingHoldsTheCellsTheReadmeSays) {
+  const struct {
+    size_t length;
+    uint32_t cells;
+  } cases[] = {{15, 62'500}, {16, 41'666}, {31, 41'666}, {42, 25'000}, {64, 13'888}};
+  int table = 0;
+  for (const auto& c : cases) {
+    const std::string text(c.length, 'q');
+    for (uint32_t rows : {c.cells, c.cells + 1}) {
+      ASSERT_EQ(CellStoreCreate(Table(table), rows, 1), 0);
+      uint32_t stored = 0;
+      while (stored < rows && Set(Table(table), stored, 0, text) == 0) ++stored;
+      if (rows == c.cells) {
+        EXPECT_EQ(stored, rows) << c.length << " characters";
+      } else {
+        EXPECT_LT(stored, rows) << c.length << " characters, one row more";
+      }
+      // Emptied first, so that the entry's save writes no texts back.
+      CellStoreClear(Table(table));
+      CellStoreDestroyAll();
+      ++table;
+    }
+  }
+}
+
 TEST_F(CellStoreTest, TheCeilingRefusesNewTextsAndGrowthButKeepsWhatIsStored) {
   ASSERT_EQ(CellStoreCreate(Table(), 4, 2), 0);
   Set(Table(), 0, 0, "stored");
