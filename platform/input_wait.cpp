@@ -13,6 +13,7 @@ struct InputWaitState {
   InputWaitClock::time_point stretchStart;  // when input began to wait
   InputWaitClock::duration blockedAtStart{};
   InputWaitClock::time_point lastStart;     // when the latest posted message began
+  InputWaitClock::duration uncounted{};     // of the stretch: the reader's own work
   int depth = 0;                            // posted messages delivered inside one another
 };
 
@@ -25,6 +26,7 @@ void BeginStretch(InputWaitState& state, InputWaitClock::time_point now) {
   state.waiting = true;
   state.stretchStart = now;
   state.blockedAtStart = TimeBlockedSoFar();
+  state.uncounted = {};
 }
 
 }  // namespace
@@ -42,7 +44,8 @@ void InputGotThrough() { State().waiting = false; }
 InputWaitClock::duration CurrentInputWait() {
   const InputWaitState& state = State();
   if (!state.waiting) return {};
-  return (InputWaitClock::now() - state.stretchStart) - (TimeBlockedSoFar() - state.blockedAtStart);
+  return (InputWaitClock::now() - state.stretchStart) - (TimeBlockedSoFar() - state.blockedAtStart) -
+         state.uncounted;
 }
 
 InputWaitClock::duration CurrentStretchLength() {
@@ -50,10 +53,15 @@ InputWaitClock::duration CurrentStretchLength() {
   return state.waiting ? InputWaitClock::now() - state.stretchStart : InputWaitClock::duration{};
 }
 
-PostedWork::PostedWork(InputWaitClock::time_point postedAt) {
+PostedWork::PostedWork(InputWaitClock::time_point postedAt, PostedWorkKind kind) : kind_(kind) {
   InputWaitState& state = State();
   if (state.depth++ > 0) return;
   const InputWaitClock::time_point now = InputWaitClock::now();
+  if (kind_ == PostedWorkKind::kReadersOwn) {
+    began_ = now;
+    blockedBefore_ = TimeBlockedSoFar();
+    return;
+  }
   // A message posted once the one before had begun waited for a later turn
   // of the loop, and input had that turn before it.
   const bool hadTurn = state.turnsBetweenMessages && postedAt >= state.lastStart;
@@ -64,6 +72,11 @@ PostedWork::PostedWork(InputWaitClock::time_point postedAt) {
 PostedWork::~PostedWork() {
   InputWaitState& state = State();
   if (--state.depth > 0) return;
+  if (kind_ == PostedWorkKind::kReadersOwn) {
+    // Its blocked time is taken off already; the rest is taken off here.
+    if (state.waiting) state.uncounted += (InputWaitClock::now() - began_) - (TimeBlockedSoFar() - blockedBefore_);
+    return;
+  }
   if (state.limitMs <= 0 || !state.waiting) return;
   if (CurrentInputWait() <= std::chrono::milliseconds(state.limitMs)) return;
   state.waiting = false;

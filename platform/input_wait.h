@@ -42,13 +42,22 @@ void InputGotThrough();
 InputWaitClock::duration CurrentInputWait();
 InputWaitClock::duration CurrentStretchLength();
 
-// Brackets the delivery of one posted message, posted at postedAt.
+// Brackets the delivery of one posted message, posted at postedAt. Work
+// that does not count (the reader opening an application: downloading,
+// parsing, compiling) neither begins a stretch nor adds to one.
+enum class PostedWorkKind { kCounts, kReadersOwn };
+
 class PostedWork {
  public:
-  explicit PostedWork(InputWaitClock::time_point postedAt);
+  explicit PostedWork(InputWaitClock::time_point postedAt, PostedWorkKind kind = PostedWorkKind::kCounts);
   ~PostedWork();
   PostedWork(const PostedWork&) = delete;
   PostedWork& operator=(const PostedWork&) = delete;
+
+ private:
+  PostedWorkKind kind_;
+  InputWaitClock::time_point began_;
+  InputWaitClock::duration blockedBefore_{};
 };
 
 }  // namespace tovrel::platform

@@ -26,16 +26,20 @@ bool HeadlessRunEnded() { return runEnded; }
 void SettleEvents() {
   platform::QtWindowSystem* system = platform::QtWindows();
   // Posted work that never ends (a device polled through a chain of
-  // notifications) lets the waiting action through after half the input
-  // wait limit, between two messages, as the desktop's loop lets a click
-  // through. An application stopped meanwhile ends the stretch, and what its
-  // stop posted is settled in full.
+  // notifications) lets the waiting action through, between two messages,
+  // after half the input wait limit of busy time or the whole limit of time
+  // (a chain that mostly waits for its server), as the desktop's loop lets a
+  // click through. An application stopped meanwhile ends the stretch, and
+  // what its stop posted is settled in full.
   const auto patience = std::chrono::milliseconds(platform::GetInputWaitLimit() / 2);
   for (int round = 0; round < kMaxSettleRounds; ++round) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (!system || system->PendingAppMessages() == 0) break;
-    if (patience.count() > 0 && platform::CurrentStretchLength() >= patience) break;
+    if (patience.count() > 0 &&
+        (platform::CurrentInputWait() >= patience || platform::CurrentStretchLength() >= 2 * patience)) {
+      break;
+    }
   }
   // What the caller does next is the input that waited.
   platform::InputGotThrough();

@@ -761,7 +761,9 @@ void QtWindowSystem::PostAppMessageFromAnyThread(WindowHandle handle, int messag
       [this, handle, message, postedAt] {
         --pendingMessages_;
         if (IsWindow(handle) && Events().onAppMessage) {
-          PostedWork work(postedAt);  // measured for the input it keeps waiting
+          // Measured for the input it keeps waiting; opening an application is the reader's own work.
+          const bool opening = message == kMsgOpenPending || message == kMsgLoadDefault;
+          PostedWork work(postedAt, opening ? PostedWorkKind::kReadersOwn : PostedWorkKind::kCounts);
           Events().onAppMessage(handle, message);
         }
       },

@@ -108,6 +108,20 @@ TEST_F(InputWaitTest, AMessageInsideAnotherCountsWithIt) {
   EXPECT_EQ(overdue_, 1);
 }
 
+TEST_F(InputWaitTest, TheReadersOwnWorkNeitherBeginsNorLengthensAStretch) {
+  SetInputTurnsBetweenPostedMessages(false);
+  const InputWaitClock::time_point posted = InputWaitClock::now();
+  Deliver(posted, [] { Work(kLimitMs / 4); });
+  {
+    PostedWork opening(posted, PostedWorkKind::kReadersOwn);
+    Work(3 * kLimitMs);
+  }
+  Deliver(posted, [] { Work(kLimitMs / 4); });
+  EXPECT_EQ(overdue_, 0);
+  Deliver(posted, [] { Work(kLimitMs); });
+  EXPECT_EQ(overdue_, 1) << "the work around it still adds up";
+}
+
 TEST_F(InputWaitTest, NoLimitStopsNothing) {
   SetInputWaitLimit(0);
   Deliver(InputWaitClock::now(), [] { Work(2 * kLimitMs); });
