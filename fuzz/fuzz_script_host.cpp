@@ -23,6 +23,7 @@
 #include "forms/component_table.h"
 #include "forms/frame.h"
 #include "platform/message_box.h"
+#include "runtime/app_rights.h"
 #include "runtime/application.h"
 #include "runtime/runtime_state.h"
 #include "runtime/startup.h"
@@ -271,10 +272,17 @@ std::string& StoredAttacker() {
   return bytes;
 }
 
+constexpr char kSuiteRoot[] = "http://127.0.0.1/suite";
+
 std::string Compile(const char* name, const char* text) {
   DomNode* document = nullptr;
   std::string bytes;
-  if (ParseApplication(name, text, &document) != 0 || SaveDocumentToBytes(document, bytes) != 0) Fail("setup");
+  // One origin for both: the attacker may delete and update the victim, so
+  // those paths run against the victim's live objects.
+  if (ParseApplication(name, text, &document) != 0 || SetAttribute(document, "AppRootDir", kSuiteRoot) != 0 ||
+      SaveDocumentToBytes(document, bytes) != 0) {
+    Fail("setup");
+  }
   DropDocument(document);
   return bytes;
 }
@@ -296,6 +304,8 @@ void DropEverything() {
   state.currentDocument = nullptr;
   state.currentApp = nullptr;
   SetCurrentAppName("");
+  // Each input installs afresh, as a new run would.
+  ResetInstallCounts();
   platform::ClearRecordedMessages();
 }
 
