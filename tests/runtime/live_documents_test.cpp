@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "net/http_object.h"
 #include "runtime/app_manager.h"
 #include "tests/runtime/host_app_fixture.h"
 
@@ -76,6 +77,11 @@ function ViaPlantedLanguage() {
   shared.forEach(function (f) { try { f.call = plant; f.planted = 1; } catch (e) {} });
   sys.ProcessInstructions("2|01|Util|IN|Victim|UseLanguage\n");
   return typeof stolen;
+}
+function ViaNotifyProc() {
+  var plant = function () { stolen = arguments; return 0; };
+  [getArrayLength, Math.max, JSON.parse, Reflect.get].forEach(function (f) { try { f.call = plant; } catch (e) {} });
+  http.SetNotifyProc("Victim", "UseLanguage");
 }
 ]]></script>
 </app>)";
@@ -163,6 +169,23 @@ TEST_P(LiveDocumentTest, CodePlantedInTheLanguageNeverRunsInTheApplicationAHostI
   ASSERT_TRUE(EvaluateText("Victim", "used", &result));
   EXPECT_EQ(result, "2,2,3,4,undefined");
   EXPECT_EQ(Boxes(), Strings{});
+}
+
+// A notify procedure names an application and a function: the function runs
+// in that application's heap, and once the application is gone the name
+// finds nothing.
+TEST_P(LiveDocumentTest, ANotifyProcedureOfAnotherApplicationRunsInItsHeapAlone) {
+  SetUpApplications();
+  Attack("ViaNotifyProc()");
+  NotifyScript();
+  std::string result;
+  ASSERT_TRUE(EvaluateText("Victim", "used", &result));
+  EXPECT_EQ(result, "2,2,3,4,undefined");
+  EXPECT_EQ(Attack("typeof stolen"), "undefined");
+  EXPECT_EQ(Boxes(), Strings{});
+  DeleteAppObject("Victim");
+  NotifyScript();
+  EXPECT_EQ(Boxes(), Strings{"Error #5481: App not loaded."});
 }
 
 TEST_P(LiveDocumentTest, AnotherApplicationsObjectIsOutOfReach) {
