@@ -32,15 +32,26 @@ MessagePresenter GetMessagePresenter() { return Presenter(); }
 
 MessagePresenter GetMessageObserver() { return Observer(); }
 
-void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon, int errorNumber,
-                 MessageOrigin origin) {
-  MessageRecord record{std::string(text), std::string(caption), icon, errorNumber, origin};
+namespace {
+
+void Show(const MessageRecord& record) {
   Recorder().push_back(record);
   if (Observer()) Observer()(record);
   if (Presenter()) {
     BlockingWait userReads;
     Presenter()(record);
   }
+}
+
+}  // namespace
+
+void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon, int errorNumber,
+                 MessageOrigin origin) {
+  Show(MessageRecord{std::string(text), std::string(caption), icon, errorNumber, origin});
+}
+
+void ShowShellMessage(std::string_view text, std::string_view caption, MessageIcon icon) {
+  Show(MessageRecord{std::string(text), std::string(caption), icon, 0, MessageOrigin::kReader, MessageSource::kShell});
 }
 
 const std::vector<MessageRecord>& RecordedMessages() { return Recorder(); }

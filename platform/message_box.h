@@ -19,12 +19,17 @@ enum class MessageIcon { kNone, kError, kWarning, kInformation };
 // own texts are safe to keep in the error log.
 enum class MessageOrigin { kReader, kApplication, kScriptError };
 
+// What the box is of: the event being handled (or handled last), or the
+// shell's own commands, which are no application's event.
+enum class MessageSource { kEvent, kShell };
+
 struct MessageRecord {
   std::string text;
   std::string caption;
   MessageIcon icon = MessageIcon::kNone;
   int errorNumber = 0;  // the "Error #" number, 0 for unnumbered boxes
   MessageOrigin origin = MessageOrigin::kReader;
+  MessageSource source = MessageSource::kEvent;
 };
 
 using MessagePresenter = std::function<void(const MessageRecord&)>;
@@ -45,6 +50,9 @@ void TruncateRecordedMessages(size_t count);
 // Records the box and hands it to the presenter. Returns when the box is closed.
 void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon, int errorNumber = 0,
                  MessageOrigin origin = MessageOrigin::kReader);
+
+// ShowMessage for a box of the shell's own (a reader's text).
+void ShowShellMessage(std::string_view text, std::string_view caption, MessageIcon icon);
 
 // Boxes shown since the last ClearRecordedMessages, oldest first.
 const std::vector<MessageRecord>& RecordedMessages();

@@ -123,7 +123,8 @@ std::string WithoutUrlSecrets(std::string_view text) {
 
 std::string ErrorLogText(const platform::MessageRecord& record, std::string_view appName,
                          std::string_view eventSource) {
-  std::string line = std::string(OrDash(appName)) + " " + std::string(OrDash(eventSource)) + " ";
+  const std::string_view source = record.source == platform::MessageSource::kShell ? kShellSourceName : eventSource;
+  std::string line = std::string(OrDash(appName)) + " " + std::string(OrDash(source)) + " ";
   switch (record.origin) {
     case platform::MessageOrigin::kApplication:
       line += "box shown by " + std::string(OrDash(appName));

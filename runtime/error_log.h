@@ -20,6 +20,10 @@ constexpr std::string_view kErrorLogPreviousName = "tovrel.log.1";
 // a new log begins, so the two never take more than twice this.
 constexpr size_t kErrorLogCapacity = 1024 * 1024;
 
+// The source of a box of the shell's own (the pop-up menu's commands), in
+// place of an element's name.
+constexpr std::string_view kShellSourceName = "(shell)";
+
 // The log line of one box, without time and line end: "APP SOURCE TEXT",
 // with "-" for an empty application or source and line breaks folded.
 std::string ErrorLogText(const platform::MessageRecord& record, std::string_view appName,

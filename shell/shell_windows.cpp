@@ -452,7 +452,7 @@ void RunPopupCommand(StripKind strip, int command) {
       if (shell.mainWindow) shell.mainWindow->close();
       return;
     case kCommandSettings:
-      platform::ShowMessage(kSettingsMessage, "", platform::MessageIcon::kInformation);
+      platform::ShowShellMessage(kSettingsMessage, "", platform::MessageIcon::kInformation);
       return;
     case kCommandAbout:
       ShowAboutBox(GetDeviceTopWindow());

@@ -24,6 +24,12 @@ QMessageBox::Icon ToQtIcon(MessageIcon icon) {
 
 }  // namespace
 
+QString BoxTitle(const std::string& caption) {
+  // A window without a title is given the program's name by the window
+  // system; a box with an empty caption shows nothing there.
+  return caption.empty() ? QStringLiteral(" ") : FromCoreText(caption);
+}
+
 void InstallMessagePresenter(BoxPresentation presentation, QWidget* owner, std::FILE* stream) {
   if (presentation == BoxPresentation::kPrint) {
     std::FILE* out = stream ? stream : stderr;
@@ -35,7 +41,7 @@ void InstallMessagePresenter(BoxPresentation presentation, QWidget* owner, std::
   }
   QPointer<QWidget> parent(owner);
   SetMessagePresenter([parent](const MessageRecord& record) {
-    QMessageBox box(ToQtIcon(record.icon), FromCoreText(record.caption), FromCoreText(record.text),
+    QMessageBox box(ToQtIcon(record.icon), BoxTitle(record.caption), FromCoreText(record.text),
                     QMessageBox::Ok, parent.data());
     box.exec();
   });

@@ -100,6 +100,19 @@ TEST(ErrorLogTextTest, ApplicationTextsAreNeverLogged) {
   EXPECT_EQ(ErrorLogText(unnamed, "", ""), "- - Box: Out of memory");
 }
 
+// A box of the shell's own names the shell as its source, not the control
+// whose event ran last.
+TEST(ErrorLogTextTest, ShellBoxesHaveTheShellAsTheirSource) {
+  platform::ClearRecordedMessages();
+  platform::ShowShellMessage("This feature is not yet implemented", "", platform::MessageIcon::kInformation);
+  platform::ShowMessage("Error #5303", "Error", platform::MessageIcon::kError, 5303);
+  ASSERT_EQ(platform::RecordedMessages().size(), 2u);
+  EXPECT_EQ(ErrorLogText(platform::RecordedMessages()[0], "Orders", "bSend"),
+            "Orders (shell) Box: This feature is not yet implemented");
+  EXPECT_EQ(ErrorLogText(platform::RecordedMessages()[1], "Orders", "bSend"), "Orders bSend Error #5303");
+  platform::ClearRecordedMessages();
+}
+
 TEST_F(ErrorLogTest, EveryBoxShownIsAppendedWithItsTime) {
   StartErrorLog();
   SetCurrentAppName("Orders");

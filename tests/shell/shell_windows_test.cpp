@@ -121,6 +121,7 @@ TEST_F(ShellWindowsTest, SettingsSaysItIsNotImplemented) {
   EXPECT_EQ(box.text, "This feature is not yet implemented");
   EXPECT_EQ(box.caption, "");
   EXPECT_EQ(box.icon, platform::MessageIcon::kInformation);
+  EXPECT_EQ(box.source, platform::MessageSource::kShell);
 }
 
 TEST_F(ShellWindowsTest, AboutBoxFromTheMenuAndTheAccelerators) {
