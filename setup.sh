@@ -14,6 +14,7 @@ packages=(
   libzxing-dev
   dpkg-dev fakeroot
   xdg-utils shared-mime-info libfile-mimeinfo-perl  # the package test asks the desktop for the configurations' type
+  xvfb dbus-daemon dbus-bin at-spi2-core python3-pyatspi  # the accessibility bus check
 )
 
 missing=()

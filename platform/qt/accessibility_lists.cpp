@@ -70,9 +70,11 @@ class ComboAccessible : public QAccessibleWidget {
   }
   QAccessibleInterface* childAt(int, int) const override { return nullptr; }
 
-  QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+  QStringList actionNames() const override {
+    return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+  }
   void doAction(const QString& name) override {
-    if (name != showMenuAction() && name != pressAction()) return;
+    if (name != showMenuAction() && name != pressAction()) return QAccessibleWidget::doAction(name);
     QPointer<QComboBox> combo = Combo();
     RunActionLater(combo, [combo] {
       if (combo && !ListShown(combo)) combo->showPopup();

@@ -37,6 +37,49 @@ int DocumentPosition(const QTextDocument* document, int position) {
 
 // What both kinds share: the name from the label, the value, the states and
 // the text reached by offsets into Shown().
+// Text boundaries of our own: the toolkit's default division loops for ever
+// on some texts (a word at offset 0 of a path without spaces).
+bool IsWordCharacter(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+
+bool StartsItem(const QString& text, qsizetype p, QAccessible::TextBoundaryType boundary) {
+  if (p <= 0 || p >= text.size()) return true;
+  switch (boundary) {
+    case QAccessible::CharBoundary:
+      return !text[p].isLowSurrogate();
+    case QAccessible::WordBoundary:
+      return IsWordCharacter(text[p]) && !IsWordCharacter(text[p - 1]);
+    case QAccessible::SentenceBoundary: {
+      if (text[p].isSpace() || !text[p - 1].isSpace()) return false;
+      qsizetype q = p - 1;
+      while (q > 0 && text[q].isSpace()) --q;
+      return text[q] == QLatin1Char('.') || text[q] == QLatin1Char('!') || text[q] == QLatin1Char('?') ||
+             text[q] == QLatin1Char('\n');
+    }
+    case QAccessible::LineBoundary:
+    case QAccessible::ParagraphBoundary:
+      return text[p - 1] == QLatin1Char('\n');
+    case QAccessible::NoBoundary:
+      return false;
+  }
+  return true;
+}
+
+// The item of the boundary's kind that holds offset (0 <= offset < size).
+void ItemAround(const QString& text, qsizetype offset, QAccessible::TextBoundaryType boundary, int* start, int* end) {
+  qsizetype p = offset;
+  while (p > 0 && !StartsItem(text, p, boundary)) --p;
+  qsizetype q = offset + 1;
+  while (q < text.size() && !StartsItem(text, q, boundary)) ++q;
+  *start = static_cast<int>(p);
+  *end = static_cast<int>(q);
+}
+
+QString Nothing(const QString& text, int* start, int* end) {
+  *start = static_cast<int>(text.size());
+  *end = *start;
+  return QString();
+}
+
 class FieldAccessible : public QAccessibleWidget,
                         public QAccessibleTextInterface,
                         public QAccessibleEditableTextInterface {
@@ -108,6 +151,36 @@ class FieldAccessible : public QAccessibleWidget,
     *start = 0;
     *end = characterCount();
     return QString();
+  }
+
+  // Lines end at line breaks (a one-line field is one line); past the end
+  // there is nothing.
+  QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* start, int* end) const override {
+    const QString shown = Shown();
+    if (offset >= shown.size()) return Nothing(shown, start, end);
+    ItemAround(shown, std::max(0, offset), boundary, start, end);
+    return shown.mid(*start, *end - *start);
+  }
+  QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
+                           int* end) const override {
+    const QString shown = Shown();
+    if (shown.isEmpty()) return Nothing(shown, start, end);
+    ItemAround(shown, std::clamp(offset, 0, static_cast<int>(shown.size()) - 1), boundary, start, end);
+    if (offset >= shown.size()) *start = static_cast<int>(shown.size());
+    if (*start == 0) {
+      *end = 0;
+      return QString();
+    }
+    ItemAround(shown, *start - 1, boundary, start, end);
+    return shown.mid(*start, *end - *start);
+  }
+  QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int* start, int* end) const override {
+    const QString shown = Shown();
+    if (offset >= shown.size()) return Nothing(shown, start, end);
+    ItemAround(shown, std::max(0, offset), boundary, start, end);
+    if (*end >= shown.size()) return Nothing(shown, start, end);
+    ItemAround(shown, *end, boundary, start, end);
+    return shown.mid(*start, *end - *start);
   }
 
   void deleteText(int start, int end) override { replaceText(start, end, QString()); }

@@ -492,3 +492,52 @@ TEST_F(AccessibilityTest, F10ShiftF10AndTheMenuKeyOpenThePopupMenu) {
 
 }  // namespace
 }  // namespace tovrel
+
+namespace tovrel {
+namespace {
+
+// What a screen reader asks at the caret: every boundary at every offset of
+// a text area holding a line longer than a block, and of one-line fields.
+TEST_F(AccessibilityTest, TextAroundEveryOffsetIsAnsweredWithinTheText) {
+  Eval("var s = ''; for (var i = 0; i < 300; i++) s += 'abc '; tpNotes.SetText('first line\\n' + s + '\\nlast')");
+  Eval("tfFree.SetText('/work/samples/orders/orders.cfg')");
+  for (const char* name : {"tpNotes", "tfName", "pfPin", "tfFree"}) {
+    SCOPED_TRACE(name);
+    QAccessibleTextInterface* text = Of(name)->textInterface();
+    const int count = text->characterCount();
+    ASSERT_GT(count, 0);
+    for (int offset : {0, 1, count / 2, count - 1, count}) {
+      for (auto boundary : {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+                            QAccessible::ParagraphBoundary, QAccessible::LineBoundary, QAccessible::NoBoundary}) {
+        int start = -2;
+        int end = -2;
+        const QString at = text->textAtOffset(offset, boundary, &start, &end);
+        EXPECT_LE(0, start);
+        EXPECT_LE(start, end);
+        EXPECT_LE(end, count);
+        EXPECT_EQ(at, text->text(start, end)) << offset << " " << boundary;
+        text->textBeforeOffset(offset, boundary, &start, &end);
+        text->textAfterOffset(offset, boundary, &start, &end);
+      }
+      text->characterRect(offset);
+    }
+  }
+  // Words of a path: each name with the separator after it.
+  QAccessibleTextInterface* path = Of("tfFree")->textInterface();
+  for (const auto& [offset, word] : {std::pair{0, "/"}, std::pair{2, "work/"}, std::pair{7, "samples/"}}) {
+    int start = 0;
+    int end = 0;
+    EXPECT_EQ(path->textAtOffset(offset, QAccessible::WordBoundary, &start, &end), QString::fromLatin1(word));
+  }
+  // The text area reads its long line as one line.
+  QAccessibleTextInterface* notes = Of("tpNotes")->textInterface();
+  int start = 0;
+  int end = 0;
+  const QString line = notes->textAtOffset(20, QAccessible::LineBoundary, &start, &end);
+  EXPECT_EQ(start, 11);
+  EXPECT_TRUE(line.startsWith(QStringLiteral("abc abc")));
+  EXPECT_GE(line.size(), 1200);
+}
+
+}  // namespace
+}  // namespace tovrel
