@@ -91,7 +91,8 @@ def states(node):
 for kind in ("object:text-changed", "object:state-changed", "object:property-change:accessible-name", "focus:"):
     pyatspi.Registry.registerEventListener(on_event, kind)
 
-env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+# The X server, whatever platform the tests around run on.
+env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
 
 
 def start(name, arguments):
