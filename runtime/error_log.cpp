@@ -111,10 +111,16 @@ std::string WithoutUrlSecrets(std::string_view text) {
   size_t schemeLength = 0;
   for (size_t url = FindUrl(text, 0, &schemeLength); url != std::string_view::npos;
        url = FindUrl(text, i, &schemeLength)) {
-    size_t end = text.find_first_of(" \t\r\n", url);
-    if (end == std::string_view::npos) end = text.size();
     out.append(text.substr(i, url - i));
-    out.append(UrlWithoutSecrets(text.substr(url, end - url), schemeLength));
+    // A password may hold a blank: the user name and password end at the last
+    // "@" before the host's end, looked for up to the end of the line.
+    size_t host = url + schemeLength;
+    const size_t hostEnd = std::min(text.find_first_of("/?#\r\n", host), text.size());
+    if (size_t at = text.substr(host, hostEnd - host).rfind('@'); at != std::string_view::npos) host += at + 1;
+    size_t end = text.find_first_of(" \t\r\n", host);
+    if (end == std::string_view::npos) end = text.size();
+    out.append(text.substr(url, schemeLength));
+    out.append(UrlWithoutSecrets(text.substr(host, end - host), 0));
     i = end;
   }
   out.append(text.substr(std::min(i, text.size())));

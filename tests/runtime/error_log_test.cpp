@@ -72,6 +72,9 @@ TEST(ErrorLogTextTest, WhatUrlsCarryIsCutFromThem) {
       {"http://h?q=1#f", "http://h"},
       {"http://h/users/@me", "http://h/users/@me"},
       {"HTTP://Alice:Secret@Host/P", "HTTP://Host/P"},
+      // A blank in the password, as a script may set it; the line still ends the search.
+      {"failed. | http://alice:my secret@h/p;s=1", "failed. | http://h/p"},
+      {"see http://h and\nmail a@b", "see http://h and\nmail a@b"},
       {"Failed.\nhttp://u:pw@h/x;s=1 and https://v:qw@k/y#z.", "Failed.\nhttp://h/x and https://k/y"},
   };
   for (const Case& c : cases) EXPECT_EQ(WithoutUrlSecrets(c.text), c.wanted) << c.text;
