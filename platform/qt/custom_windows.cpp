@@ -1,5 +1,8 @@
 #include "platform/qt/custom_windows.h"
 
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <algorithm>
@@ -106,6 +109,12 @@ void StatusBarWindow::SetText(const QString& text) {
 void StatusBarWindow::DrawAtOnce(std::optional<QString> text) {
   transient_ = std::move(text);
   repaint();
+  // A zoomed device is drawn by the view that shows it, not by its own
+  // windows: that view paints now, while the transient text is there.
+  if (QGraphicsProxyWidget* proxy = window()->graphicsProxyWidget(); proxy && proxy->scene()) {
+    update();
+    for (QGraphicsView* view : proxy->scene()->views()) view->viewport()->repaint();
+  }
   // A hidden strip paints nothing; the transient text must not wait for it.
   transient_.reset();
 }

@@ -366,6 +366,33 @@ TEST_F(ZoomedShellTest, ThePointerLandsWhereTheDeviceShowsTheControl) {
   EXPECT_EQ(rightClicks, 1);
 }
 
+// Start-up progress reaches the zoomed window at once too, in blocks.
+TEST(ZoomedShellStartTest, ProgressDrawnDuringStartUpIsOnTheScreen) {
+  testing::TestApp();
+  platform::QtWindowSystem system(platform::DesktopAccess::kRecordOnly);
+  constexpr int kZoom = 2;
+  const char* const kProgress = "Opening document cache...";
+  QImage shownDuringStart;
+  RuntimeHooks hooks;
+  hooks.startRuntime = [&] {
+    DrawStatusText(kProgress);
+    QWidget* top = GetDeviceTopWindow();
+    QImage screen = top->screen()->grabWindow(top->winId()).toImage();
+    shownDuringStart = screen.copy(kStatusPlacement.x * kZoom, kStatusPlacement.y * kZoom,
+                                   kStatusPlacement.width * kZoom, kStatusPlacement.height * kZoom)
+                           .convertToFormat(QImage::Format_RGB32);
+  };
+  SetDeviceZoom(kZoom);
+  ASSERT_TRUE(CreateShellWindows(RunMode::kHeadless, std::move(hooks)));
+  SetStatusMessage(kProgress);
+  QImage expected = testing::Render(system.WidgetOf(GetStatusWindow()))
+                        .scaled(kStatusPlacement.width * kZoom, kStatusPlacement.height * kZoom);
+  SetStatusMessage(nullptr);
+  EXPECT_EQ(shownDuringStart, expected);
+  DestroyShellWindows();
+  SetDeviceZoom(1);
+}
+
 TEST_F(ZoomedShellTest, TheScreenshotRepeatsEveryPixelAsABlock) {
   QImage zoomed = TakeDeviceScreenshot();
   ASSERT_EQ(zoomed.size(), QSize(352 * kZoom, 496 * kZoom));
