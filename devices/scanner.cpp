@@ -142,7 +142,7 @@ void DeliverPendingScans() {
     // Copies: the function may call SetScanProc itself.
     const std::string object = state.scanObject;
     const std::string function = state.scanFunction;
-    CallScriptFunction(object, function);
+    CallScriptFunction(object, function, "symbol.SetScanProc");
   }
 }
 

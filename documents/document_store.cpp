@@ -513,10 +513,11 @@ bool EnsureCacheDirectory() {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   const std::filesystem::path parent = std::filesystem::path(folder).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, error);
-  if (mkdir(folder.c_str(), kStoreDirectoryMode) == 0 || std::filesystem::is_directory(directory, error)) {
-    return true;
-  }
-  ReportError(5895, "Could not create cache directory.");
+  if (mkdir(folder.c_str(), kStoreDirectoryMode) == 0) return true;
+  const int reason = errno;
+  if (std::filesystem::is_directory(directory, error)) return true;
+  const std::string detail = folder + ": " + std::strerror(reason);
+  ReportErrorDetail(5895, "Could not create cache directory.", detail.c_str());
   return false;
 }
 

@@ -12,7 +12,10 @@
 #include "net/http_client.h"
 #include "net/secure_transport.h"
 #include "net/socket_transport.h"
+#include "documents/document_store.h"
+#include "runtime/error_log.h"
 #include "runtime/preferences.h"
+#include "runtime/runtime_state.h"
 
 namespace tovrel {
 namespace {
@@ -39,12 +42,21 @@ class PictureReplyScope {
   bool secureCurrent_;
 };
 
+std::string_view OrDash(std::string_view text) { return text.empty() ? std::string_view("-") : text; }
+
+std::string NameOf(const DomNode* node) {
+  std::string name;
+  if (GetAttribute(node, "name", name, kNameCapacity) != kOk || name.empty()) name = "an image";
+  return name;
+}
+
 // The stored bytes, else those of `fileSpec` under the media root; empty
-// when there are none.
-std::vector<char> PictureBytesOf(const DomNode* node) {
+// when there are none. *source says where they came from, for the log.
+std::vector<char> PictureBytesOf(const DomNode* node, std::string* source) {
   std::vector<char> bytes;
   if (const DomNode* stored = FindAttribute(node, kImageDataAttribute);
       stored != nullptr && CopyNodeValue(stored, &bytes) == kOk && !bytes.empty()) {
+    *source = "the picture data stored in " + NameOf(node);
     return bytes;
   }
   bytes.clear();
@@ -54,6 +66,7 @@ std::vector<char> PictureBytesOf(const DomNode* node) {
   if (GetPreferenceValue(kMediaRootKey, root, kMediaRootCapacity) != 0) return bytes;
   std::optional<std::string> path = JoinMediaPath(root, fileSpec->textView());
   if (path && LoadImageSource(*path, &bytes) != 0) bytes.clear();
+  if (path) *source = *path;
   return bytes;
 }
 
@@ -79,6 +92,16 @@ bool StaysBelow(std::string_view fileSpec) {
     start = end + 1;
   }
   return true;
+}
+
+// A picture that does not decode shows an empty window and no box; the log
+// says which picture it was and why, so that its author can mend it.
+void LogUndecodedPicture(const std::string& source, const char* bytes, size_t n) {
+  const std::string cause = platform::Windows().PictureFailureCause(bytes, n);
+  std::string line = std::string(OrDash(GetCurrentAppName())) + " " + std::string(OrDash(GetEventSourceName())) +
+                     " picture not shown: " + WithoutUrlSecrets(source);
+  if (!cause.empty()) line += ": " + cause;
+  AppendErrorLog(GetCacheDirectory(), line);
 }
 
 bool SameSize(const PictureSize& size, int width, int height) { return size.width == width && size.height == height; }
@@ -127,11 +150,13 @@ int CreateImage(platform::WindowHandle parent, int controlId, DomNode* node, con
     return kFailed;
   }
   bool visible = VisibilityStyle(node) & platform::kStyleVisible;
-  std::vector<char> bytes = PictureBytesOf(node);
+  std::string source;
+  std::vector<char> bytes = PictureBytesOf(node, &source);
   std::optional<PictureSize> loaded;
   platform::Rect rect = ToRect(bounds);
   platform::WindowHandle window =
       CreateImageWindow(parent, controlId, rect, visible, bytes.data(), bytes.size(), &loaded);
+  if (window != nullptr && !bytes.empty() && !loaded) LogUndecodedPicture(source, bytes.data(), bytes.size());
   if (window == nullptr) window = CreateImageWindow(parent, controlId, rect, visible, nullptr, 0, &loaded);
   SetComponentWindow(controlId, window);
   if (window == nullptr) return kFailed;
@@ -163,6 +188,7 @@ void SetPictureBytes(DomNode* node, const char* bytes, size_t n, Resize resize) 
   if (window == nullptr) return;  // shown when the frame is shown next
   std::optional<PictureSize> loaded;
   SetImageWindowData(window, given ? bytes : nullptr, given ? n : 0, &loaded);
+  if (given && !loaded) LogUndecodedPicture("the picture data given to " + NameOf(node), bytes, n);
   if (resize == Resize::kNo || !loaded) return;
   if (SameSize(*loaded, GetIntAttribute(node, "width"), GetIntAttribute(node, "height"))) return;
   WriteSize(node, *loaded);

@@ -79,6 +79,8 @@ void SendCurrentRequest(Security security) {
   // The secure record's exchange reports nothing itself: its cause follows the URL.
   std::string detail = url;
   if (client.secureCurrent && !SecureFailureCause().empty()) detail.append("\n").append(SecureFailureCause());
+  // A server that answered, but not with 200, is named by its answer.
+  if (!client.secureCurrent && !ReplyStatusText().empty()) detail.append("\n").append(ReplyStatusText());
   ReportErrorDetail(5792, "HTTP request failed.", detail.c_str());
 }
 

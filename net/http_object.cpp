@@ -107,7 +107,7 @@ void NotifyScript() {
   // Copies: the notify function may call SetNotifyProc itself.
   const std::string object = client.notifyObject;
   const std::string function = client.notifyFunction;
-  CallScriptFunction(object, function);
+  CallScriptFunction(object, function, "http.SetNotifyProc");
 }
 
 }  // namespace tovrel

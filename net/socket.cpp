@@ -77,13 +77,18 @@ SocketStatus TcpSocket::Connect(uint32_t address, uint16_t port, int timeoutMs) 
   // to blocking transfers.
   const int flags = fcntl(fd_, F_GETFL, 0);
   if (flags < 0 || fcntl(fd_, F_SETFL, flags | O_NONBLOCK) < 0) return SocketStatus::kError;
+  connectError_ = 0;
   if (connect(fd_, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
-    if (errno != EINPROGRESS && errno != EINTR) return SocketStatus::kError;
+    if (errno != EINPROGRESS && errno != EINTR) {
+      connectError_ = errno;
+      return SocketStatus::kError;
+    }
     const SocketStatus waited = WaitFor(fd_, POLLOUT, timeoutMs);
     if (waited != SocketStatus::kOk) return waited;
     int error = 0;
     socklen_t length = sizeof error;
     if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+      connectError_ = error != 0 ? error : errno;
       return SocketStatus::kError;
     }
   }

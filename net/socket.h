@@ -28,6 +28,8 @@ class TcpSocket {
 
   // Connects within timeoutMs (<= 0: no limit); kOk, kError or kTimedOut.
   SocketStatus Connect(uint32_t address, uint16_t port, int timeoutMs);
+  // The system's error number of the last failed Connect (0 for a time-out).
+  int ConnectError() const { return connectError_; }
 
   // Sends all bytes unless an error or timeoutMs of stalling stops it;
   // *sent tells how many went out.
@@ -42,6 +44,7 @@ class TcpSocket {
 
  private:
   int fd_ = -1;
+  int connectError_ = 0;
 };
 
 }  // namespace tovrel

@@ -1,6 +1,7 @@
 #include "net/socket_transport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -321,11 +322,34 @@ bool ParseHttpUrl(std::string_view url, std::string* host, std::string* path, in
   return true;
 }
 
+std::string ConnectFailureCause(SocketStatus status, int error) {
+  if (status == SocketStatus::kTimedOut) return "connecting timed out";
+  switch (error) {
+    case ECONNREFUSED: return "connection refused";
+    case ETIMEDOUT: return "connecting timed out";
+    case ECONNRESET: return "connection reset";
+    case EHOSTUNREACH: return "host unreachable";
+    case ENETUNREACH: return "network unreachable";
+    case 0: return "connection failed";
+    default: return std::strerror(error);
+  }
+}
+
+std::string ReplyStatusText() {
+  const PlainReply& reply = State().reply;
+  if (reply.headerLineCount == 0 || !reply.buffer) return {};
+  const std::string_view line(reply.HeaderLine(0));
+  const size_t space = line.find(' ');
+  if (!line.starts_with("HTTP/") || space == std::string_view::npos) return {};
+  return std::string(line.substr(space + 1, kStatusTextChars));
+}
+
 int SocketExchange(std::string_view url, std::string_view body) {
   PlainReply& reply = State().reply;
   HttpClientState& client = GetHttpClientState();
   reply.size = 0;
   reply.success = false;
+  reply.headerLineCount = 0;  // a failed exchange has no status line to show
   client.secureCurrent = false;
   if (!EnsureCapacity(kInitialReplyCapacity)) {
     ReportError(5778, "Out of memory.");
@@ -360,11 +384,15 @@ int SocketExchange(std::string_view url, std::string_view body) {
   }
   // A port outside 1 to 65535 cannot be connected to; never let it wrap.
   const bool portUsable = port > 0 && port <= 65535;
-  if (!portUsable ||
-      socket.Connect(address, static_cast<uint16_t>(port), clock.Limit(settings.connectTimeoutMs)) !=
-          SocketStatus::kOk) {
+  const SocketStatus connected =
+      portUsable ? socket.Connect(address, static_cast<uint16_t>(port), clock.Limit(settings.connectTimeoutMs))
+                 : SocketStatus::kError;
+  if (connected != SocketStatus::kOk) {
+    const std::string cause = (!portUsable ? std::string("no such port")
+                                           : ConnectFailureCause(connected, socket.ConnectError())) +
+                              " (" + host + ":" + std::to_string(port) + ")";
     socket.Close();
-    ReportError(5774, "Socket error.");
+    ReportErrorDetail(5774, "Socket error.", cause.c_str());
     return 1;
   }
   size_t sent = 0;

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "net/socket.h"
+
 namespace tovrel {
 
 // Capacity of the reply buffer after OpenNetwork.
@@ -111,6 +113,16 @@ bool IsSecureUrl(std::string_view url);
 // success. path always starts with "/" and keeps the query text. URLs with a
 // carriage return or line feed are refused.
 bool ParseHttpUrl(std::string_view url, std::string* host, std::string* path, int* port);
+
+// What a failed connect tells the user: "connection refused", "connecting
+// timed out", "connection reset", "host unreachable" or the system's text.
+std::string ConnectFailureCause(SocketStatus status, int error);
+
+// The status code and reason of the last plain reply ("500 Internal Server
+// Error"), at most kStatusTextChars of it; empty when the last exchange or
+// file read left no HTTP status line.
+constexpr size_t kStatusTextChars = 80;
+std::string ReplyStatusText();
 
 // One HTTP/1.0 exchange into PlainReply; 0 when the reply shows status 200, else 1.
 int SocketExchange(std::string_view url, std::string_view body);

@@ -242,6 +242,9 @@ class WindowSystem {
                                  int* /*height*/) {
     return false;
   }
+  // Why n bytes do not decode as a picture ("cut short", ...), for the log;
+  // empty when they do or when this system decodes none.
+  virtual std::string PictureFailureCause(const char* /*bytes*/, size_t /*n*/) { return {}; }
   // Releases the window's picture, if it has one; the window shows its background.
   virtual void ReleaseWindowPicture(WindowHandle) {}
   // The size in pixels of the window's picture; false when it has none.

@@ -52,7 +52,9 @@ int FetchAndParse(std::string_view appName, DomNode* document, const DownloadMes
   }
   ShowProgress("Downloading application...");
   if (FetchApplicationDocument(appName, rootDir) != 0) {
-    ReportError(7407, "Can't load app file");
+    // The plain document is the last one tried, after its compressed copy.
+    const std::string location = rootDir + "/" + std::string(appName) + ".xml";
+    ReportErrorDetail(7407, "Can't load app file", location.c_str());
     return kFailed;
   }
   if (!HasCurrentResponse()) {
@@ -124,7 +126,8 @@ int OpenAppFromConfig(std::string_view location) {
   }
   if (status == 0) status = InstallAndRunApplication(name);
   if (status != 0) {
-    ReportError(5783, "Can't open app.");
+    const std::string where(location);
+    ReportErrorDetail(5783, "Can't open app.", where.c_str());
     LoadDefaultApplication();
   }
   return status;

@@ -137,7 +137,7 @@ int InvokeApplication(DomNode* document, std::string_view appName) {
     return status;
   }
   SetCurrentAppName(appName);
-  int result = CallScriptFunction(appName, initTasklist);
+  int result = CallScriptFunction(appName, initTasklist, "the initTasklist of the app element");
   RefreshFrameMessage();
   return result;
 }
@@ -194,7 +194,9 @@ EventResult DispatchEventFrom(DomNode* holder, std::string_view eventName, const
   ShowProgress("Processing event...");
   // Copied: the call may switch applications and change currentAppName.
   std::string appName = state.currentAppName;
-  CallScriptFunction(appName, taskNames);
+  std::string holderName;
+  if (GetAttribute(holder, "name", holderName, kNameCapacity) != kOk) holderName = std::string(holder->nameView());
+  CallScriptFunction(appName, taskNames, "the " + std::string(eventName) + " of " + holderName);
   RefreshFrameMessage();
   return EventResult::kHandled;
 }

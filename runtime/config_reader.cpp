@@ -138,7 +138,9 @@ int LoadAppConfig(std::string_view text, std::string& name, size_t capacity, Sto
     return kFailed;
   }
   if (FindDocument(appName) != nullptr || (stored == StoredName::kInstalled && StoreFileExists(appName))) {
-    ReportError(5349, "Application already installed");
+    const std::string detail =
+        std::string(appName) + " is installed already: Update fetches it again, Delete removes it.";
+    ReportErrorDetail(5349, "Application already installed", detail.c_str());
     return FailInvalid(name);
   }
   // The name becomes a store file name: one the store refuses is not a

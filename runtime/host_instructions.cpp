@@ -100,7 +100,7 @@ void ApplyUtil(const InstructionRecord& record) {
     if (!appName || !function) return;
     // The function runs at the request of whoever sent the reply on.
     ActingFor requester(CallingApplication());
-    CallScriptFunction(*appName, *function);
+    CallScriptFunction(*appName, *function, "a server's instruction");
   }
 }
 

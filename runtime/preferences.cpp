@@ -26,7 +26,8 @@ void GetPreference(HostCall& call) {
   if (!call.ArgIsText(0)) return;
   std::string value;
   if (GetPreferenceValue(call.ArgText(0), value, kPreferenceValueCapacity) != 0) {
-    ReportError(5025, "Preference was not found");
+    const std::string key(call.ArgText(0));
+    ReportErrorDetail(5025, "Preference was not found", key.c_str());
     return;
   }
   call.ReturnText(value);

@@ -9,6 +9,8 @@ namespace tovrel {
 // Calls appName.functionName() with no arguments. 0 when the function was
 // called (also when it failed: 5483 "ScriptCallFunction failed." after the
 // script error); 1 after 5481 "App not loaded." or 5482 "Function not found.".
-int CallScriptFunction(std::string_view appName, std::string_view functionName);
+// namedBy says what named the function ("the ActionEvent of bSend"); 5482
+// shows it below the function's name.
+int CallScriptFunction(std::string_view appName, std::string_view functionName, std::string_view namedBy = {});
 
 }  // namespace tovrel

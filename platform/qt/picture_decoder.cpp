@@ -55,26 +55,59 @@ bool PictureBytesComplete(const char* bytes, size_t n) {
   return true;
 }
 
-std::optional<QImage> DecodePicture(const char* bytes, size_t n) {
-  if (bytes == nullptr || n == 0 || n > static_cast<size_t>(INT32_MAX)) return std::nullopt;
-  if (!PictureBytesComplete(bytes, n)) return std::nullopt;
+namespace {
+
+// DecodePicture with the reason of a failure in *cause.
+std::optional<QImage> Decode(const char* bytes, size_t n, std::string* cause) {
+  if (bytes == nullptr || n == 0 || n > static_cast<size_t>(INT32_MAX)) {
+    *cause = n == 0 || bytes == nullptr ? "no bytes" : "too many bytes";
+    return std::nullopt;
+  }
+  if (!PictureBytesComplete(bytes, n)) {
+    *cause = "cut short (" + std::to_string(n) + " bytes)";
+    return std::nullopt;
+  }
   // The reader's own limit guards formats whose size is known only while
   // decoding; the check below refuses a stated size before anything is read.
   QImageReader::setAllocationLimit(static_cast<int>(kPictureAllocationLimitBytes / kBytesPerMegabyte));
   QByteArray data = QByteArray::fromRawData(bytes, static_cast<qsizetype>(n));
   QBuffer buffer(&data);
-  if (!buffer.open(QIODevice::ReadOnly)) return std::nullopt;
+  if (!buffer.open(QIODevice::ReadOnly)) {
+    *cause = "cannot be read";
+    return std::nullopt;
+  }
   QImageReader reader(&buffer);
   reader.setDecideFormatFromContent(true);
   reader.setAutoTransform(false);
   QSize size = reader.size();
   if (size.isValid()) {
     qint64 pixels = static_cast<qint64>(size.width()) * size.height();
-    if (size.isEmpty() || pixels > kPictureAllocationLimitBytes / kBytesPerPixel) return std::nullopt;
+    if (size.isEmpty() || pixels > kPictureAllocationLimitBytes / kBytesPerPixel) {
+      *cause = "claims " + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
+               " pixels, more than pictures may have";
+      return std::nullopt;
+    }
   }
   QImage image;
-  if (!reader.read(&image) || image.isNull()) return std::nullopt;
+  if (!reader.read(&image) || image.isNull()) {
+    *cause = reader.error() == QImageReader::UnsupportedFormatError
+                 ? std::string("not a GIF, JPEG, PNG or BMP picture")
+                 : "damaged: " + reader.errorString().toStdString();
+    return std::nullopt;
+  }
   return image;
+}
+
+}  // namespace
+
+std::optional<QImage> DecodePicture(const char* bytes, size_t n) {
+  std::string cause;
+  return Decode(bytes, n, &cause);
+}
+
+std::string PictureDecodeFailure(const char* bytes, size_t n) {
+  std::string cause;
+  return Decode(bytes, n, &cause) ? std::string() : cause;
 }
 
 }  // namespace tovrel::platform

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 
 namespace tovrel::platform {
 
@@ -21,6 +22,11 @@ constexpr qint64 kPictureAllocationLimitBytes = 64ll * 1024 * 1024;
 // picture of a known format, claim more than the limit, or end before the
 // picture does (a truncated file).
 std::optional<QImage> DecodePicture(const char* bytes, size_t n);
+
+// Why DecodePicture gives nothing for these bytes ("no bytes", "cut short",
+// "not a GIF, JPEG, PNG or BMP picture", "claims W x H pixels, more than
+// pictures may have", or the decoder's own reason); empty when they decode.
+std::string PictureDecodeFailure(const char* bytes, size_t n);
 
 // True when bytes hold the whole of a JPEG, PNG, GIF or BMP file (its end
 // marker or its declared size is there); true for other formats, which the

@@ -16,6 +16,7 @@
 
 #include "platform/bitmap_font_bold.h"
 #include "platform/input_wait.h"
+#include "platform/qt/picture_decoder.h"
 #include "platform/qt/custom_windows.h"
 #include "platform/qt/grid_window.h"
 #include "platform/qt/line_field_window.h"
@@ -733,6 +734,10 @@ bool QtWindowSystem::LoadWindowPicture(WindowHandle handle, const char* bytes, s
   *width = size.width();
   *height = size.height();
   return true;
+}
+
+std::string QtWindowSystem::PictureFailureCause(const char* bytes, size_t n) {
+  return PictureDecodeFailure(bytes, n);
 }
 
 void QtWindowSystem::ReleaseWindowPicture(WindowHandle handle) {

@@ -116,6 +116,7 @@ class QtWindowSystem : public WindowSystem {
   void ScrollWindow(WindowHandle handle, int dx, int dy, const Rect& rect) override;
   void InvalidateRect(WindowHandle handle, const Rect& rect, bool erase) override;
   bool LoadWindowPicture(WindowHandle handle, const char* bytes, size_t n, int* width, int* height) override;
+  std::string PictureFailureCause(const char* bytes, size_t n) override;
   void ReleaseWindowPicture(WindowHandle handle) override;
   bool GetWindowPictureSize(WindowHandle handle, int* width, int* height) override;
 

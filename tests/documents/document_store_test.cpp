@@ -488,8 +488,10 @@ TEST_F(DocumentStoreTest, CacheDirectoryThatCannotBeMade) {
   std::string names;
   EXPECT_EQ(ListDocuments(",", names), 1);
   ASSERT_EQ(platform::RecordedMessages().size(), 2u);
+  // The directory and the system's reason follow the message.
   EXPECT_EQ(platform::FormatMessageRecord(platform::RecordedMessages()[0]),
-            "Error #5895: Could not create cache directory.");
+            "Error #5895: Could not create cache directory.\n" + (base_ / "plain" / "cache").string() +
+                ": Not a directory");
 }
 
 TEST_F(DocumentStoreTest, DeleteDocumentFile) {

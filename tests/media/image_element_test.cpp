@@ -6,6 +6,8 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "documents/document_store.h"
@@ -165,6 +167,25 @@ TEST_F(ImageElementTest, BytesThatAreNoPictureLeaveAnEmptyWindow) {
     EXPECT_EQ(Picture("iPhoto").pixel(1, 1), qRgb(255, 255, 255));
     EXPECT_EQ(Attribute("iPhoto", "width"), "20") << "no picture, no new size";
   }
+}
+
+// No box for a picture that does not decode, but the log says which it was
+// and why: a file under the media root, and bytes a script gave.
+TEST_F(ImageElementTest, APictureThatDoesNotDecodeIsLoggedWithItsPlaceAndCause) {
+  const std::string gif = MediaFixture("quadrants.gif");
+  WriteFile("media/photo.png", gif.substr(0, gif.size() / 2));
+  Run(kImageApp, Directory() + "/media");
+  ShowFrame("fPicture");
+  ASSERT_EQ(PictureSize(), "none");
+  SetImageData("not a picture at all");
+  std::ifstream logFile(std::filesystem::path(GetCacheDirectory()) / "tovrel.log");
+  std::stringstream log;
+  log << logFile.rdbuf();
+  const std::string file = Directory() + "/media/photo.png";
+  EXPECT_NE(log.str().find("Media - picture not shown: " + file + ": cut short ("), std::string::npos) << log.str();
+  EXPECT_NE(log.str().find("picture not shown: the picture data given to iPhoto: not a GIF, JPEG, PNG or BMP picture"),
+            std::string::npos)
+      << log.str();
 }
 
 TEST_F(ImageElementTest, AnHttpMediaRootIsFetchedWithItsOwnReplyRecord) {

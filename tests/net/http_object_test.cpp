@@ -135,7 +135,8 @@ TEST_F(HttpObjectTest, NotifyWithoutNamesOrWithAWrongNameIsReported) {
   Run("http.SetNotifyProc('Shop', 'missing')");
   EXPECT_TRUE(Boxes().empty());
   NotifyScript();
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"Error #5482: Function not found."});
+  EXPECT_EQ(Boxes(),
+            std::vector<std::string>{"Error #5482: Function not found.\nmissing, named by http.SetNotifyProc"});
 }
 
 TEST_F(HttpObjectTest, SetNotifyProcChecksBothNames) {
@@ -253,7 +254,9 @@ TEST_F(HttpObjectTest, FailedRequestsAndLocalFiles) {
   LoopbackServer server("HTTP/1.0 404 Not Found\r\n\r\nmissing");
   Run("http.SetURL('" + server.Url("/gone") + "'); http.SendRequest();");
   EXPECT_EQ(Run("http.GetSuccess() + ':' + http.GetResponseData()"), "false:missing");
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"Error #5792: HTTP request failed.\n" + server.Url("/gone")});
+  // The server's answer follows the URL.
+  EXPECT_EQ(Boxes(),
+            std::vector<std::string>{"Error #5792: HTTP request failed.\n" + server.Url("/gone") + "\n404 Not Found"});
   platform::ClearRecordedMessages();
 
   // Anything but http:// and https:// names a local file, and failing that is silent.

@@ -221,7 +221,7 @@ TEST_F(ApplicationTest, EventsCallTheFunctionTheirTaskNamesName) {
   };
   const Case cases[] = {
       {"bAdd", EventResult::kHandled, "Add true", "bAdd", {}},
-      {"bBoth", EventResult::kHandled, "", "bBoth", {"Error #5482: Function not found."}},
+      {"bBoth", EventResult::kHandled, "", "bBoth", {"Error #5482: Function not found.\nAdd,init, named by the ActionEvent of bBoth"}},
       {"bLong", EventResult::kNotHandled, "", "", {}},
       {"bQuiet", EventResult::kNotHandled, "", "", {}},
       // A name of 35 characters does not fit the event source.

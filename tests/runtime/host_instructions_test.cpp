@@ -202,7 +202,8 @@ TEST_P(HostReplyTest, UtilInCallsAFunctionOfTheNamedApplication) {
       "1|0|Util|IN|Shop\n"  // no function named: nothing
       "2|10|Util|IN|Called|Shop\n"
       "2|01|Util|IN|Shop|Missing\n");
-  EXPECT_EQ(Boxes(), (Strings{"Box: called 1", "Box: called 2", "Error #5482: Function not found."}));
+  EXPECT_EQ(Boxes(), (Strings{"Box: called 1", "Box: called 2",
+                             "Error #5482: Function not found.\nMissing, named by a server's instruction"}));
 }
 
 TEST_P(HostReplyTest, AReplyThatKeepsCallingItselfEnds) {

@@ -47,7 +47,7 @@ TEST_F(PreferencesTest, ScriptsReadConfigurationValuesIgnoringCase) {
       {"askRoot", "http://127.0.0.1/apps/", {}},
       {"setThenAsk", "http://127.0.0.1/apps/", {}},  // setting changes nothing
       {"askNumber", "nothing", {}},
-      {"askMissing", "nothing", {"Error #5080", "Error #5025: Preference was not found"}},
+      {"askMissing", "nothing", {"Error #5080", "Error #5025: Preference was not found\nNoSuchKey"}},
       // Cut to the script's 128-byte buffer.
       {"askLong", std::string(127, 'v'), {}},
   };

@@ -220,7 +220,9 @@ TEST_F(StartupTest, AStoredStartApplicationThatCannotRunGivesWayToTheTextAndIsRe
     EXPECT_EQ(GetRuntimeState().currentDocument, FindDocument("ApplicationMenu"));
     std::vector<std::string> expectedBoxes;
     if (c.error == kErrorBytecodeMissing) expectedBoxes.push_back("Error #7414: Bytecode missing");
-    if (c.error == 5482) expectedBoxes.push_back("Error #5482: Function not found.");
+    if (c.error == 5482) {
+      expectedBoxes.push_back("Error #5482: Function not found.\ngone, named by the initTasklist of the app element");
+    }
     EXPECT_EQ(Boxes(), expectedBoxes);
 
     // The file was replaced, and the next start runs it without a word.

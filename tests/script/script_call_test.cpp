@@ -29,9 +29,9 @@ TEST_F(ScriptCallTest, EachFailureHasItsNumberTextAndResult) {
   const Case cases[] = {
       {"Calls", "init", 0, {}},
       {"Nobody", "init", 1, {"Error #5481: App not loaded."}},
-      {"Calls", "missing", 1, {"Error #5482: Function not found."}},
+      {"Calls", "missing", 1, {"Error #5482: Function not found.\nmissing"}},
       // Two names joined by a comma are one name.
-      {"Calls", "init,fails", 1, {"Error #5482: Function not found."}},
+      {"Calls", "init,fails", 1, {"Error #5482: Function not found.\ninit,fails"}},
   };
   for (const Case& c : cases) {
     platform::ClearRecordedMessages();
