@@ -1,6 +1,8 @@
 #include "runtime/application.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "devices/devices.h"
@@ -43,6 +45,16 @@ int CompileFromText(DomNode* appElement) {
   return CompileScript(appElement, source);
 }
 
+// Where the text of each script element began in the document.
+class ScriptTextRecorder : public ParseObserver {
+ public:
+  void NodeMade(const DomNode* node, size_t offset) override {
+    const DomNode* parent = node->kind == NodeKind::kText ? GetParent(node) : nullptr;
+    if (parent != nullptr && parent->nameView() == "script") made.emplace_back(node, offset);
+  }
+  std::vector<std::pair<const DomNode*, size_t>> made;
+};
+
 // The application's byte code when it is one this engine made; else empty.
 std::vector<char> ReadByteCode(DomNode* appElement, bool* readable) {
   std::vector<char> block;
@@ -61,9 +73,21 @@ int ParseApplication(std::string_view name, std::string_view text, DomNode** doc
   std::vector<char> buffer(text.begin(), text.end());
   buffer.push_back('\0');
   ParseResult result;
-  if (int status = ParseDocument(name, buffer.data(), document, &result); status != 0) return status;
+  ScriptTextRecorder scriptTexts;
+  if (int status = ParseDocument(name, buffer.data(), document, &result, &scriptTexts); status != 0) return status;
   DomNode* appElement = FindChildElement(*document, "app");
   if (appElement == nullptr) return kNotFound;
+  // The script's first line in the document, for script errors' places.
+  const DomNode* script = GetLastChild(appElement);
+  const DomNode* scriptText = script != nullptr ? FindText(script) : nullptr;
+  int firstLine = 0;
+  for (const auto& [node, offset] : scriptTexts.made) {
+    if (node != scriptText) continue;
+    // Counted in the text as it came: the reader writes into its copy.
+    const std::string_view before = text.substr(0, std::min(offset, text.size()));
+    firstLine = 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
+  }
+  SetScriptDocumentPlace(name, std::string(name) + ".xml", firstLine);
   if (int status = CompileFromText(appElement); status != kOk) return status;
   if (IsDocumentCacheEnabled()) SaveDocument(*document);
   return kOk;

@@ -110,18 +110,24 @@ struct EngineFatalError {
   throw EngineFatalError{message != nullptr ? message : "fatal script engine error"};
 }
 
+// The script line of the last error ErrorText read; 0 when it named none.
+int lastScriptErrorLine = 0;
+
 // The engine's text for the error value on top of the stack (left in place).
 std::string ErrorText(duk_context* ctx) {
   std::string text;
+  lastScriptErrorLine = 0;
   auto body = [&text](duk_context* c) -> duk_ret_t {
+    // The line first: the text replaces the error value with a string.
+    if (duk_is_error(c, -1)) {
+      duk_get_prop_string(c, -1, "lineNumber");
+      if (duk_is_number(c, -1)) lastScriptErrorLine = duk_get_int(c, -1);
+      duk_pop(c);
+    }
     duk_size_t length = 0;
     const char* chars = duk_safe_to_lstring(c, -1, &length);
     text = NarrowText(chars, length);
-    if (duk_is_error(c, -1)) {
-      duk_get_prop_string(c, -1, "lineNumber");
-      if (duk_is_number(c, -1)) text += " (line " + std::to_string(duk_get_int(c, -1)) + ")";
-      duk_pop(c);
-    }
+    if (lastScriptErrorLine > 0) text += " (line " + std::to_string(lastScriptErrorLine) + ")";
     return 0;
   };
   duk_dup_top(ctx);
@@ -1002,6 +1008,8 @@ int RunProgram(std::span<const char> byteCode, std::string_view appName) {
   };
   return RunInHeap(heap, code, &failed) && !failed ? 0 : 1;
 }
+
+int LastScriptErrorLine() { return lastScriptErrorLine; }
 
 CallOutcome CallAppFunction(std::string_view appName, std::string_view functionName) {
   ScriptHeap* heap = AppHeap(appName);

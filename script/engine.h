@@ -98,6 +98,10 @@ enum class CallOutcome {
 // or scan procedure, an event), only the name crosses.
 CallOutcome CallAppFunction(std::string_view appName, std::string_view functionName);
 
+// The line inside the script of the last script error reported (the "(line N)"
+// of its text); 0 when it named none.
+int LastScriptErrorLine();
+
 // Runs text as code in the scope of appName (or in the reader's own heap when
 // appName is empty) and gives the result as text. Used by tools and tests. Failures
 // are reported as script errors and give false.

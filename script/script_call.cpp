@@ -1,11 +1,43 @@
 #include "script/script_call.h"
 
+#include <map>
 #include <string>
 
 #include "script/engine.h"
 #include "script/error_report.h"
 
 namespace tovrel {
+namespace {
+
+struct ScriptPlace {
+  std::string fileName;
+  int firstLine = 0;
+};
+
+std::map<std::string, ScriptPlace, std::less<>>& Places() {
+  static std::map<std::string, ScriptPlace, std::less<>> places;
+  return places;
+}
+
+// "in F, line L of FILE" for the last script error, as far as it is known.
+std::string FailurePlace(std::string_view appName, std::string_view functionName) {
+  std::string place = "in " + std::string(functionName);
+  const int line = LastScriptErrorLine();
+  if (line <= 0) return place;
+  auto found = Places().find(appName);
+  if (found == Places().end()) return place + ", line " + std::to_string(line) + " of the script";
+  return place + ", line " + std::to_string(found->second.firstLine + line - 1) + " of " + found->second.fileName;
+}
+
+}  // namespace
+
+void SetScriptDocumentPlace(std::string_view appName, std::string_view fileName, int firstLine) {
+  if (firstLine <= 0) {
+    if (auto found = Places().find(appName); found != Places().end()) Places().erase(found);
+    return;
+  }
+  Places().insert_or_assign(std::string(appName), ScriptPlace{std::string(fileName), firstLine});
+}
 
 int CallScriptFunction(std::string_view appName, std::string_view functionName, std::string_view namedBy) {
   switch (CallAppFunction(appName, functionName)) {
@@ -18,9 +50,11 @@ int CallScriptFunction(std::string_view appName, std::string_view functionName, 
       ReportErrorDetail(5482, "Function not found.", detail.c_str());
       return 1;
     }
-    case CallOutcome::kFailed:
-      ReportError(5483, "ScriptCallFunction failed.");
+    case CallOutcome::kFailed: {
+      const std::string place = FailurePlace(appName, functionName);
+      ReportErrorDetail(5483, "ScriptCallFunction failed.", place.c_str());
       return 0;
+    }
     case CallOutcome::kCalled:
       return 0;
   }

@@ -13,4 +13,9 @@ namespace tovrel {
 // shows it below the function's name.
 int CallScriptFunction(std::string_view appName, std::string_view functionName, std::string_view namedBy = {});
 
+// Where appName's script stands in its document: the file's name and the
+// line of the script's first character, so that 5483 names the line of a
+// script error as an editor (and tovrel-lint) shows it. Line 0 forgets it.
+void SetScriptDocumentPlace(std::string_view appName, std::string_view fileName, int firstLine);
+
 }  // namespace tovrel

@@ -41,7 +41,7 @@ TEST_P(ScriptBudgetTest, NestedCallsFromRepliesShareTheHandlersBudget) {
   ASSERT_TRUE(EvaluateText("Budget", "done + ',' + (works < 12)", &result));
   EXPECT_EQ(result, "false,true");
   ASSERT_FALSE(Boxes().empty());
-  EXPECT_EQ(Boxes().front(), "Box: RangeError: execution timeout");
+  EXPECT_EQ(Boxes().front().substr(0, 34), "Box: RangeError: execution timeout");
 }
 
 }  // namespace

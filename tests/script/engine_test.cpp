@@ -370,7 +370,7 @@ TEST_F(EngineTest, EndlessAllocationEndsAtTheHeapCeiling) {
   EXPECT_LE(EngineHeapBytesInUse("Shop"), limits.heapLimitBytes);
   std::vector<std::string> boxes = Boxes();
   ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0], "Box: Error: alloc failed");
+  EXPECT_EQ(boxes[0], "Box: Error: alloc failed (line 7)");
   CollectGarbage();
   EXPECT_EQ(CallAppFunction("Shop", "init"), CallOutcome::kCalled);
 }

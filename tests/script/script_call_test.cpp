@@ -48,7 +48,9 @@ TEST_F(ScriptCallTest, AFunctionThatFailsStillCountsAsCalled) {
   ASSERT_EQ(boxes.size(), 3u);
   EXPECT_NE(boxes[0].find("ReferenceError"), std::string::npos) << boxes[0];
   EXPECT_EQ(boxes[1], "Error #5637: Script error");
-  EXPECT_EQ(boxes[2], "Error #5483: ScriptCallFunction failed.");
+  // Without a document place the line is the script's own.
+  EXPECT_NE(boxes[0].find("(line 3)"), std::string::npos) << boxes[0];
+  EXPECT_EQ(boxes[2], "Error #5483: ScriptCallFunction failed.\nin fails, line 3 of the script");
   EXPECT_EQ(Eval("Calls", "Calls.calls"), "1");
 }
 
