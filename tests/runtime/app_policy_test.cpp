@@ -350,9 +350,12 @@ TEST_F(AppPolicyTest, NoApplicationBorrowsTheStartApplicationsRights) {
 void FillDocumentHeap() {
   DomNode* filler = CreateDocument("Filler");
   ASSERT_NE(filler, nullptr);
-  const std::string block(64 * 1024, 'x');
-  while (InsertChild(filler, -1, NodeKind::kAttribute, "a", ValueType::kText, static_cast<uint32_t>(block.size()),
-                     block.c_str()) != nullptr) {
+  // Large blocks first, then small ones into what is left.
+  for (const size_t size : {64 * 1024, 1024, 16}) {
+    const std::string block(size, 'x');
+    while (InsertChild(filler, -1, NodeKind::kAttribute, "a", ValueType::kText, static_cast<uint32_t>(size),
+                       block.c_str()) != nullptr) {
+    }
   }
 }
 
