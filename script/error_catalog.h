@@ -90,6 +90,9 @@ inline constexpr ErrorEntry kErrorCatalog[] = {
     {7412, " Unable to CreateApp", "the application's script object could not be made"},
     {7414, "Bytecode missing", "the compiled script is missing"},
     {7415, "Invalid bytecode handle", "the compiled script cannot be loaded"},
+    {7416, "APP kept the reader busy and was stopped.",
+     "posted script work (a chain of notifications) kept input waiting past TOVREL_INPUT_WAIT_LIMIT_MS; APP is its "
+     "application's name"},
     {7435, "Property info missing for this app", "opening an application whose configuration is not loaded"},
     {7520, "Can't create document node", "reading a document: no memory for a node"},
     {7521, "Can't parse document", "reading a document failed"},
