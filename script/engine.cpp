@@ -27,6 +27,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_set>
 
 #include "documents/dom_tree.h"
@@ -502,6 +503,10 @@ int RegisterTable(ScriptHeap* heap, const HostTable& table) {
 // Makes a heap with the library and every host table. Null (with *status
 // the code, already reported for a context that could not be made) on failure.
 std::unique_ptr<ScriptHeap> MakeHeap(int* status) {
+  struct Making {
+    Making() { ++engine.makingHeaps; }
+    ~Making() { --engine.makingHeaps; }
+  } making;
   auto heap = std::make_unique<ScriptHeap>();
   heap->serial = engine.nextSerial++;
   heap->ctx = duk_create_heap(EngineAlloc, EngineRealloc, EngineFree, heap.get(), EngineFatal);
@@ -676,8 +681,17 @@ extern "C" int tovrel_duk_native_stack_check(void) {
 
 namespace {
 
+// A wait on the user or on a server begins: the clock stops, and the reader,
+// which would sit idle, makes the next application's heap meanwhile (a reply
+// arrives in the socket's buffer all the same), so that invoking it, often
+// what the reply or the user asks for next, costs that much less.
+void WaitBegins() {
+  PauseScriptClock();
+  if (std::this_thread::get_id() == engine.thread) PrepareSpareHeap();
+}
+
 void InstallClockHooks() {
-  platform::SetBlockingWaitHooks({PauseScriptClock, ResumeScriptClock});
+  platform::SetBlockingWaitHooks({WaitBegins, ResumeScriptClock});
 }
 
 }  // namespace
@@ -708,6 +722,7 @@ int StartScriptEngine(std::span<const HostTable* const> tables, const EngineLimi
     return status;
   }
   engine.running = true;
+  engine.thread = std::this_thread::get_id();
   InstallClockHooks();
   return 0;
 }
@@ -753,7 +768,8 @@ size_t EngineHeapBytesInUse(std::string_view appName) {
 }
 
 void PrepareSpareHeap() {
-  if (!engine.running || engine.spare) return;
+  // Never while a heap is being made (a box it shows may wait on the user).
+  if (!engine.running || engine.spare || engine.makingHeaps > 0) return;
   int status = 0;
   engine.spare = MakeHeap(&status);
 }

@@ -49,7 +49,9 @@ size_t EngineHeapBytesInUse();
 // Bytes the heap of application appName holds (0 when it has none).
 size_t EngineHeapBytesInUse(std::string_view appName);
 // Makes the next application's heap ahead of time (with the library and the
-// host tables), so that invoking it costs less then; harmless when one is ready.
+// host tables), so that invoking it costs less then; harmless when one is
+// ready. The engine does this itself whenever the reader starts waiting on
+// the user or on a server.
 void PrepareSpareHeap();
 // Test hook: the next count allocations of the engine fail as if memory ran out.
 void FailNextEngineAllocations(int count);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -71,11 +72,13 @@ struct ScriptHeap {
 
 struct EngineState {
   bool running = false;
+  std::thread::id thread;              // the one thread that runs scripts
   std::unique_ptr<ScriptHeap> reader;  // the reader's own heap
   std::unique_ptr<ScriptHeap> spare;   // made ahead, with the host tables: the next application's
   std::map<std::string, std::unique_ptr<ScriptHeap>, std::less<>> apps;
   std::vector<std::unique_ptr<ScriptHeap>> closing;  // deleted while their code still ran
   ScriptHeap* building = nullptr;      // the heap whose tables are being registered
+  int makingHeaps = 0;                 // MakeHeap calls under way
   EngineLimits limits;
   int callDepth = 0;              // nesting of calls from C++ into scripts, every heap together
   int failAllocations = 0;        // test hook: allocations still to refuse

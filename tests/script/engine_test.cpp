@@ -361,6 +361,23 @@ TEST_F(EngineTest, NestedCallsShareTheOutermostBudget) {
   EXPECT_EQ(Eval("Caller", "done"), "0");
 }
 
+// The reader makes the next application's heap while it waits on the user
+// or a server; the next application takes it instead of making one.
+TEST_F(EngineTest, AWaitPreparesTheNextApplicationsHeap) {
+  StartEngine();
+  ASSERT_NE(LoadApp("Shop", kShopApp), nullptr);
+  const size_t before = EngineHeapBytesInUse();
+  Eval("Shop", "probe.Wait(1)");
+  const size_t spare = EngineHeapBytesInUse() - before;
+  EXPECT_GT(spare, 16u * 1024);
+  // A second wait makes no second one.
+  Eval("Shop", "probe.Wait(1)");
+  EXPECT_EQ(EngineHeapBytesInUse(), before + spare);
+  ASSERT_NE(LoadApp("Other", "<app><script>var x = 1;</script></app>"), nullptr);
+  EXPECT_LT(EngineHeapBytesInUse() - (before + spare), spare);
+  EXPECT_EQ(Eval("Other", "x + typeof probe.Text"), "1function");
+}
+
 TEST_F(EngineTest, EndlessAllocationEndsAtTheHeapCeiling) {
   EngineLimits limits;
   limits.heapLimitBytes = 4u * 1024 * 1024;
