@@ -1,11 +1,14 @@
 // Tables: filling 2,000 rows of 5 columns from a script against the same
 // calls to a host method that does nothing; a repaint and a page down of a
 // 100,000-row table against a 100-row one; saving and reloading 100,000
-// cells through "seq_data". The cell ceiling is raised where the default
-// would refuse the table.
+// cells through "seq_data"; the bytes a row of a 1,000,000-row table takes.
+// The cell ceiling is raised where the default would refuse the table.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <QApplication>
 #include <QImage>
@@ -220,6 +223,46 @@ void BM_SaveAndReloadCells(benchmark::State& state) {
   CloseDocumentHeap();
 }
 BENCHMARK(BM_SaveAndReloadCells)->Unit(benchmark::kMillisecond);
+
+// 1,000,000 rows of 3 cells with 42 characters of text a row (8, 14 and 20):
+// bytes_per_row is what the ceiling counts a row, resident_per_row what the
+// process holds more for it.
+long ResidentKilobytes() {
+  long pages = 0, resident = 0;
+  if (FILE* file = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(file);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void BM_MillionRowTable(benchmark::State& state) {
+  constexpr uint32_t kRows = 1'000'000;
+  OpenDocumentHeap();
+  SetCellStoreCeiling(size_t{1} << 34);
+  DomNode* root = CreateDocument("cells");
+  DomNode* table = InsertChild(root, -1, NodeKind::kElement, "table", ValueType::kContainer, 0, nullptr);
+  double counted = 0, resident = 0;
+  for (auto _ : state) {
+    const long before = ResidentKilobytes();
+    CellStoreCreate(table, kRows, 3);
+    constexpr size_t kLengths[3] = {8, 14, 20};
+    char text[32];
+    for (uint32_t r = 0; r < kRows; ++r) {
+      std::snprintf(text, sizeof text, "r%07u-------------------", r);
+      for (uint32_t c = 0; c < 3; ++c) CellStoreSet(table, r, c, text, kLengths[c]);
+    }
+    counted = static_cast<double>(CellStoreBytesInUse()) / kRows;
+    resident = static_cast<double>(ResidentKilobytes() - before) * 1024 / kRows;
+    CellStoreClear(table);
+    CellStoreDestroyAll();
+  }
+  state.counters["bytes_per_row"] = counted;
+  state.counters["resident_per_row"] = resident;
+  SetCellStoreCeiling(0);
+  CloseDocumentHeap();
+}
+BENCHMARK(BM_MillionRowTable)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace tovrel

@@ -19,16 +19,21 @@ struct Entry {
   std::vector<GridCell> cells;
 };
 
-// The store's own heap for text buffers: blocks of power-of-two sizes cut
-// from large chunks, freed blocks kept by size for the next text of that
-// size, all of it released at once. Blocks larger than a quarter chunk are
-// allocated alone, at their exact size. Thousands of small texts thus cost a few allocations.
+// The store's own heap for text buffers: blocks cut from large chunks in
+// 8-byte steps up to kFineBlockLimit and in powers of two above, freed
+// blocks kept by size for the next text of that size, all of it released
+// at once. Blocks larger than a quarter chunk are allocated alone, at their
+// exact size. Thousands of small texts thus cost a few allocations, and a
+// short text takes at most 7 bytes more than it asks for.
 class TextHeap {
  public:
   static constexpr size_t kChunkBytes = 64 * 1024;
   static constexpr size_t kLargestChunkBlock = kChunkBytes / 4;
+  static constexpr size_t kFineBlockStep = 8;
+  static constexpr size_t kFineBlockLimit = 256;
 
-  // A block of size bytes (a power of two up to kLargestChunkBlock, any size
+  // A block of size bytes (a multiple of kFineBlockStep up to
+  // kFineBlockLimit, a power of two up to kLargestChunkBlock, any size
   // above); null when memory is short.
   char* Allocate(size_t size) {
     if (size > kLargestChunkBlock) return new (std::nothrow) char[size];
@@ -70,7 +75,10 @@ class TextHeap {
   }
 
  private:
-  static size_t ClassOf(size_t size) { return static_cast<size_t>(std::countr_zero(size)); }
+  static size_t ClassOf(size_t size) {
+    if (size <= kFineBlockLimit) return size / kFineBlockStep;
+    return kFineBlockLimit / kFineBlockStep + static_cast<size_t>(std::countr_zero(size / kFineBlockLimit));
+  }
 
   std::vector<std::unique_ptr<char[]>> chunks_;
   size_t used_ = 0;
@@ -91,8 +99,13 @@ CellStore store;
 // for small texts, exactly its bytes for a text allocated alone, which would
 // otherwise waste up to half of what the ceiling counts.
 size_t BlockSize(size_t capacity) {
-  if (capacity + 1 > TextHeap::kLargestChunkBlock) return capacity + 1;
-  return std::max(kSmallestTextBlock, std::bit_ceil(capacity + 1));
+  const size_t bytes = capacity + 1;
+  if (bytes > TextHeap::kLargestChunkBlock) return bytes;
+  if (bytes <= TextHeap::kFineBlockLimit) {
+    const size_t step = TextHeap::kFineBlockStep;
+    return std::max(kSmallestTextBlock, (bytes + step - 1) / step * step);
+  }
+  return std::bit_ceil(bytes);
 }
 
 // The bytes a cell array of count cells takes against the ceiling.

@@ -45,8 +45,9 @@ struct GridCellView {
 void SetCellStoreCeiling(size_t bytes);
 size_t GetCellStoreCeiling();
 // Bytes of cell arrays and text buffers in use now. A text buffer counts
-// the block it takes: its capacity plus 1, for texts up to 16 KiB rounded up
-// to a power of two of at least kSmallestTextBlock bytes.
+// the block it takes: its capacity plus 1, rounded up to a multiple of 8 of
+// at least kSmallestTextBlock bytes up to 256 bytes, to a power of two up to
+// 16 KiB, exact above.
 constexpr size_t kSmallestTextBlock = 16;
 size_t CellStoreBytesInUse();
 

@@ -228,7 +228,7 @@ TEST_F(CellStoreTest, TheDefaultCeilingHoldsTheCellsTheReadmeSays) {
   const struct {
     size_t length;
     uint32_t cells;
-  } cases[] = {{15, 62'500}, {16, 41'666}, {31, 41'666}, {42, 25'000}, {64, 13'888}};
+  } cases[] = {{15, 62'500}, {16, 50'000}, {23, 50'000}, {24, 41'666}, {42, 31'250}, {64, 22'727}};
   int table = 0;
   for (const auto& c : cases) {
     const std::string text(c.length, 'q');
