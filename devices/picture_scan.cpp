@@ -7,30 +7,16 @@
 
 #include "devices/code_reader_library.h"
 #include "devices/scanner.h"
+#include "platform/code_page.h"
 #include "platform/own_library.h"
 #include "script/error_report.h"
 
 namespace tovrel {
 namespace {
 
-// Decoded texts are UTF-8; the reader's texts hold one byte per character,
-// "?" standing for characters beyond Latin-1.
-std::string ToReaderText(const std::string& utf8) {
-  std::string text;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    if (lead < 0x80) {
-      text += static_cast<char>(lead);
-      continue;
-    }
-    size_t length = (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
-    uint32_t code = length == 2 ? lead & 0x1F : 0x100;
-    if (length == 2 && i + 1 < utf8.size()) code = (code << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F);
-    text += code <= 0xFF ? static_cast<char>(code) : '?';
-    i += length - 1;
-  }
-  return text;
-}
+// Decoded texts are UTF-8; the reader's texts hold one byte per character
+// in the device's code page, "?" standing for characters it lacks.
+std::string ToReaderText(const std::string& utf8) { return platform::Utf8ToEightBit(utf8); }
 
 // The decoder's shared object, opened by the first scan; null (with the
 // reason) when it cannot be.

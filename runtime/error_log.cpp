@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "documents/document_store.h"
+#include "platform/code_page.h"
 #include "runtime/runtime_state.h"
 
 namespace tovrel {
@@ -174,7 +175,9 @@ void AppendErrorLog(const std::string& directory, std::string_view text) {
 
 void StartErrorLog() {
   platform::SetMessageObserver([](const platform::MessageRecord& record) {
-    AppendErrorLog(GetCacheDirectory(), ErrorLogText(record, GetCurrentAppName(), GetEventSourceName()));
+    // The log is read as UTF-8; its texts are the reader's 8-bit ones.
+    AppendErrorLog(GetCacheDirectory(),
+                   platform::EightBitToUtf8(ErrorLogText(record, GetCurrentAppName(), GetEventSourceName())));
   });
 }
 

@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
+#include "platform/code_page.h"
 #include "platform/network_settings.h"
 
 namespace tovrel {
@@ -47,6 +49,14 @@ void ApplySettingsFromEnvironment() {
   ReadText("TOVREL_CA_FILE", network.caFile);
   ReadText("TOVREL_SCANNER", settings.scannerDevice);
   ReadText("TOVREL_SCANNER_LINE", settings.scannerLine);
+  // The device's code page: a number the reader has a page for, else it
+  // stays as it was.
+  int codePage = 0;
+  ReadNumber("TOVREL_CODE_PAGE", codePage);
+  if (std::optional<platform::CodePage> page = platform::CodePageNumbered(codePage)) {
+    settings.codePage = *page;
+    platform::SetDeviceCodePage(*page);
+  }
 }
 
 }  // namespace tovrel

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/code_page.h"
+
 namespace tovrel {
 
 struct Settings {
@@ -32,6 +34,9 @@ struct Settings {
   // only) or empty (none). Its line settings: "BAUD,BITS,STOPBITS,PARITY".
   std::string scannerDevice;
   std::string scannerLine = "9600,8,1,n";
+  // The device's ANSI code page, in which 8-bit texts become characters on
+  // the screen, in actions files and in the log (platform/code_page.h).
+  platform::CodePage codePage = platform::kDefaultCodePage;
 };
 
 const Settings& GetSettings();
@@ -39,7 +44,7 @@ Settings& MutableSettings();
 
 // Overrides fields from TOVREL_START_URL, TOVREL_CACHE_DIR, TOVREL_FILES_DIR,
 // TOVREL_SCRIPT_TIME_LIMIT_MS, TOVREL_INPUT_WAIT_LIMIT_MS, TOVREL_SCRIPT_HEAP_LIMIT, TOVREL_TABLE_MEMORY_LIMIT, TOVREL_COM1,
-// TOVREL_COM2, TOVREL_SCANNER, TOVREL_SCANNER_LINE,
+// TOVREL_COM2, TOVREL_SCANNER, TOVREL_SCANNER_LINE, TOVREL_CODE_PAGE (1250, 1251 or 1252),
 // and the network settings from TOVREL_CONNECT_TIMEOUT_MS, TOVREL_RECEIVE_TIMEOUT_MS,
 // TOVREL_EXCHANGE_DEADLINE_MS and TOVREL_CA_FILE. Malformed numbers are ignored.
 void ApplySettingsFromEnvironment();

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "documents/text_escapes.h"
+#include "platform/code_page.h"
 
 namespace tovrel {
 namespace {
@@ -253,23 +254,9 @@ bool DecodeTextEscapes(std::string_view text, std::string* out, std::string* err
 }
 
 std::string ToEightBitText(std::string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned char lead = static_cast<unsigned char>(text[i]);
-    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    bool valid = length != 0 && i + length <= text.size();
-    uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    for (size_t k = 1; valid && k < length; ++k) {
-      unsigned char next = static_cast<unsigned char>(text[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (!valid) return std::string(text);  // not UTF-8: the bytes are meant as they stand
-    bytes += code <= 0xFF ? static_cast<char>(code) : '?';
-    i += length - 1;
-  }
-  return bytes;
+  // Not UTF-8: the bytes are meant as they stand.
+  if (!platform::IsUtf8(text)) return std::string(text);
+  return platform::Utf8ToEightBit(text);
 }
 
 std::string QuoteText(std::string_view text) { return "\"" + EscapeBytes(text) + "\""; }

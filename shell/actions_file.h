@@ -73,8 +73,8 @@ struct ActionsParse {
 [[nodiscard]] bool DecodeTextEscapes(std::string_view text, std::string* out, std::string* error);
 
 // The reader's texts are 8-bit: a UTF-8 text (as editors write actions files)
-// becomes one byte per character, "?" for characters beyond Latin-1; a text
-// that is not UTF-8 is taken byte for byte.
+// becomes one byte per character in the device's code page, "?" for
+// characters the page lacks; a text that is not UTF-8 is taken byte for byte.
 std::string ToEightBitText(std::string_view text);
 
 // text in double quotes with the escapes of EscapeBytes (documents/text_escapes.h).

@@ -122,6 +122,7 @@ NamedValues SettingsInForce(const std::string& dataDirectory) {
       {"com2Path", settings.com2Path},
       {"scannerDevice", settings.scannerDevice},
       {"scannerLine", settings.scannerLine},
+      {"codePage", std::to_string(static_cast<int>(settings.codePage))},
   };
   for (char** variable = environ; *variable != nullptr; ++variable) {
     std::string entry = *variable;

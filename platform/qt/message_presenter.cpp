@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include "platform/code_page.h"
 #include "platform/qt/qt_window_system.h"
 
 namespace tovrel::platform {
@@ -34,7 +35,7 @@ void InstallMessagePresenter(BoxPresentation presentation, QWidget* owner, std::
   if (presentation == BoxPresentation::kPrint) {
     std::FILE* out = stream ? stream : stderr;
     SetMessagePresenter([out](const MessageRecord& record) {
-      std::fprintf(out, "%s\n", FormatMessageRecord(record).c_str());
+      std::fprintf(out, "%s\n", EightBitToUtf8(FormatMessageRecord(record)).c_str());
       std::fflush(out);
     });
     return;

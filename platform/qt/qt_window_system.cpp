@@ -248,18 +248,26 @@ QFont CreatePointFont(const QString& face, int points, FontWeight weight, FontUn
 }
 
 QString FromCoreText(std::string_view text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+  const CodePage page = DeviceCodePage();
+  QString characters(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
+  QChar* out = characters.data();
+  for (size_t i = 0; i < text.size(); ++i) {
+    // Every character of the code pages lies in the 16-bit range.
+    out[i] = QChar(static_cast<char16_t>(ByteToCharacter(static_cast<unsigned char>(text[i]), page)));
+  }
+  return characters;
 }
 
 std::string ToCoreText(const QString& text) {
+  const CodePage page = DeviceCodePage();
   std::string bytes;
   bytes.reserve(static_cast<size_t>(text.size()));
   const QChar* chars = text.constData();
   const qsizetype length = text.size();
   for (qsizetype i = 0; i < length; ++i) {
     const char16_t unit = chars[i].unicode();
-    if (unit <= 0xFF) {
-      bytes.push_back(static_cast<char>(unit));
+    if (!QChar::isSurrogate(unit)) {
+      bytes.push_back(CharacterToByte(unit, page));
       continue;
     }
     bytes.push_back(kUnmappableByte);

@@ -18,6 +18,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/code_page.h"
 #include "platform/window_system.h"
 
 namespace tovrel::platform {
@@ -35,12 +36,12 @@ enum class FontUnderline { kNo, kYes };
 // (pixels = dpi * points * 10 / 720, integer division).
 QFont CreatePointFont(const QString& face, int points, FontWeight weight, FontUnderline underline);
 
-// Core texts hold one ISO-8859-1 character per byte, whatever their source.
-// What a widget shows for a core text: byte b is the character U+00bb.
+// Core texts hold one character per byte in the device's code page
+// (platform/code_page.h), whatever their source.
+// What a widget shows for a core text.
 QString FromCoreText(std::string_view text);
-// A widget's text as core bytes; each character beyond U+00FF becomes "?".
+// A widget's text as core bytes; each character the code page lacks becomes "?".
 std::string ToCoreText(const QString& text);
-constexpr char kUnmappableByte = '?';
 
 // Whether desktop services (opening documents) may be used.
 enum class DesktopAccess { kAllowed, kRecordOnly };

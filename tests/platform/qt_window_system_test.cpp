@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPainter>
@@ -124,9 +125,10 @@ TEST_F(QtWindowSystemTest, WindowTextsRoundTripPerClass) {
   }
 }
 
-// Core texts are ISO-8859-1 bytes: byte 0xE9 shows as "é" and comes back as
-// the byte; what the user types beyond Latin-1 comes back as "?".
-TEST_F(QtWindowSystemTest, CoreTextsAreLatin1InEveryWidget) {
+// Core texts are bytes in the device's code page (Western): byte 0xE9 shows
+// as "é" and 0x80 as "€" and each comes back as its byte; what the user
+// types or pastes that the page lacks comes back as "?".
+TEST_F(QtWindowSystemTest, CoreTextsAreInTheDeviceCodePageInEveryWidget) {
   const QString cafe = QString::fromUtf8("caf\xC3\xA9");
   struct Case {
     const char* name;
@@ -153,8 +155,9 @@ TEST_F(QtWindowSystemTest, CoreTextsAreLatin1InEveryWidget) {
     WindowHandle window = Create(c.windowClass, content_, kStyleVisible | c.style, {0, 0, 80, 40}, "caf\xE9");
     EXPECT_EQ(shown(window), cafe) << c.name;
     EXPECT_EQ(system_->GetWindowText(window), "caf\xE9") << c.name;
-    system_->SetWindowText(window, "\xC0 \xFF");
-    EXPECT_EQ(shown(window), QString::fromUtf8("\xC3\x80 \xC3\xBF")) << c.name;
+    system_->SetWindowText(window, "\xC0 \xFF \x80\x93\x94");
+    EXPECT_EQ(shown(window), QString::fromUtf8("À ÿ €“”")) << c.name;
+    EXPECT_EQ(system_->GetWindowText(window), "\xC0 \xFF \x80\x93\x94") << c.name;
   }
 
   WindowHandle combo = Create(WindowClass::kComboBox, content_, kStyleVisible, {0, 0, 80, 60});
@@ -164,14 +167,17 @@ TEST_F(QtWindowSystemTest, CoreTextsAreLatin1InEveryWidget) {
 
   WindowHandle field = Create(WindowClass::kEdit, content_, kStyleVisible | kStyleTabStop);
   system_->EditReplaceSelection(field, "\xE9");
-  // The user types a euro sign, then "a".
-  for (char16_t typed : {u'\u20AC', u'a'}) {
+  // The user types a euro sign, "a" and a letter the page lacks.
+  for (char16_t typed : {u'\u20AC', u'a', u'\u0416'}) {
     QKeyEvent press(QEvent::KeyPress, typed, Qt::NoModifier, QString(QChar(typed)));
     QApplication::sendEvent(system_->WidgetOf(field), &press);
   }
   // A character beyond 16 bits is one "?", not one per half.
   As<QLineEdit>(field)->insert(QString::fromUtf8("\xF0\x9F\x98\x80"));
-  EXPECT_EQ(system_->GetWindowText(field), "\xE9?a?");
+  // Pasted from another program.
+  QGuiApplication::clipboard()->setText(QString::fromUtf8("“q”"));
+  As<QLineEdit>(field)->paste();
+  EXPECT_EQ(system_->GetWindowText(field), "\xE9\x80" "a??\x93q\x94");
 
   int width = 0;
   int height = 0;

@@ -46,11 +46,14 @@ INSTANTIATE_TEST_SUITE_P(
         GoodLine{"key tf Shift+Tab", ActionKind::kKey, "tf", "Shift+Tab", 0, KeyName::kShiftTab},
         GoodLine{"key tf Escape", ActionKind::kKey, "tf", "Escape", 0, KeyName::kEscape},
         GoodLine{"key tf  ", ActionKind::kKey, "tf", " ", 0, kChar},
-        // Texts become the reader's 8-bit characters: UTF-8 as editors write
-        // it, or bytes that are not UTF-8 as they stand; "?" beyond Latin-1.
+        // Texts become the reader's 8-bit characters in the device's code
+        // page (Western unless set): UTF-8 as editors write it, or bytes that
+        // are not UTF-8 as they stand; "?" for what the page lacks.
         GoodLine{"key tf \xC3\xA9", ActionKind::kKey, "tf", "\xE9", 0, kChar},
         GoodLine{"key tf \xE9", ActionKind::kKey, "tf", "\xE9", 0, kChar},
-        GoodLine{"type tf caf\xC3\xA9 \xE2\x82\xAC" "5", ActionKind::kType, "tf", "caf\xE9 ?5", 0, kChar},
+        GoodLine{"key tf \xE2\x82\xAC", ActionKind::kKey, "tf", "\x80", 0, kChar},
+        GoodLine{"type tf caf\xC3\xA9 \xE2\x82\xAC" "5 \xE4\xB8\xAD", ActionKind::kType, "tf", "caf\xE9 \x80" "5 ?", 0,
+                 kChar},
         GoodLine{"type tf caf\xE9", ActionKind::kType, "tf", "caf\xE9", 0, kChar},
         GoodLine{"expect tf.text caf\xC3\xA9", ActionKind::kExpect, "tf.text", "caf\xE9", 0, kChar},
         GoodLine{"choose cApps 12", ActionKind::kChoose, "cApps", "", 12, kChar},
