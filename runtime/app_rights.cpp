@@ -109,10 +109,12 @@ std::string LowerCase(std::string_view text) {
 }
 
 void RefuseChange(std::string_view target, Change change) {
-  const std::string detail = std::string(change == Change::kDelete ? "Deleting \"" : "Updating \"") +
-                             std::string(target) +
-                             "\" is left to the start application and to applications from the same "
-                             "AppRootDir (scheme, host and port, or folder).";
+  const std::string detail =
+      target == kStartAppName
+          ? std::string("The start application cannot be deleted.")
+          : std::string(change == Change::kDelete ? "Deleting \"" : "Updating \"") + std::string(target) +
+                "\" is left to the start application and to applications from the same "
+                "AppRootDir (scheme, host and port, or folder).";
   ReportErrorDetail(kErrorNotYourApplication, "Not allowed to change this application.", detail.c_str());
 }
 

@@ -181,6 +181,8 @@ int StartRuntime() {
   ShowProgress("Opening document cache...");
   SetDocumentHeapReserve(kStartAppName, kStartAppHeapReserveBytes);
   ResetInstallCounts();
+  // Notifications of an earlier run never arrive: none of them has a sender.
+  runtimeNetHost.requesters.clear();
   OpenDocumentHeap();
   // The store's files besides the documents: the error log and the byte code's key.
   const std::string_view storeFiles[] = {kErrorLogName, kErrorLogPreviousName, kByteCodeKeyFile};

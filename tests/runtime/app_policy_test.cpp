@@ -229,6 +229,11 @@ TEST_F(AppPolicyTest, OnlyTheUserAndTheSameOriginUpdateOrDeleteAnApplication) {
   Run("sys.DeleteApp(\"Victim\"); sys.UpdateApp(\"Victim\"); sys.DeleteApp(\"Stranger\");"
       "sys.DeleteApp(\"Secure\"); sys.DeleteApp(\"ApplicationMenu\")");
   EXPECT_EQ(ErrorNumbers(), (std::vector<int>{5738, 5738, 5738, 5738, 5738}));
+  EXPECT_EQ(Boxes().back(), "Error #5738: Not allowed to change this application.\n"
+                            "The start application cannot be deleted.");
+  EXPECT_EQ(Boxes().front(), "Error #5738: Not allowed to change this application.\n"
+                             "Deleting \"Victim\" is left to the start application and to applications from the "
+                             "same AppRootDir (scheme, host and port, or folder).");
   for (const char* name : {"Victim", "Stranger", "Secure"}) EXPECT_TRUE(StoreFileExists(name)) << name;
   EXPECT_TRUE(windows_.queue.empty()) << "a refused update opens nothing";
 
