@@ -26,7 +26,9 @@ void GetPreference(HostCall& call) {
   if (!call.ArgIsText(0)) return;
   std::string value;
   if (GetPreferenceValue(call.ArgText(0), value, kPreferenceValueCapacity) != 0) {
-    const std::string key(call.ArgText(0));
+    // A key the script made up may be of any length; the box shows what a key can be.
+    std::string key = call.ArgText(0);
+    if (key.size() >= kPreferenceValueCapacity) key = key.substr(0, kPreferenceValueCapacity - 1) + "...";
     ReportErrorDetail(5025, "Preference was not found", key.c_str());
     return;
   }

@@ -9,6 +9,9 @@
 namespace tovrel {
 namespace {
 
+// Function names are at most 64 characters (the notify and task names).
+constexpr size_t kShownNameChars = 64;
+
 struct ScriptPlace {
   std::string fileName;
   int firstLine = 0;
@@ -45,7 +48,10 @@ int CallScriptFunction(std::string_view appName, std::string_view functionName, 
       ReportError(5481, "App not loaded.");
       return 1;
     case CallOutcome::kNoFunction: {
-      std::string detail = functionName.empty() ? std::string("(no name)") : std::string(functionName);
+      // A name from a reply can be any length; the box shows as much as a name can hold.
+      std::string detail = functionName.empty() ? std::string("(no name)")
+                                                : std::string(functionName.substr(0, kShownNameChars));
+      if (functionName.size() > kShownNameChars) detail += "...";
       if (!namedBy.empty()) detail.append(", named by ").append(namedBy);
       ReportErrorDetail(5482, "Function not found.", detail.c_str());
       return 1;

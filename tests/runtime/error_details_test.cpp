@@ -87,6 +87,9 @@ TEST_F(ErrorDetailsTest, EachBoxNamesWhatFailed) {
        {"Error #5774: Socket error.\nconnection refused (" + closedHost + ")",
         "Error #5792: HTTP request failed.\n" + closedUrl}},
       {"a missing preference", "Ask('NoSuchKey')", {"Error #5080", "Error #5025: Preference was not found\nNoSuchKey"}},
+      // A made-up key of any length shows as much as a key can hold.
+      {"a very long key", "Ask('" + std::string(300, 'k') + "')",
+       {"Error #5080", "Error #5025: Preference was not found\n" + std::string(127, 'k') + "..."}},
       {"an installed configuration loaded again", "sys.LoadAppConfig('appname=Details\\nAppRootDir=x\\n')",
        {"Error #5349: Application already installed\nDetails is installed already: Update fetches it again, Delete "
         "removes it.",
