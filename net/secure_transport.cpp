@@ -95,6 +95,9 @@ void WaitEnds() { ServerWait().reset(); }
 
 void SetCause(void*, const char* text, size_t n) { State().cause.assign(text, n); }
 
+// The cause of the last failure for a box's detail line; null for none.
+const char* CauseOrNull() { return State().cause.empty() ? nullptr : State().cause.c_str(); }
+
 // Runs one request over the kept handle; the status is 0 when none arrived.
 TovrelSecureFailure Perform(Target target, const std::string& url, std::string_view body, long* status) {
   const platform::NetworkSettings& settings = platform::GetNetworkSettings();
@@ -252,7 +255,7 @@ int SecureFetch(std::string_view url, std::string_view body) {
       break;
     case kTovrelSecureUrl: ReportError(5771, "Unable parse URL request."); return 1;
     case kTovrelSecureResolve: ReportError(5772, "Host not found."); return 1;
-    case kTovrelSecureConnect: ReportError(5774, "Socket error."); return 1;
+    case kTovrelSecureConnect: ReportErrorDetail(5774, "Socket error.", CauseOrNull()); return 1;
     case kTovrelSecureSecure: ReportErrorDetail(5774, "Socket error.", state.cause.c_str()); return 1;
     case kTovrelSecureSend: ReportError(5776, "Send data failed."); return 1;
     // As on the plain transport, what arrived is still parsed.

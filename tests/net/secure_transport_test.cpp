@@ -202,6 +202,7 @@ TEST_F(SecureTransportTest, ServersThatFailToConnect) {
     platform::ClearRecordedMessages();
     EXPECT_EQ(FetchUrl(FetchKind::kDocument, "https://127.0.0.1:" + std::to_string(c.port) + "/x", {}), 1);
     EXPECT_EQ(ErrorNumbers(), std::vector<int>{5774});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Error #5774: Socket error.\n" + c.cause});
   }
 }
 
