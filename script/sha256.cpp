@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TOVREL_SHA_INSTRUCTIONS 1
+#endif
+
 namespace tovrel {
 namespace {
 
@@ -20,44 +25,102 @@ constexpr size_t kBlockBytes = 64;
 
 inline uint32_t Rotate(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
+#ifdef TOVREL_SHA_INSTRUCTIONS
+bool HasShaInstructions() {
+  static const bool has = __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1");
+  return has;
+}
+
+// The blocks through the processor's SHA-256 instructions; the state is kept
+// in their ABEF / CDGH word order while the blocks run.
+__attribute__((target("sha,sse4.1"))) void CompressWithShaInstructions(uint32_t* state, const unsigned char* data,
+                                                                      size_t count) {
+  const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+  __m128i cdab = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0xB1);
+  __m128i efgh = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4)), 0x1B);
+  __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+  __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+  for (; count > 0; --count, data += 64) {
+    const __m128i abefBefore = abef;
+    const __m128i cdghBefore = cdgh;
+    __m128i w[16];
+    for (int g = 0; g < 4; ++g) {
+      w[g] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * g)), byteSwap);
+    }
+    for (int g = 4; g < 16; ++g) {
+      const __m128i sum = _mm_add_epi32(_mm_sha256msg1_epu32(w[g - 4], w[g - 3]), _mm_alignr_epi8(w[g - 1], w[g - 2], 4));
+      w[g] = _mm_sha256msg2_epu32(sum, w[g - 1]);
+    }
+    for (int g = 0; g < 16; ++g) {
+      __m128i message = _mm_add_epi32(w[g], _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRounds.data() + 4 * g)));
+      cdgh = _mm_sha256rnds2_epu32(cdgh, abef, message);
+      message = _mm_shuffle_epi32(message, 0x0E);
+      abef = _mm_sha256rnds2_epu32(abef, cdgh, message);
+    }
+    abef = _mm_add_epi32(abef, abefBefore);
+    cdgh = _mm_add_epi32(cdgh, cdghBefore);
+  }
+  const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+  const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_blend_epi16(feba, dchg, 0xF0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(dchg, feba, 8));
+}
+#endif
+
 }  // namespace
 
-Sha256::Sha256()
-    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
+Sha256::Sha256(Sha256Engine engine)
+    : hardware_(false),
+      state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {
+#ifdef TOVREL_SHA_INSTRUCTIONS
+  hardware_ = engine == Sha256Engine::kFastest && HasShaInstructions();
+#else
+  (void)engine;
+#endif
+}
 
-void Sha256::Compress(const unsigned char* block) {
-  uint32_t w[64];
-  for (int i = 0; i < 16; ++i) {
-    w[i] = (uint32_t{block[4 * i]} << 24) | (uint32_t{block[4 * i + 1]} << 16) | (uint32_t{block[4 * i + 2]} << 8) |
-           uint32_t{block[4 * i + 3]};
+void Sha256::Compress(const unsigned char* blocks, size_t count) {
+#ifdef TOVREL_SHA_INSTRUCTIONS
+  if (hardware_) {
+    CompressWithShaInstructions(state_.data(), blocks, count);
+    return;
   }
-  for (int i = 16; i < 64; ++i) {
-    const uint32_t s0 = Rotate(w[i - 15], 7) ^ Rotate(w[i - 15], 18) ^ (w[i - 15] >> 3);
-    const uint32_t s1 = Rotate(w[i - 2], 17) ^ Rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
-    w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+#endif
+  for (; count > 0; --count, blocks += kBlockBytes) {
+    const unsigned char* block = blocks;
+    uint32_t w[64];
+    for (int i = 0; i < 16; ++i) {
+      w[i] = (uint32_t{block[4 * i]} << 24) | (uint32_t{block[4 * i + 1]} << 16) | (uint32_t{block[4 * i + 2]} << 8) |
+             uint32_t{block[4 * i + 3]};
+    }
+    for (int i = 16; i < 64; ++i) {
+      const uint32_t s0 = Rotate(w[i - 15], 7) ^ Rotate(w[i - 15], 18) ^ (w[i - 15] >> 3);
+      const uint32_t s1 = Rotate(w[i - 2], 17) ^ Rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
+      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
+    uint32_t e = state_[4], f = state_[5], g = state_[6], h = state_[7];
+    for (int i = 0; i < 64; ++i) {
+      const uint32_t t1 = h + (Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25)) + ((e & f) ^ (~e & g)) + kRounds[i] + w[i];
+      const uint32_t t2 = (Rotate(a, 2) ^ Rotate(a, 13) ^ Rotate(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+      h = g;
+      g = f;
+      f = e;
+      e = d + t1;
+      d = c;
+      c = b;
+      b = a;
+      a = t1 + t2;
+    }
+    state_[0] += a;
+    state_[1] += b;
+    state_[2] += c;
+    state_[3] += d;
+    state_[4] += e;
+    state_[5] += f;
+    state_[6] += g;
+    state_[7] += h;
   }
-  uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
-  uint32_t e = state_[4], f = state_[5], g = state_[6], h = state_[7];
-  for (int i = 0; i < 64; ++i) {
-    const uint32_t t1 = h + (Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25)) + ((e & f) ^ (~e & g)) + kRounds[i] + w[i];
-    const uint32_t t2 = (Rotate(a, 2) ^ Rotate(a, 13) ^ Rotate(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-    h = g;
-    g = f;
-    f = e;
-    e = d + t1;
-    d = c;
-    c = b;
-    b = a;
-    a = t1 + t2;
-  }
-  state_[0] += a;
-  state_[1] += b;
-  state_[2] += c;
-  state_[3] += d;
-  state_[4] += e;
-  state_[5] += f;
-  state_[6] += g;
-  state_[7] += h;
 }
 
 void Sha256::Add(std::span<const unsigned char> bytes) {
@@ -69,10 +132,14 @@ void Sha256::Add(std::span<const unsigned char> bytes) {
     pendingBytes_ += n;
     at = n;
     if (pendingBytes_ < kBlockBytes) return;
-    Compress(pending_.data());
+    Compress(pending_.data(), 1);
     pendingBytes_ = 0;
   }
-  for (; bytes.size() - at >= kBlockBytes; at += kBlockBytes) Compress(bytes.data() + at);
+  const size_t whole = (bytes.size() - at) / kBlockBytes;
+  if (whole > 0) {
+    Compress(bytes.data() + at, whole);
+    at += whole * kBlockBytes;
+  }
   if (at < bytes.size()) {
     std::memcpy(pending_.data(), bytes.data() + at, bytes.size() - at);
     pendingBytes_ = bytes.size() - at;
@@ -84,12 +151,12 @@ Sha256Digest Sha256::Finish() {
   pending_[pendingBytes_++] = 0x80;
   if (pendingBytes_ > kBlockBytes - 8) {
     std::memset(pending_.data() + pendingBytes_, 0, kBlockBytes - pendingBytes_);
-    Compress(pending_.data());
+    Compress(pending_.data(), 1);
     pendingBytes_ = 0;
   }
   std::memset(pending_.data() + pendingBytes_, 0, kBlockBytes - 8 - pendingBytes_);
   for (int i = 0; i < 8; ++i) pending_[kBlockBytes - 1 - i] = static_cast<unsigned char>(bits >> (8 * i));
-  Compress(pending_.data());
+  Compress(pending_.data(), 1);
   Sha256Digest digest;
   for (int i = 0; i < 8; ++i) {
     for (int j = 0; j < 4; ++j) digest[4 * i + j] = static_cast<unsigned char>(state_[i] >> (24 - 8 * j));
@@ -97,28 +164,29 @@ Sha256Digest Sha256::Finish() {
   return digest;
 }
 
-Sha256Digest Sha256Of(std::span<const unsigned char> bytes) {
-  Sha256 hash;
+Sha256Digest Sha256Of(std::span<const unsigned char> bytes, Sha256Engine engine) {
+  Sha256 hash(engine);
   hash.Add(bytes);
   return hash.Finish();
 }
 
-Sha256Digest HmacSha256(std::span<const unsigned char> key, std::span<const unsigned char> message) {
+Sha256Digest HmacSha256(std::span<const unsigned char> key, std::span<const unsigned char> message,
+                        Sha256Engine engine) {
   std::array<unsigned char, kBlockBytes> block{};
   if (key.size() > kBlockBytes) {
-    const Sha256Digest hashed = Sha256Of(key);
+    const Sha256Digest hashed = Sha256Of(key, engine);
     std::memcpy(block.data(), hashed.data(), hashed.size());
   } else if (!key.empty()) {
     std::memcpy(block.data(), key.data(), key.size());
   }
   std::array<unsigned char, kBlockBytes> pad;
   for (size_t i = 0; i < kBlockBytes; ++i) pad[i] = block[i] ^ 0x36;
-  Sha256 inner;
+  Sha256 inner(engine);
   inner.Add(pad);
   inner.Add(message);
   const Sha256Digest innerDigest = inner.Finish();
   for (size_t i = 0; i < kBlockBytes; ++i) pad[i] = block[i] ^ 0x5c;
-  Sha256 outer;
+  Sha256 outer(engine);
   outer.Add(pad);
   outer.Add(innerDigest);
   return outer.Finish();

@@ -28,6 +28,10 @@ std::string ToHex(const Sha256Digest& digest) {
   return hex;
 }
 
+// Every case runs through both ways of hashing the blocks (the processor's
+// instructions, where it has them, and plain C++).
+constexpr Sha256Engine kEngines[] = {Sha256Engine::kFastest, Sha256Engine::kPortable};
+
 TEST(Sha256Test, StandardExamples) {
   const struct {
     std::string message;
@@ -42,22 +46,26 @@ TEST(Sha256Test, StandardExamples) {
        "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
       {std::string(1'000'000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ToHex(Sha256Of(Bytes(c.message))), c.digest) << c.message.size() << " bytes";
+  for (Sha256Engine engine : kEngines) {
+    for (const auto& c : cases) {
+      EXPECT_EQ(ToHex(Sha256Of(Bytes(c.message), engine)), c.digest) << c.message.size() << " bytes";
+    }
   }
 }
 
 TEST(Sha256Test, PiecesGiveTheDigestOfTheWhole) {
   std::string message;
   for (int i = 0; i < 300; ++i) message += static_cast<char>('a' + i % 26);
-  const Sha256Digest whole = Sha256Of(Bytes(message));
-  for (size_t piece : {1u, 3u, 55u, 56u, 63u, 64u, 65u, 129u}) {
-    Sha256 hash;
-    for (size_t at = 0; at < message.size(); at += piece) {
-      const std::vector<unsigned char> part = Bytes(message.substr(at, piece));
-      hash.Add(part);
+  const Sha256Digest whole = Sha256Of(Bytes(message), Sha256Engine::kPortable);
+  for (Sha256Engine engine : kEngines) {
+    for (size_t piece : {1u, 3u, 55u, 56u, 63u, 64u, 65u, 129u, 300u}) {
+      Sha256 hash(engine);
+      for (size_t at = 0; at < message.size(); at += piece) {
+        const std::vector<unsigned char> part = Bytes(message.substr(at, piece));
+        hash.Add(part);
+      }
+      EXPECT_EQ(hash.Finish(), whole) << "pieces of " << piece;
     }
-    EXPECT_EQ(hash.Finish(), whole) << "pieces of " << piece;
   }
 }
 
@@ -83,7 +91,9 @@ TEST(Sha256Test, HmacCasesOfRfc4231) {
              "hashed before being used by the HMAC algorithm."),
        "9b09ffa71b942fcb27635fbcd5b0e944bfdc63644f0713938a7f51535c3a35e2"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ToHex(HmacSha256(c.key, c.data)), c.mac);
+  for (Sha256Engine engine : kEngines) {
+    for (const auto& c : cases) EXPECT_EQ(ToHex(HmacSha256(c.key, c.data, engine)), c.mac);
+  }
 }
 
 TEST(Sha256Test, ConstantTimeCompare) {
