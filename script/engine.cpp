@@ -508,7 +508,6 @@ std::unique_ptr<ScriptHeap> MakeHeap(int* status) {
     ~Making() { --engine.makingHeaps; }
   } making;
   auto heap = std::make_unique<ScriptHeap>();
-  heap->serial = engine.nextSerial++;
   heap->ctx = duk_create_heap(EngineAlloc, EngineRealloc, EngineFree, heap.get(), EngineFatal);
   if (heap->ctx == nullptr) {
     *status = kErrorInvalidContext;
@@ -856,7 +855,6 @@ int CreateAppObject(std::string_view appName, DomNode* appElement) {
     duk_dup(c, app);
     DefineSharedGlobal(c, -3, appName);
     made->records[duk_get_heapptr(c, app)] = appElement;
-    made->appObject = duk_get_heapptr(c, app);
     // Nothing more is planted on the first global object.
     duk_get_prop_string(c, -2, "Object");
     duk_get_prop_string(c, -1, "preventExtensions");

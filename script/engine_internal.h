@@ -54,7 +54,6 @@ struct ScriptHeap {
   duk_context* ctx = nullptr;
   std::string appName;          // empty for the reader's own heap and a spare one
   DomNode* appElement = nullptr;
-  uint64_t serial = 0;          // never reused
   size_t bytes = 0;             // what its allocator holds
   int entryDepth = 0;           // entries from outside not yet left
   bool closing = false;         // deleted while entered: destroyed when the last entry leaves
@@ -66,7 +65,6 @@ struct ScriptHeap {
   // another object; a copy, a forged object or one made by a script has an
   // address of its own that is not here. The table dies with the heap.
   std::unordered_map<void*, DomNode*> records;
-  void* appObject = nullptr;    // heap address of its `app` object (the global object)
   std::unordered_set<void*> hostClasses;  // heap addresses of its host class constructors
 };
 
@@ -85,7 +83,6 @@ struct EngineState {
   Clock::time_point deadline;
   Clock::duration pausedRemaining{};   // the budget left when a blocking wait began
   bool failNextEntry = false;          // test hook: the next outermost entry meets a fatal error
-  uint64_t nextSerial = 1;
   std::vector<const HostTable*> tables;  // registered in every heap
   std::vector<const HostMethod*> methods;  // every method of the tables, by magic number
   std::vector<size_t> methodBase;          // where each table's methods begin in methods
