@@ -11,9 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
-#include <string_view>
-#include <vector>
+
+#include "table/seq_data.h"
 
 namespace tovrel {
 
@@ -21,17 +20,6 @@ struct DomNode;
 
 constexpr int kMaxCellStoreTables = 25;
 constexpr size_t kDefaultCellStoreCeiling = 2'000'000;
-constexpr std::string_view kSeqDataAttribute = "seq_data";
-// One "seq_data" record head: row, column and the text length plus 1.
-constexpr size_t kSeqDataHeadBytes = 12;
-
-// One cell. A cell without a buffer has capacity 0 and no text; the buffer
-// belongs to the store.
-struct GridCell {
-  int32_t fontId = 0;
-  uint32_t capacity = 0;  // characters the buffer holds without its NUL
-  char* text = nullptr;
-};
 
 // A copy of a cell as the grid window draws it.
 struct GridCellView {
@@ -84,19 +72,5 @@ int CellStoreCount();
 DomNode* CellStoreOwner(int index);
 // Rows and columns of table's entry; false when it has none.
 bool CellStoreSize(const DomNode* table, uint32_t* rows, uint32_t* columns);
-
-// The "seq_data" bytes of cells (rows x columns, row-major): the helper
-// behind CellStoreSave, also used by the dump tool's tests.
-std::vector<char> EncodeSeqData(std::span<const GridCell> cells, uint32_t columns);
-
-// One record of a "seq_data" value.
-struct SeqDataRecord {
-  uint32_t row = 0;
-  uint32_t column = 0;
-  std::string_view text;  // without its NUL
-};
-// Walks the records of value in order, calling visit for each; stops at a
-// record that reaches past the end. The number of bytes read is returned.
-size_t ReadSeqData(std::span<const char> value, void (*visit)(const SeqDataRecord&, void*), void* context);
 
 }  // namespace tovrel

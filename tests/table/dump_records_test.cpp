@@ -49,6 +49,30 @@ TEST(DumpTableRecords, GridDataShowsCountsStateAndTheColumnsInUse) {
   EXPECT_EQ(Decode("!GridData", bytes), std::nullopt);
 }
 
+// The dump shows a record as the table reads it: bytes the table would
+// refuse (and build again from the element) are shown as bytes alone.
+TEST(DumpTableRecords, GridDataTheTableRefusesIsNotDecoded) {
+  GridData good;
+  good.rowHeight = 17;
+  const auto stored = EncodeGridData(good);
+  ASSERT_NE(Decode("!GridData", std::vector<char>(stored.begin(), stored.end())), std::nullopt);
+  struct Damage {
+    const char* what;
+    size_t offset;
+    uint32_t value;
+  } damages[] = {
+      {"more columns than a table has", 8, kMaxTableColumns + 1},
+      {"a row height of 0", 28, 0},
+      {"a link flag other than 0 or 1", 116, 2},
+      {"a negative scroll range", 292, 0xFFFF'FFFF},
+  };
+  for (const Damage& damage : damages) {
+    std::vector<char> bytes(stored.begin(), stored.end());
+    for (int i = 0; i < 4; ++i) bytes[damage.offset + i] = static_cast<char>((damage.value >> (8 * i)) & 0xFF);
+    EXPECT_EQ(Decode("!GridData", bytes), std::nullopt) << damage.what;
+  }
+}
+
 TEST(DumpTableRecords, SeqDataListsEachCellAndACutRecord) {
   std::vector<GridCell> cells(4);
   char first[] = "ab";
@@ -60,7 +84,7 @@ TEST(DumpTableRecords, SeqDataListsEachCellAndACutRecord) {
   put(1, first);
   put(2, second);
   std::vector<char> bytes = EncodeSeqData(cells, 2);
-  EXPECT_EQ(Decode("seq_data", bytes), "2 cells: 0,1 \"ab\"; 1,0 \"x\\x0D\\x0A\\\"y\\\"\"");
+  EXPECT_EQ(Decode("seq_data", bytes), "2 cells: 0,1 \"ab\"; 1,0 \"x\\r\\n\\\"y\\\"\"");
   bytes.resize(bytes.size() - 2);
   EXPECT_EQ(Decode("seq_data", bytes), "1 cell: 0,1 \"ab\"; cut at byte 15");
   EXPECT_EQ(Decode("seq_data", {}), "0 cells");

@@ -4,6 +4,12 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <span>
+
+#include "documents/text_escapes.h"
+#include "table/grid_record.h"
+#include "table/seq_data.h"
 
 namespace tovrel::dump {
 namespace {
@@ -77,70 +83,69 @@ std::optional<std::string> DecodeBorder(const unsigned char* data, uint32_t size
   const void* end = std::memchr(title, '\0', kTitleCapacity);
   std::string titleText = end ? std::string(title, static_cast<const char*>(end) - title) : std::string();
   return "type " + std::to_string(ReadI32(data)) + " insets " + IntList(data, 4, 4) + " lineWidth " +
-         std::to_string(ReadI32(data + 20)) + " title \"" + titleText + "\"";
+         std::to_string(ReadI32(data + 20)) + " title \"" + EscapeBytes(titleText) + "\"";
 }
 
-// A table's record ("!GridData", 316 bytes): counts, selection, scroll
-// state, the widths and link flags of the columns in use, and the geometry.
-std::optional<std::string> DecodeGridData(const unsigned char* data, uint32_t size) {
-  constexpr uint32_t kMaxColumns = 16;
-  if (size != 316) return std::nullopt;
-  auto word = [data](uint32_t offset) { return ReadI32(data + offset); };
-  uint32_t columns = std::min<uint32_t>(static_cast<uint32_t>(word(8)), kMaxColumns);
-  std::string text = "rows " + std::to_string(static_cast<uint32_t>(word(4))) + " columns " +
-                     std::to_string(columns) + " visible " + std::to_string(word(12)) + "x" +
-                     std::to_string(word(16)) + " headingLines " + std::to_string(word(20)) + " headingHeight " +
-                     std::to_string(word(24)) + " rowHeight " + std::to_string(word(28));
-  text += " selected " + std::to_string(word(32)) + " highlighted " + std::to_string(word(36)) + " column " +
-          std::to_string(word(40)) + " top " + std::to_string(static_cast<uint32_t>(word(44))) + " left " +
-          std::to_string(word(48));
-  text += " columnWidth " + IntList(data, 52, columns) + " link " + IntList(data, 116, columns);
-  text += " bounds " + IntList(data, 244, 4) + " heading " + IntList(data, 260, 4) + " data " + IntList(data, 276, 4);
-  text += " vScroll " + std::to_string(word(292)) + (word(296) ? " (bar)" : "") + " hScroll " +
-          std::to_string(word(304)) + (word(308) ? " (bar)" : "");
+std::string Numbers(std::initializer_list<int64_t> values) {
+  std::string text;
+  for (int64_t value : values) {
+    if (!text.empty()) text += ',';
+    text += std::to_string(value);
+  }
   return text;
 }
 
-// A text in double quotes, bytes outside printable ASCII as \xHH.
-std::string Quoted(std::string_view text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (byte < 0x20 || byte > 0x7E) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      quoted += hex;
-    } else {
-      quoted += c;
-    }
+std::string RectText(const GridRect& r) { return Numbers({r.x, r.y, r.width, r.height}); }
+
+// A table's record ("!GridData") as the table reads it: counts, selection,
+// scroll state, the widths and link flags of the columns in use, and the
+// geometry; nothing for bytes the table would build again.
+std::optional<std::string> DecodeGrid(const unsigned char* data, uint32_t size) {
+  GridData r;
+  if (!DecodeGridData(reinterpret_cast<const char*>(data), size, &r)) return std::nullopt;
+  std::string widths;
+  std::string links;
+  for (uint32_t k = 0; k < r.columnCount; ++k) {
+    widths += (k > 0 ? "," : "") + std::to_string(r.columnWidth[k]);
+    links += (k > 0 ? "," : "") + std::to_string(r.columnIsLink[k]);
   }
-  return quoted + "\"";
+  std::string text = "rows " + std::to_string(r.rowCount) + " columns " + std::to_string(r.columnCount) +
+                     " visible " + std::to_string(r.visibleRowCount) + "x" + std::to_string(r.visibleColumnCount) +
+                     " headingLines " + std::to_string(r.headingLines) + " headingHeight " +
+                     std::to_string(r.headingHeight) + " rowHeight " + std::to_string(r.rowHeight);
+  text += " selected " + std::to_string(r.selectedRow) + " highlighted " + std::to_string(r.highlightedRow) +
+          " column " + std::to_string(r.selectedColumn) + " top " + std::to_string(r.topRow) + " left " +
+          std::to_string(r.leftColumn);
+  text += " columnWidth " + widths + " link " + links;
+  text += " bounds " + RectText(r.bounds) + " heading " + RectText(r.headingArea) + " data " +
+          Numbers({r.dataLeft, r.dataTop, r.dataWidth, r.dataHeight});
+  text += " vScroll " + std::to_string(r.vScrollMax) + (r.hasVScroll ? " (bar)" : "") + " hScroll " +
+          std::to_string(r.hScrollMax) + (r.hasHScroll ? " (bar)" : "");
+  return text;
 }
 
-// A table's saved cells ("seq_data"): each record as row,column and its
-// text, in stored order; a record reaching past the value is shown as cut.
-std::optional<std::string> DecodeSeqData(const unsigned char* data, uint32_t size) {
-  constexpr uint32_t kHead = 12;
-  std::string cells;
+struct CellList {
+  std::string text;
   uint32_t count = 0;
-  uint32_t offset = 0;
-  while (offset < size) {
-    if (size - offset < kHead || size - offset - kHead < static_cast<uint32_t>(ReadI32(data + offset + 8))) {
-      cells += (count > 0 ? "; " : "") + std::string("cut at byte ") + std::to_string(offset);
-      break;
-    }
-    uint32_t n = static_cast<uint32_t>(ReadI32(data + offset + 8));
-    std::string_view text(reinterpret_cast<const char*>(data + offset + kHead), n);
-    text = text.substr(0, text.find('\0'));
-    cells += (count > 0 ? "; " : "") + std::to_string(static_cast<uint32_t>(ReadI32(data + offset))) + "," +
-             std::to_string(static_cast<uint32_t>(ReadI32(data + offset + 4))) + " " + Quoted(text);
-    ++count;
-    offset += kHead + n;
-  }
-  return std::to_string(count) + (count == 1 ? " cell" : " cells") + (cells.empty() ? "" : ": " + cells);
+};
+
+// A table's saved cells ("seq_data") as the cell store reads them: each
+// record as row,column and its text, in stored order; a record reaching past
+// the value is shown as cut.
+std::optional<std::string> DecodeCells(const unsigned char* data, uint32_t size) {
+  CellList list;
+  const size_t read = ReadSeqData(std::span(reinterpret_cast<const char*>(data), size),
+                                  [](const SeqDataRecord& record, void* context) {
+                                    auto* cells = static_cast<CellList*>(context);
+                                    cells->text += (cells->count > 0 ? "; " : "") + std::to_string(record.row) +
+                                                   "," + std::to_string(record.column) + " \"" +
+                                                   EscapeBytes(record.text) + "\"";
+                                    ++cells->count;
+                                  },
+                                  &list);
+  if (read < size) list.text += (list.count > 0 ? "; " : "") + std::string("cut at byte ") + std::to_string(read);
+  return std::to_string(list.count) + (list.count == 1 ? " cell" : " cells") +
+         (list.text.empty() ? "" : ": " + list.text);
 }
 
 // One row per record: its attribute name and its decoder.
@@ -149,8 +154,8 @@ constexpr HiddenRecord kHiddenRecords[] = {
     {"ContentBounds", DecodeBounds},
     {"Layout!", DecodeLayout},
     {"BorderData", DecodeBorder},
-    {"!GridData", DecodeGridData},
-    {"seq_data", DecodeSeqData},
+    {kGridDataAttribute, DecodeGrid},
+    {kSeqDataAttribute, DecodeCells},
 };
 
 }  // namespace
