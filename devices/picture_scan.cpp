@@ -1,14 +1,14 @@
 #include "devices/picture_scan.h"
 
-#include <QImage>
-#include <QString>
-
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 
 #include "devices/code_reader_library.h"
 #include "devices/scanner.h"
 #include "platform/code_page.h"
 #include "platform/own_library.h"
+#include "platform/window_system.h"
 #include "script/error_report.h"
 
 namespace tovrel {
@@ -36,15 +36,34 @@ const TovrelCodeReaderLibrary* CodeReaderLibrary(std::string* error) {
   return library;
 }
 
+// The whole file, or none when it cannot be read or is longer than any
+// picture the decoder would accept.
+std::optional<std::string> ReadPictureFile(const std::string& path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!file) return std::nullopt;
+  std::string bytes;
+  char chunk[64 * 1024];
+  size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
+    if (bytes.size() + got > kMaxPictureFileBytes) return std::nullopt;
+    bytes.append(chunk, got);
+  }
+  if (std::ferror(file.get())) return std::nullopt;
+  return bytes;
+}
+
 void TakeText(void* user, const char* text, size_t n) { static_cast<std::string*>(user)->assign(text, n); }
 
 }  // namespace
 
 std::optional<std::string> ReadCodeInPicture(const std::string& path) {
-  QImage picture;
-  if (!picture.load(QString::fromLocal8Bit(path.c_str()))) return std::nullopt;
-  picture = picture.convertToFormat(QImage::Format_Grayscale8);
-  if (picture.isNull()) return std::nullopt;
+  std::optional<std::string> bytes = ReadPictureFile(path);
+  if (!bytes) return std::nullopt;
+  // The toolkit's decoder, with its pixel budget: a picture file is as
+  // untrusted as a picture from a server.
+  platform::GrayPicture picture;
+  if (!platform::Windows().DecodeGrayPicture(bytes->data(), bytes->size(), &picture)) return std::nullopt;
+  bytes.reset();
   std::string error;
   const TovrelCodeReaderLibrary* library = CodeReaderLibrary(&error);
   if (library == nullptr) {
@@ -53,8 +72,7 @@ std::optional<std::string> ReadCodeInPicture(const std::string& path) {
     return std::nullopt;
   }
   std::string utf8;
-  if (!library->read(picture.constBits(), picture.width(), picture.height(), static_cast<int>(picture.bytesPerLine()),
-                     &utf8, TakeText)) {
+  if (!library->read(picture.pixels.data(), picture.width, picture.height, picture.width, &utf8, TakeText)) {
     return std::nullopt;
   }
   std::string text = ToReaderText(utf8);

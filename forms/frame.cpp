@@ -19,7 +19,7 @@ bool gRelayoutRequested = false;
 
 void RepaintContent() {
   platform::WindowHandle content = GetFormsContentWindow();
-  if (content != nullptr) platform::Windows().Invalidate(content, true);
+  if (content != nullptr) platform::Windows().Invalidate(content, platform::Erase::kBackground);
 }
 
 // The frame's grid computed and arranged into the content area, stored as

@@ -41,7 +41,7 @@ int SetImageWindowData(platform::WindowHandle window, const char* bytes, size_t 
   if (bytes != nullptr && n > 0 && LoadPictureFromBytes(window, bytes, n, &size) && loaded != nullptr) {
     *loaded = size;
   }
-  platform::Windows().Invalidate(window, true);
+  platform::Windows().Invalidate(window, platform::Erase::kBackground);
   return kOk;
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tovrel::platform {
 
@@ -84,6 +85,22 @@ enum class ScrollRequest {
   kTop,
   kBottom,
   kEndScroll,
+};
+
+// Whether a repaint first fills the area with the window's background, or
+// paints over what the area shows. Qt's widgets paint their whole background
+// in every repaint, so on Qt the two look the same.
+enum class Erase { kBackground, kKeepBackground };
+
+// Whether a scroll bar shows its new range or position now, or keeps its old
+// look until the window next repaints (for changes that more follow).
+enum class Redraw { kNow, kLater };
+
+// A picture as 8-bit grey levels, row after row, width bytes to a row.
+struct GrayPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;
 };
 
 // Colours as 0xRRGGBB.
@@ -179,7 +196,7 @@ class WindowSystem {
   virtual void SetFont(WindowHandle, int /*fontNumber*/) {}
   virtual void SetFocus(WindowHandle) {}
   virtual WindowHandle GetFocus() { return nullptr; }
-  virtual void Invalidate(WindowHandle, bool /*erase*/) {}
+  virtual void Invalidate(WindowHandle, Erase) {}
   virtual void UpdateWindow(WindowHandle) {}
   virtual void EnableWindow(WindowHandle, bool /*enabled*/) {}
   virtual bool IsWindowEnabled(WindowHandle) { return false; }
@@ -220,20 +237,20 @@ class WindowSystem {
 
   // Scroll bars of a window made with kStyleVScroll / kStyleHScroll.
   // Positions are clamped to the range; GetScrollPos is false without a bar.
-  virtual void SetScrollRange(WindowHandle, ScrollBar, int /*minimum*/, int /*maximum*/, bool /*redraw*/) {}
+  virtual void SetScrollRange(WindowHandle, ScrollBar, int /*minimum*/, int /*maximum*/, Redraw) {}
   virtual bool GetScrollPos(WindowHandle, ScrollBar, int* position) {
     *position = 0;
     return false;
   }
   // Sets the position (clamped) and gives the position the bar now has.
-  virtual int SetScrollPos(WindowHandle, ScrollBar, int /*position*/, bool /*redraw*/) { return 0; }
+  virtual int SetScrollPos(WindowHandle, ScrollBar, int /*position*/, Redraw) { return 0; }
   // The client area: the window without its scroll bars, at (0, 0).
   virtual Rect GetClientRect(WindowHandle) { return {}; }
   // Moves the pixels inside rect by (dx, dy), clipped to rect; the strip
   // left uncovered is repainted.
   virtual void ScrollWindow(WindowHandle, int /*dx*/, int /*dy*/, const Rect& /*rect*/) {}
   // Schedules a repaint of rect only.
-  virtual void InvalidateRect(WindowHandle, const Rect&, bool /*erase*/) {}
+  virtual void InvalidateRect(WindowHandle, const Rect&, Erase) {}
   // Pictures of image windows. Decodes n bytes into window's picture in
   // place of the one it had; true with the picture's natural size in screen
   // pixels, false (the window then has no picture) when the bytes are no
@@ -245,6 +262,11 @@ class WindowSystem {
   // Why n bytes do not decode as a picture ("cut short", ...), for the log;
   // empty when they do or when this system decodes none.
   virtual std::string PictureFailureCause(const char* /*bytes*/, size_t /*n*/) { return {}; }
+  // Decodes n bytes into grey levels (for reading the codes a picture
+  // shows) under the same checks and pixel budget as LoadWindowPicture; false
+  // when they are no picture, are damaged, claim too many pixels, or when
+  // this system decodes none.
+  virtual bool DecodeGrayPicture(const char* /*bytes*/, size_t /*n*/, GrayPicture* /*picture*/) { return false; }
   // Releases the window's picture, if it has one; the window shows its background.
   virtual void ReleaseWindowPicture(WindowHandle) {}
   // The size in pixels of the window's picture; false when it has none.

@@ -40,7 +40,7 @@ const std::string& GetEventSourceName() { return state.eventSourceName; }
 void ShowProgress(const char* text) { DrawStatusText(text); }
 
 void RepaintContent() {
-  if (state.contentWindow != nullptr) platform::Windows().Invalidate(state.contentWindow, true);
+  if (state.contentWindow != nullptr) platform::Windows().Invalidate(state.contentWindow, platform::Erase::kBackground);
 }
 
 void PostReturnToMenu() { platform::Windows().PostAppMessage(state.contentWindow, platform::kMsgLoadDefault); }

@@ -30,7 +30,7 @@ void SetTitleStrip(const char* text) {
   }
   if (!strip.window) return;
   platform::Windows().SetWindowText(strip.window, strip.text);
-  platform::Windows().Invalidate(strip.window, true);
+  platform::Windows().Invalidate(strip.window, platform::Erase::kBackground);
 }
 
 const std::string& GetTitleText() { return Strip().text; }

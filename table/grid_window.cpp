@@ -141,7 +141,7 @@ void InvalidateFrom(platform::WindowHandle window, int top) {
   Rect rc = platform::Windows().GetClientRect(window);
   rc.height -= top - rc.y;
   rc.y = top;
-  platform::Windows().InvalidateRect(window, rc, true);
+  platform::Windows().InvalidateRect(window, rc, platform::Erase::kBackground);
 }
 
 void ScrollVertically(platform::WindowHandle window, GridData& r, ScrollRequest request, int track) {
@@ -153,7 +153,7 @@ void ScrollVertically(platform::WindowHandle window, GridData& r, ScrollRequest 
   int rowHeight = static_cast<int>(r.rowHeight);
   auto set = [&](int64_t p) {
     return windows.SetScrollPos(window, ScrollBar::kVertical, static_cast<int>(std::clamp<int64_t>(p, 0, INT32_MAX)),
-                                true);
+                                platform::Redraw::kNow);
   };
   switch (request) {
     case ScrollRequest::kLineUp: {
@@ -161,7 +161,8 @@ void ScrollVertically(platform::WindowHandle window, GridData& r, ScrollRequest 
       pos = set(std::max(0, pos - rowHeight));
       Rect moved{rc.x, r.headingHeight, rc.width, bottom - r.headingHeight};
       windows.ScrollWindow(window, 0, rowHeight + 1, moved);
-      windows.InvalidateRect(window, Rect{rc.x, r.headingHeight, rc.width, rowHeight + 1}, true);
+      windows.InvalidateRect(window, Rect{rc.x, r.headingHeight, rc.width, rowHeight + 1},
+                             platform::Erase::kBackground);
       r.topRow = GridRowAt(r, pos);
       return;
     }
@@ -172,7 +173,7 @@ void ScrollVertically(platform::WindowHandle window, GridData& r, ScrollRequest 
       Rect area{rc.x, r.headingHeight, rc.width, bottom - r.headingHeight};
       windows.ScrollWindow(window, 0, -(rowHeight + 1), area);
       int top = bottom - (rowHeight + 2);
-      windows.InvalidateRect(window, Rect{rc.x, top, rc.width, bottom - top}, true);
+      windows.InvalidateRect(window, Rect{rc.x, top, rc.width, bottom - top}, platform::Erase::kBackground);
       r.topRow = GridRowAt(r, moved);
       return;
     }
@@ -201,13 +202,13 @@ void ScrollVertically(platform::WindowHandle window, GridData& r, ScrollRequest 
       if (pos <= 0) return;
       set(0);
       r.topRow = 0;
-      windows.Invalidate(window, true);
+      windows.Invalidate(window, platform::Erase::kBackground);
       return;
     case ScrollRequest::kBottom:
       if (pos >= r.vScrollMax) return;
       set(r.vScrollMax);
       r.topRow = GridRowAt(r, r.vScrollMax);
-      windows.Invalidate(window, true);
+      windows.Invalidate(window, platform::Erase::kBackground);
       return;
     case ScrollRequest::kEndScroll:
       return;
@@ -221,8 +222,8 @@ void ScrollHorizontally(platform::WindowHandle window, GridData& r, ScrollReques
   uint32_t k = GridColumnAt(r, pos);
   int right = windows.GetClientRect(window).width;
   auto set = [&](int64_t p) {
-    return windows.SetScrollPos(window, ScrollBar::kHorizontal,
-                                static_cast<int>(std::clamp<int64_t>(p, 0, INT32_MAX)), true);
+    return windows.SetScrollPos(window, ScrollBar::kHorizontal, static_cast<int>(std::clamp<int64_t>(p, 0, INT32_MAX)),
+                                platform::Redraw::kNow);
   };
   int moved = pos;
   switch (request) {
@@ -248,26 +249,26 @@ void ScrollHorizontally(platform::WindowHandle window, GridData& r, ScrollReques
       uint32_t column = GridColumnAt(r, set(track));
       if (column == r.leftColumn) return;
       r.leftColumn = column;
-      windows.Invalidate(window, true);
+      windows.Invalidate(window, platform::Erase::kBackground);
       return;
     }
     case ScrollRequest::kTop:
       if (pos <= 0) return;
       set(0);
       r.leftColumn = 0;
-      windows.Invalidate(window, true);
+      windows.Invalidate(window, platform::Erase::kBackground);
       return;
     case ScrollRequest::kBottom:
       if (pos >= r.hScrollMax) return;
       set(r.hScrollMax);
       r.leftColumn = GridColumnAt(r, r.hScrollMax);
-      windows.Invalidate(window, true);
+      windows.Invalidate(window, platform::Erase::kBackground);
       return;
     case ScrollRequest::kEndScroll:
       return;
   }
   r.leftColumn = GridColumnAt(r, moved);
-  windows.Invalidate(window, true);
+  windows.Invalidate(window, platform::Erase::kBackground);
 }
 
 // The band of row r in the hit test: a grid line above every row but row 0.

@@ -21,12 +21,15 @@ platform::WindowHandle WindowOf(const DomNode* table) { return FindComponentWind
 
 void SetVerticalRange(const DomNode* table, const GridData& record) {
   if (platform::WindowHandle window = WindowOf(table)) {
-    platform::Windows().SetScrollRange(window, platform::ScrollBar::kVertical, 0, record.vScrollMax, true);
+    platform::Windows().SetScrollRange(window, platform::ScrollBar::kVertical, 0, record.vScrollMax,
+                                       platform::Redraw::kNow);
   }
 }
 
 void InvalidateWindow(const DomNode* table) {
-  if (platform::WindowHandle window = WindowOf(table)) platform::Windows().Invalidate(window, true);
+  if (platform::WindowHandle window = WindowOf(table)) {
+    platform::Windows().Invalidate(window, platform::Erase::kBackground);
+  }
 }
 
 // Loads the table and makes row exist, growing the table by row rows when
@@ -106,8 +109,8 @@ int CreateTable(platform::WindowHandle parent, int controlId, DomNode* table, co
   if (record->hasHScroll) params.style |= platform::kStyleHScroll;
   platform::WindowHandle window = windows.CreateWindow(params);
   if (window == nullptr) return kFailed;
-  windows.SetScrollRange(window, platform::ScrollBar::kVertical, 0, record->vScrollMax, true);
-  windows.SetScrollRange(window, platform::ScrollBar::kHorizontal, 0, record->hScrollMax, true);
+  windows.SetScrollRange(window, platform::ScrollBar::kVertical, 0, record->vScrollMax, platform::Redraw::kNow);
+  windows.SetScrollRange(window, platform::ScrollBar::kHorizontal, 0, record->hScrollMax, platform::Redraw::kNow);
   SetComponentWindow(controlId, window);
   return kOk;
 }
@@ -164,8 +167,9 @@ void SetRowVisible(DomNode* table, int64_t row, int64_t mode) {
   record->topRow = static_cast<uint32_t>(row);
   if (platform::WindowHandle window = WindowOf(table)) {
     int64_t position = std::min<int64_t>(row * record->rowHeight, INT32_MAX);
-    platform::Windows().SetScrollPos(window, platform::ScrollBar::kVertical, static_cast<int>(position), true);
-    platform::Windows().Invalidate(window, true);
+    platform::Windows().SetScrollPos(window, platform::ScrollBar::kVertical, static_cast<int>(position),
+                                     platform::Redraw::kNow);
+    platform::Windows().Invalidate(window, platform::Erase::kBackground);
   }
 }
 

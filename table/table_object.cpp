@@ -74,7 +74,9 @@ void RemoveAllItems(HostCall& call) {
 void Repaint(HostCall& call) {
   DomNode* table = GetHostRecord(call);
   if (table == nullptr) return;
-  if (platform::WindowHandle window = FindComponentWindow(table)) platform::Windows().Invalidate(window, true);
+  if (platform::WindowHandle window = FindComponentWindow(table)) {
+    platform::Windows().Invalidate(window, platform::Erase::kBackground);
+  }
 }
 
 void GetSelectedRow(HostCall& call) {

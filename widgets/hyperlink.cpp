@@ -77,7 +77,7 @@ int SetLinkText(DomNode* node, const char* text) {
   platform::WindowHandle window = FindComponentWindow(node);
   if (window == nullptr) return kFailed;
   platform::Windows().SetWindowText(window, text != nullptr ? text : "");
-  platform::Windows().Invalidate(window, true);
+  platform::Windows().Invalidate(window, platform::Erase::kBackground);
   return kOk;
 }
 

@@ -86,11 +86,13 @@ QRect GridWindow::ClientRect() const {
                std::max(0, height() - (horizontal_ ? extent : 0)));
 }
 
-void GridWindow::SetRange(ScrollBar which, int minimum, int maximum) {
+void GridWindow::SetRange(ScrollBar which, int minimum, int maximum, Redraw redraw) {
   QScrollBar* bar = Bar(which);
   if (!bar) return;
+  HoldBack(bar, redraw);
   QSignalBlocker quiet(bar);
   bar->setRange(minimum, std::max(minimum, maximum));
+  if (redraw == Redraw::kNow) bar->update();
 }
 
 bool GridWindow::Position(ScrollBar which, int* position) const {
@@ -99,9 +101,10 @@ bool GridWindow::Position(ScrollBar which, int* position) const {
   return bar != nullptr;
 }
 
-int GridWindow::SetPosition(ScrollBar which, int position) {
+int GridWindow::SetPosition(ScrollBar which, int position, Redraw redraw) {
   QScrollBar* bar = Bar(which);
   if (!bar) return 0;
+  HoldBack(bar, redraw);
   QSignalBlocker quiet(bar);
   bar->setValue(position);
   bar->setSliderPosition(bar->value());
@@ -117,7 +120,16 @@ void GridWindow::PlaceBars() {
 
 void GridWindow::resizeEvent(QResizeEvent*) { PlaceBars(); }
 
+// A bar keeps its look while its updates are off; the grid's next repaint
+// turns them on again, which repaints the bar (paintEvent).
+void GridWindow::HoldBack(QScrollBar* bar, Redraw redraw) {
+  if (redraw == Redraw::kLater && bar->isVisible()) bar->setUpdatesEnabled(false);
+}
+
 void GridWindow::paintEvent(QPaintEvent*) {
+  for (QScrollBar* bar : {vertical_, horizontal_}) {
+    if (bar && !bar->updatesEnabled()) bar->setUpdatesEnabled(true);
+  }
   const auto& paint = Events().gridPaint;
   if (!paint) return;
   QPainter painter(this);

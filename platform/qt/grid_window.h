@@ -28,9 +28,10 @@ class GridWindow : public QWidget {
   // The window without its scroll bars.
   QRect ClientRect() const;
   QScrollBar* Bar(ScrollBar bar) const { return bar == ScrollBar::kVertical ? vertical_ : horizontal_; }
-  void SetRange(ScrollBar bar, int minimum, int maximum);
+  // With Redraw::kLater the bar keeps its old look until the grid repaints.
+  void SetRange(ScrollBar bar, int minimum, int maximum, Redraw redraw);
   bool Position(ScrollBar bar, int* position) const;
-  int SetPosition(ScrollBar bar, int position);
+  int SetPosition(ScrollBar bar, int position, Redraw redraw);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -41,6 +42,7 @@ class GridWindow : public QWidget {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
+  static void HoldBack(QScrollBar* bar, Redraw redraw);
   void Request(ScrollBar bar, ScrollRequest request, int track);
   void OnAction(ScrollBar bar, int action);
   void PlaceBars();

@@ -105,6 +105,22 @@ std::optional<QImage> DecodePicture(const char* bytes, size_t n) {
   return Decode(bytes, n, &cause);
 }
 
+bool DecodeGrayPicture(const char* bytes, size_t n, GrayPicture* picture) {
+  std::optional<QImage> image = DecodePicture(bytes, n);
+  if (!image) return false;
+  const QImage gray = image->convertToFormat(QImage::Format_Grayscale8);
+  if (gray.isNull()) return false;
+  const auto width = static_cast<size_t>(gray.width());
+  picture->width = gray.width();
+  picture->height = gray.height();
+  picture->pixels.resize(width * static_cast<size_t>(gray.height()));
+  // Qt pads each row to four bytes; the copy drops the padding.
+  for (int y = 0; y < gray.height(); ++y) {
+    std::memcpy(picture->pixels.data() + width * static_cast<size_t>(y), gray.constScanLine(y), width);
+  }
+  return true;
+}
+
 std::string PictureDecodeFailure(const char* bytes, size_t n) {
   std::string cause;
   return Decode(bytes, n, &cause) ? std::string() : cause;

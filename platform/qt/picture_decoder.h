@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/window_system.h"
+
 namespace tovrel::platform {
 
 // Largest decoded picture in bytes (4 per pixel): a 4096 x 4096 photograph
@@ -22,6 +24,9 @@ constexpr qint64 kPictureAllocationLimitBytes = 64ll * 1024 * 1024;
 // picture of a known format, claim more than the limit, or end before the
 // picture does (a truncated file).
 std::optional<QImage> DecodePicture(const char* bytes, size_t n);
+
+// The same picture as grey levels; false when DecodePicture gives none.
+bool DecodeGrayPicture(const char* bytes, size_t n, GrayPicture* picture);
 
 // Why DecodePicture gives nothing for these bytes ("no bytes", "cut short",
 // "not a GIF, JPEG, PNG or BMP picture", "claims W x H pixels, more than

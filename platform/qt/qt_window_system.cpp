@@ -541,7 +541,8 @@ WindowHandle QtWindowSystem::GetFocus() {
   return nullptr;
 }
 
-void QtWindowSystem::Invalidate(WindowHandle handle, bool) {
+// Qt widgets paint their own background, so both Erase choices repaint alike.
+void QtWindowSystem::Invalidate(WindowHandle handle, Erase) {
   if (QWidget* widget = WidgetOf(handle)) widget->update();
 }
 
@@ -701,11 +702,8 @@ void QtWindowSystem::GetWorkAreaSize(int* width, int* height) {
   *height = area.height();
 }
 
-void QtWindowSystem::SetScrollRange(WindowHandle handle, ScrollBar bar, int minimum, int maximum, bool redraw) {
-  auto* grid = dynamic_cast<GridWindow*>(WidgetOf(handle));
-  if (!grid) return;
-  grid->SetRange(bar, minimum, maximum);
-  if (redraw && grid->Bar(bar)) grid->Bar(bar)->update();
+void QtWindowSystem::SetScrollRange(WindowHandle handle, ScrollBar bar, int minimum, int maximum, Redraw redraw) {
+  if (auto* grid = dynamic_cast<GridWindow*>(WidgetOf(handle))) grid->SetRange(bar, minimum, maximum, redraw);
 }
 
 bool QtWindowSystem::GetScrollPos(WindowHandle handle, ScrollBar bar, int* position) {
@@ -714,9 +712,9 @@ bool QtWindowSystem::GetScrollPos(WindowHandle handle, ScrollBar bar, int* posit
   return grid && grid->Position(bar, position);
 }
 
-int QtWindowSystem::SetScrollPos(WindowHandle handle, ScrollBar bar, int position, bool) {
+int QtWindowSystem::SetScrollPos(WindowHandle handle, ScrollBar bar, int position, Redraw redraw) {
   auto* grid = dynamic_cast<GridWindow*>(WidgetOf(handle));
-  return grid ? grid->SetPosition(bar, position) : 0;
+  return grid ? grid->SetPosition(bar, position, redraw) : 0;
 }
 
 Rect QtWindowSystem::GetClientRect(WindowHandle handle) {
@@ -731,7 +729,7 @@ void QtWindowSystem::ScrollWindow(WindowHandle handle, int dx, int dy, const Rec
   if (QWidget* widget = WidgetOf(handle)) widget->scroll(dx, dy, QRect(rect.x, rect.y, rect.width, rect.height));
 }
 
-void QtWindowSystem::InvalidateRect(WindowHandle handle, const Rect& rect, bool) {
+void QtWindowSystem::InvalidateRect(WindowHandle handle, const Rect& rect, Erase) {
   if (QWidget* widget = WidgetOf(handle)) widget->update(QRect(rect.x, rect.y, rect.width, rect.height));
 }
 
@@ -746,6 +744,10 @@ bool QtWindowSystem::LoadWindowPicture(WindowHandle handle, const char* bytes, s
 
 std::string QtWindowSystem::PictureFailureCause(const char* bytes, size_t n) {
   return PictureDecodeFailure(bytes, n);
+}
+
+bool QtWindowSystem::DecodeGrayPicture(const char* bytes, size_t n, GrayPicture* picture) {
+  return platform::DecodeGrayPicture(bytes, n, picture);
 }
 
 void QtWindowSystem::ReleaseWindowPicture(WindowHandle handle) {

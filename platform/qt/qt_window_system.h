@@ -85,7 +85,7 @@ class QtWindowSystem : public WindowSystem {
   void SetFont(WindowHandle handle, int fontNumber) override;
   void SetFocus(WindowHandle handle) override;
   WindowHandle GetFocus() override;
-  void Invalidate(WindowHandle handle, bool erase) override;
+  void Invalidate(WindowHandle handle, Erase erase) override;
   void UpdateWindow(WindowHandle handle) override;
   void EnableWindow(WindowHandle handle, bool enabled) override;
   bool IsWindowEnabled(WindowHandle handle) override;
@@ -110,14 +110,15 @@ class QtWindowSystem : public WindowSystem {
   int GetHScrollHeight() override;
   void GetWorkAreaSize(int* width, int* height) override;
 
-  void SetScrollRange(WindowHandle handle, ScrollBar bar, int minimum, int maximum, bool redraw) override;
+  void SetScrollRange(WindowHandle handle, ScrollBar bar, int minimum, int maximum, Redraw redraw) override;
   bool GetScrollPos(WindowHandle handle, ScrollBar bar, int* position) override;
-  int SetScrollPos(WindowHandle handle, ScrollBar bar, int position, bool redraw) override;
+  int SetScrollPos(WindowHandle handle, ScrollBar bar, int position, Redraw redraw) override;
   Rect GetClientRect(WindowHandle handle) override;
   void ScrollWindow(WindowHandle handle, int dx, int dy, const Rect& rect) override;
-  void InvalidateRect(WindowHandle handle, const Rect& rect, bool erase) override;
+  void InvalidateRect(WindowHandle handle, const Rect& rect, Erase erase) override;
   bool LoadWindowPicture(WindowHandle handle, const char* bytes, size_t n, int* width, int* height) override;
   std::string PictureFailureCause(const char* bytes, size_t n) override;
+  bool DecodeGrayPicture(const char* bytes, size_t n, GrayPicture* picture) override;
   void ReleaseWindowPicture(WindowHandle handle) override;
   bool GetWindowPictureSize(WindowHandle handle, int* width, int* height) override;
 

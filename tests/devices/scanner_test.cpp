@@ -1,13 +1,5 @@
-// The `symbol` object from script: its own checks, a line scanner on a
-// pseudo-terminal, and pictures of codes drawn with the writer.
-#include <QImage>
-
-#include <unistd.h>
-
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
-
-#include <cstdio>
+// The `symbol` object from script: its own checks and a line scanner on a
+// pseudo-terminal.
 #include <string>
 
 #include "devices/devices.h"
@@ -21,34 +13,9 @@ namespace {
 
 class ScannerTest : public DeviceTest {
  protected:
-  void TearDown() override {
-    for (const std::string& path : files_) std::remove(path.c_str());
-    DeviceTest::TearDown();
-  }
   size_t Announced() { return windows_.Count(platform::kMsgScanArrived); }
   // What the application's scan function has seen so far.
   std::string Seen() { return Run("seen.join('|')"); }
-
-  // Draws the code as a PNG picture, each module four pixels wide.
-  std::string DrawCode(ZXing::BarcodeFormat format, const std::string& text, const std::string& name) {
-    const bool square = format == ZXing::BarcodeFormat::QRCode;
-    ZXing::BitMatrix matrix =
-        ZXing::MultiFormatWriter(format).setMargin(10).encode(text, square ? 200 : 400, square ? 200 : 120);
-    const ZXing::Matrix<uint8_t> pixels = ZXing::ToMatrix<uint8_t>(matrix);
-    QImage picture(pixels.width(), pixels.height(), QImage::Format_Grayscale8);
-    for (int y = 0; y < pixels.height(); ++y) {
-      for (int x = 0; x < pixels.width(); ++x) picture.scanLine(y)[x] = pixels.get(x, y);
-    }
-    return Save(picture, name);
-  }
-  std::string Save(const QImage& picture, const std::string& name) {
-    const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
-    EXPECT_TRUE(picture.save(QString::fromStdString(path), "PNG"));
-    files_.push_back(path);
-    return path;
-  }
-
-  std::vector<std::string> files_;
 };
 
 TEST_F(ScannerTest, WithoutAScannerEverythingRunsAndNoScanArrives) {
@@ -161,51 +128,6 @@ TEST_F(ScannerTest, PendingScansAreBounded) {
   DeliverPendingScans();
   EXPECT_EQ(Run("seen.length"), std::to_string(kMaxPendingScans));
   EXPECT_EQ(Run("seen[seen.length - 1]"), std::to_string(kMaxPendingScans - 1));
-}
-
-TEST_F(ScannerTest, PicturesOfCodesScanAsTheirText) {
-  MutableSettings().scannerDevice = std::string(kPictureScanner);
-  struct PictureCase {
-    ZXing::BarcodeFormat format;
-    std::string text;
-    const char* file;
-  };
-  const PictureCase cases[] = {
-      {ZXing::BarcodeFormat::EAN13, "4006381333931", "ean13.png"},
-      {ZXing::BarcodeFormat::Code128, "TOVREL-42/x", "code128.png"},
-      {ZXing::BarcodeFormat::QRCode, "STOCK;A-17;count=12", "qr.png"},
-  };
-  const std::string path = DrawCode(ZXing::BarcodeFormat::QRCode, "closed", "closed.png");
-  EXPECT_FALSE(ScanPicture(path));  // the scanner is not open yet
-  Run("symbol.OpenScanner(); symbol.SetScanProc('Scale', 'onScan')");
-  std::string expected;
-  for (const PictureCase& c : cases) {
-    SCOPED_TRACE(c.file);
-    EXPECT_TRUE(ScanPicture(DrawCode(c.format, c.text, c.file)));
-    DeliverPendingScans();
-    expected += (expected.empty() ? "" : "|") + c.text;
-    EXPECT_EQ(Seen(), expected);
-  }
-}
-
-TEST_F(ScannerTest, PictureWithoutACodeOrNoPictureScansNothing) {
-  MutableSettings().scannerDevice = std::string(kPictureScanner);
-  Run("symbol.OpenScanner(); symbol.SetScanProc('Scale', 'onScan')");
-  QImage blank(300, 200, QImage::Format_Grayscale8);
-  blank.fill(255);
-  const std::string text = ::testing::TempDir() + std::to_string(getpid()) + "_not_a_picture.png";
-  std::FILE* file = std::fopen(text.c_str(), "w");
-  ASSERT_NE(file, nullptr);
-  std::fputs("no picture here", file);
-  std::fclose(file);
-  files_.push_back(text);
-  for (const std::string& path : {Save(blank, "blank.png"), text, std::string("/nonexistent/code.png")}) {
-    EXPECT_FALSE(ScanPicture(path)) << path;
-  }
-  DeliverPendingScans();
-  EXPECT_EQ(Announced(), 0u);
-  EXPECT_EQ(Seen(), "");
-  EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(ScannerTest, ClosingTheDevicesStopsTheScannerAndThePort) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/qt/custom_windows.h"
+#include "platform/qt/grid_window.h"
 #include "platform/qt/qt_window_system.h"
 #include "tests/platform/qt_app.h"
 
@@ -462,6 +463,47 @@ TEST_F(QtWindowSystemTest, MeasuresWithTheSlotsFont) {
   ASSERT_TRUE(system_->MeasureText(0, "", &width, &height));
   EXPECT_EQ(width, 0);
   EXPECT_GT(height, 0);
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QObject* watched) { watched->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST_F(QtWindowSystemTest, AScrollBarToldToWaitRepaintsOnlyWithItsGrid) {
+  struct RedrawCase {
+    Redraw redraw;
+    bool paintedAtOnce;
+  };
+  const RedrawCase cases[] = {{Redraw::kNow, true}, {Redraw::kLater, false}};
+  for (const RedrawCase& c : cases) {
+    SCOPED_TRACE(c.paintedAtOnce);
+    WindowHandle grid = Create(WindowClass::kGrid, content_, kStyleVisible | kStyleVScroll, {0, 0, 200, 200});
+    system_->SetScrollRange(grid, ScrollBar::kVertical, 0, 100, Redraw::kNow);
+    Flush();
+    QScrollBar* bar = As<GridWindow>(grid)->Bar(ScrollBar::kVertical);
+    ASSERT_NE(bar, nullptr);
+    PaintCounter counter(bar);
+    EXPECT_EQ(system_->SetScrollPos(grid, ScrollBar::kVertical, 50, c.redraw), 50);
+    system_->SetScrollRange(grid, ScrollBar::kVertical, 0, 80, c.redraw);
+    Flush();
+    EXPECT_EQ(counter.paints > 0, c.paintedAtOnce);
+    system_->Invalidate(grid, Erase::kBackground);
+    Flush();
+    EXPECT_GT(counter.paints, 0);
+    int position = 0;
+    EXPECT_TRUE(system_->GetScrollPos(grid, ScrollBar::kVertical, &position));
+    EXPECT_EQ(position, 50);
+    system_->DestroyWindow(grid);
+  }
 }
 
 TEST_F(QtWindowSystemTest, BorderDrawsNestedOnePixelRectangles) {

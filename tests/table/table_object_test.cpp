@@ -24,7 +24,8 @@ TEST_P(TableObjectTest, WritingPastTheLastRowGrowsByTheRowNumberAndWidensTheScro
   if (OnQt()) {
     int position = 0;
     ASSERT_TRUE(platform::Windows().GetScrollPos(Window("tOrders"), platform::ScrollBar::kVertical, &position));
-    EXPECT_EQ(platform::Windows().SetScrollPos(Window("tOrders"), platform::ScrollBar::kVertical, 1 << 30, false),
+    EXPECT_EQ(platform::Windows().SetScrollPos(Window("tOrders"), platform::ScrollBar::kVertical, 1 << 30,
+                                               platform::Redraw::kLater),
               record.vScrollMax);
   }
 }
