@@ -4,6 +4,7 @@
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
 #include <immintrin.h>
 #define TOVREL_SHA_INSTRUCTIONS 1
 #endif
@@ -26,8 +27,14 @@ constexpr size_t kBlockBytes = 64;
 inline uint32_t Rotate(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
 #ifdef TOVREL_SHA_INSTRUCTIONS
+// CPUID: leaf 1 ECX bit 19 is SSE4.1, leaf 7 EBX bit 29 the SHA extensions.
 bool HasShaInstructions() {
-  static const bool has = __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1");
+  static const bool has = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & (1u << 19)) == 0) return false;
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+    return (b & (1u << 29)) != 0;
+  }();
   return has;
 }
 
