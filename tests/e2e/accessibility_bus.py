@@ -184,11 +184,20 @@ def check_orders(app):
         if action.nActions < 1 or action.getName(0).lower() != "press":
             fail("the link has no press action: %r" % [action.getName(i) for i in range(action.nActions)])
         else:
+            heard.clear()
             action.doAction(0)
             if wait_for(app, "text", "Orders - product") is None:
                 fail("the link's action did not show the product frame")
             if wait_for(app, "image", "iProduct") is None:
                 fail("the picture is not an image named by its element")
+            # The status strip's new message is told.
+            pump(0.5)
+            if not any(h[0].startswith("object:property-change:accessible-name") and h[2] == "status bar"
+                       for h in heard):
+                fail("the status strip's new message was not told: %r" % heard)
+            status = find(app, "status bar")
+            if status is None or status.name != "Widget as delivered":
+                fail("the status strip reads %r" % (status.name if status else None))
 
 
 def check_start_application(app):

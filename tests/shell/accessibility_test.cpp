@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include "forms/component_table.h"
 #include "platform/message_box.h"
 #include "platform/qt/accessibility.h"
+#include "platform/qt/date_chooser_dialog.h"
 #include "platform/qt/grid_window.h"
 #include "platform/qt/line_field_window.h"
 #include "platform/qt/qt_window_system.h"
@@ -126,6 +128,9 @@ void Observe(QAccessibleEvent* event) {
   Events().push_back(seen);
 }
 
+// Each test runs in a process of its own (as ctest runs them): on the
+// offscreen platform a second device window in one process opens no pop-up
+// menu (FIXME: find out why; the reader itself makes one device window).
 class AccessibilityTest : public ::testing::Test {
  protected:
   AccessibilityTest() { testing::TestApp(); }
@@ -537,6 +542,36 @@ TEST_F(AccessibilityTest, TextAroundEveryOffsetIsAnsweredWithinTheText) {
   EXPECT_EQ(start, 11);
   EXPECT_TRUE(line.startsWith(QStringLiteral("abc abc")));
   EXPECT_GE(line.size(), 1200);
+}
+
+}  // namespace
+}  // namespace tovrel
+
+namespace tovrel {
+namespace {
+
+bool ReadsSomewhere(QAccessibleInterface* iface, const QString& text) {
+  if (iface->text(QAccessible::Name) == text) return true;
+  for (int i = 0; i < iface->childCount(); ++i) {
+    if (QAccessibleInterface* child = iface->child(i); child && ReadsSomewhere(child, text)) return true;
+  }
+  return false;
+}
+
+TEST_F(AccessibilityTest, BoxesAndTheDateChooserAreDialogsNamedByTheirCaption) {
+  QMessageBox box(QMessageBox::Information, QStringLiteral("Orders"), QStringLiteral("Saved & sent"), QMessageBox::Ok,
+                  GetDeviceWindow());
+  QAccessibleInterface* iface = Of(&box);
+  EXPECT_EQ(iface->role(), QAccessible::Dialog);
+  EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Orders"));
+  EXPECT_EQ(iface->text(QAccessible::Description), QStringLiteral("Saved & sent"));
+  EXPECT_TRUE(ReadsSomewhere(iface, QStringLiteral("Saved & sent")));
+
+  platform::DateChooserDialog chooser(Widget("tfWhen"), std::nullopt);
+  QAccessibleInterface* dialog = Of(&chooser);
+  EXPECT_EQ(dialog->role(), QAccessible::Dialog);
+  EXPECT_EQ(dialog->text(QAccessible::Name), QString::fromLatin1(platform::kDateChooserCaption));
+  EXPECT_TRUE(ReadsSomewhere(dialog, QStringLiteral("OK")));
 }
 
 }  // namespace
