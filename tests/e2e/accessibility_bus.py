@@ -2,7 +2,7 @@
 # What a screen reader hears over the accessibility bus from the reader
 # running the Orders sample: run by accessibility_bus.sh inside its own X
 # server and session bus.
-#   accessibility_bus.py PROGRAM CONFIG WORK
+#   accessibility_bus.py PROGRAM ORDERS_CONFIG TABLE_CONFIG WORK
 import os
 import subprocess
 import sys
@@ -11,7 +11,7 @@ import time
 import pyatspi
 from gi.repository import GLib
 
-program, config, work = sys.argv[1:4]
+program, config, table_config, work = sys.argv[1:5]
 failures = []
 heard = []  # (event type, source name, source role, text carried)
 
@@ -222,7 +222,52 @@ def check_start_application(app):
         pump(0.5)
 
 
+def check_table(app):
+    table = find(app, "table")
+    if table is None:
+        fail("no table")
+        return
+    cells = table.queryTable()
+    if (cells.nRows, cells.nColumns) != (12, 2):
+        fail("the table has %d rows and %d columns" % (cells.nRows, cells.nColumns))
+    headings = [cells.getColumnDescription(i) for i in range(cells.nColumns)]
+    if headings != ["No", "Customer"]:
+        fail("the headings read %r" % headings)
+    header = cells.getColumnHeader(1)
+    if header is None or header.name != "Customer":
+        fail("column 1 has no header cell named Customer")
+    first = cells.getAccessibleAt(0, 1)
+    if first is None or first.name != "Customer 0" or first.getRoleName() != "table cell":
+        fail("cell (0, 1) reads %r" % (first.name if first else None))
+    link = cells.getAccessibleAt(0, 0)
+    if link is None or link.getRoleName() != "link" or link.name != "100":
+        fail("cell (0, 0) is no link reading 100")
+    far = cells.getAccessibleAt(9, 1)
+    if far is None or far.getState().contains(pyatspi.STATE_SHOWING):
+        fail("a row out of view is showing")
+    # A text cell's action is a click: the row is selected, and that is told.
+    heard.clear()
+    cells.getAccessibleAt(2, 1).queryAction().doAction(0)
+    pump(1.0)
+    if list(cells.getSelectedRows()) != [2]:
+        fail("the selected rows are %r" % list(cells.getSelectedRows()))
+    if not cells.getAccessibleAt(2, 1).getState().contains(pyatspi.STATE_SELECTED):
+        fail("the clicked row's cell is not selected")
+    if not any(h[0].startswith("object:state-changed:selected") for h in heard):
+        fail("the selection was not told: %r" % heard)
+    status = find(app, "status bar")
+    if status is None or status.name != "Picked row 2":
+        fail("the list event did not run: the status reads %r" % (status.name if status else None))
+    # A link cell's action runs its column's task, also on a row out of view.
+    cells.getAccessibleAt(9, 0).queryAction().doAction(0)
+    pump(1.0)
+    status = find(app, "status bar")
+    if status is None or status.name != "Opened 109":
+        fail("the link cell's action did not run: the status reads %r" % (status.name if status else None))
+
+
 for name, arguments, check, first in (("orders", [config], check_orders, ("label", "Customer")),
+                                      ("table", [table_config], check_table, ("table", None)),
                                       ("start", [], check_start_application, ("label", "Startup URL"))):
     reader = start(name, arguments)
     try:

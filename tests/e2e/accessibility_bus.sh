@@ -2,11 +2,12 @@
 # The reader over the desktop's accessibility bus: a virtual X server and a
 # session bus of the test's own, a screen reader's view read with pyatspi.
 # Skipped (77) where the machine lacks the X server, the bus or pyatspi.
-#   accessibility_bus.sh PROGRAM CONFIG WORK
+#   accessibility_bus.sh PROGRAM ORDERS_CONFIG TABLE_CONFIG WORK
 set -u
 program=$1
 config=$2
-work=$3
+table_config=$3
+work=$4
 here=$(cd "$(dirname "$0")" && pwd)
 for tool in Xvfb dbus-run-session /usr/bin/python3; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
@@ -24,7 +25,7 @@ for _ in $(seq 100); do
 done
 [ -s "$work/display" ] || { echo "FAIL: the X server did not start"; cat "$work/xvfb.err"; exit 1; }
 export DISPLAY=":$(head -1 "$work/display")"
-dbus-run-session -- /usr/bin/python3 "$here/accessibility_bus.py" "$program" "$config" "$work" 2>"$work/bus.err"
+dbus-run-session -- /usr/bin/python3 "$here/accessibility_bus.py" "$program" "$config" "$table_config" "$work" 2>"$work/bus.err"
 status=$?
 [ $status -eq 0 ] || { echo "--- the readers' errors"; cat "$work"/*.err; }
 exit $status
