@@ -9,6 +9,7 @@
 #include "forms/date_chooser.h"
 #include "forms/element_kind.h"
 #include "forms/text_field.h"
+#include "platform/code_page.h"
 #include "platform/message_box.h"
 #include "platform/qt/qt_window_system.h"
 #include "shell/actions_file.h"
@@ -102,23 +103,20 @@ struct ActionRecorder::GridScrollHook {
 };
 
 std::string ActionText(const std::string& text) {
-  std::string out;
+  std::string escaped;
   for (char c : text) {
-    unsigned char byte = static_cast<unsigned char>(c);
     if (c == '\\') {
-      out += "\\\\";
+      escaped += "\\\\";
     } else if (c == '\n') {
-      out += "\\n";
+      escaped += "\\n";
     } else if (c == '\t') {
-      out += "\\t";
-    } else if (byte >= 0x80) {
-      out += static_cast<char>(0xC0 | (byte >> 6));
-      out += static_cast<char>(0x80 | (byte & 0x3F));
+      escaped += "\\t";
     } else {
-      out += c;
+      escaped += c;
     }
   }
-  return out;
+  // The runner reads the file's characters through the device's code page.
+  return platform::EightBitToUtf8(escaped);
 }
 
 std::unique_ptr<ActionRecorder> ActionRecorder::Start(const std::string& path, std::string* error) {

@@ -22,7 +22,8 @@ namespace tovrel {
 struct DomNode;
 
 // The actions-file form of a text: "\", line breaks and tabs escaped, the
-// reader's 8-bit characters written as UTF-8 (as the runner reads them).
+// reader's 8-bit characters written as UTF-8 through the device's code page
+// (as the runner reads them).
 std::string ActionText(const std::string& text);
 
 class ActionRecorder : public QObject {

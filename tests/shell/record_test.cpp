@@ -22,6 +22,7 @@
 
 #include "documents/document_store.h"
 #include "forms/component_table.h"
+#include "platform/code_page.h"
 #include "platform/message_box.h"
 #include "platform/qt/message_presenter.h"
 #include "platform/qt/qt_window_system.h"
@@ -486,6 +487,24 @@ TEST(ActionTextTest, EscapesWhatTheRunnerDecodes) {
   EXPECT_EQ(ActionText("a\\b\nc\td"), "a\\\\b\\nc\\td");
   EXPECT_EQ(ActionText("caf\xE9"), "caf\xC3\xA9");
   EXPECT_EQ(ActionText(" lead"), " lead");
+  EXPECT_EQ(ActionText("\x80 5"), "\xE2\x82\xAC 5");  // the euro sign of the Western page
+}
+
+// What the recorder writes, the runner reads back as the same bytes, under
+// each page: every byte but NUL in one text.
+TEST(ActionTextTest, EveryByteComesBackThroughTheRunner) {
+  std::string every;
+  for (int byte = 1; byte < 256; ++byte) every += static_cast<char>(byte);
+  const platform::CodePage before = platform::DeviceCodePage();
+  for (platform::CodePage page :
+       {platform::CodePage::kWestern, platform::CodePage::kCentralEuropean, platform::CodePage::kCyrillic}) {
+    platform::SetDeviceCodePage(page);
+    std::string back;
+    std::string error;
+    ASSERT_TRUE(DecodeTextEscapes(ActionText(every), &back, &error)) << static_cast<int>(page) << ": " << error;
+    EXPECT_EQ(back, every) << static_cast<int>(page);
+  }
+  platform::SetDeviceCodePage(before);
 }
 
 }  // namespace
