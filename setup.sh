@@ -9,7 +9,7 @@ packages=(
   libqt6gui6  # its image-format plug-ins decode GIF and JPEG pictures (PNG and BMP are built in)
   libgtest-dev libgmock-dev libcpp-httplib-dev
   libbenchmark-dev libpugixml-dev librapidxml-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format clang-tidy  # clang-tidy for ./dev.sh tidy
   curl openssl nginx-light
   libzxing-dev
   dpkg-dev fakeroot
