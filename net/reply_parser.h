@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "net/socket_transport.h"
+#include "net/reply_buffer.h"
 
 namespace tovrel {
 

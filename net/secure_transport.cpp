@@ -6,7 +6,8 @@
 
 #include "net/http_client.h"
 #include "net/secure_library.h"
-#include "net/socket_transport.h"
+#include "net/reply_buffer.h"
+#include "net/url.h"
 #include "platform/blocking_wait.h"
 #include "platform/network_settings.h"
 #include "platform/own_library.h"
