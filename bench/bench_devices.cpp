@@ -14,7 +14,7 @@
 
 #include "devices/scan_lines.h"
 #include "devices/serial_port.h"
-#include "runtime/settings.h"
+#include "platform/device_settings.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ void BM_SerialBurst(benchmark::State& state) {
   tcgetattr(slave, &tio);
   cfmakeraw(&tio);
   tcsetattr(slave, TCSANOW, &tio);
-  tovrel::MutableSettings().com1Path = name;
+  tovrel::platform::MutableDeviceSettings().com1Path = name;
   tovrel::LineSettings settings;
   settings.baudRate = 115200;
   tovrel::OpenSerialPort(0, settings);

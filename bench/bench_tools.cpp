@@ -9,6 +9,7 @@
 #include "runtime/runtime_state.h"
 #include "script/engine.h"
 #include "script/host_registry.h"
+#include "shell/host_catalog.h"
 #include "tools/lint/lint.h"
 
 namespace tovrel {

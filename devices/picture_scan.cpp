@@ -9,7 +9,7 @@
 #include "platform/code_page.h"
 #include "platform/own_library.h"
 #include "platform/window_system.h"
-#include "script/error_report.h"
+#include "report/error_report.h"
 
 namespace tovrel {
 namespace {

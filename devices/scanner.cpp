@@ -5,12 +5,12 @@
 #include <mutex>
 #include <vector>
 
+#include "devices/device_host.h"
 #include "devices/port_reader.h"
 #include "devices/scan_lines.h"
 #include "devices/serial_line.h"
+#include "platform/device_settings.h"
 #include "platform/window_system.h"
-#include "runtime/runtime_state.h"
-#include "runtime/settings.h"
 #include "script/script_call.h"
 
 namespace tovrel {
@@ -61,7 +61,7 @@ LineSettings ParseScannerLine(const std::string& text) {
 
 bool OpenScannerLine(ScannerDevice& device, const std::string& path) {
   if (OpenSerialLine(path, &device.line) != LineStatus::kOk) return false;
-  if (ApplyLineSettings(device.line, ParseScannerLine(GetSettings().scannerLine)) != LineStatus::kOk ||
+  if (ApplyLineSettings(device.line, ParseScannerLine(platform::GetDeviceSettings().scannerLine)) != LineStatus::kOk ||
       ApplyReadTimeouts(device.line) != LineStatus::kOk) {
     (void)CloseSerialLine(&device.line);
     return false;
@@ -87,13 +87,13 @@ ScannerState& GetScannerState() {
 int OpenScannerDevice() {
   ScannerDevice& device = Device();
   if (device.open) return 0;
-  const std::string& configured = GetSettings().scannerDevice;
+  const std::string& configured = platform::GetDeviceSettings().scannerDevice;
   if (configured.empty()) return 1;
   if (configured != kPictureScanner && !OpenScannerLine(device, configured)) return 1;
   device.open = true;
   std::lock_guard<std::mutex> hold(device.queueLock);
   device.accepting = true;
-  device.target = GetContentWindow();
+  device.target = GetDeviceHost().ScanTarget();
   device.pending.clear();
   return 0;
 }

@@ -15,7 +15,7 @@
 
 #include "devices/scanner.h"
 #include "devices/serial_port.h"
-#include "runtime/settings.h"
+#include "platform/device_settings.h"
 
 namespace tovrel {
 namespace {
@@ -113,7 +113,7 @@ bool ValidPort(int port) { return port == 0 || port == 1; }
 }  // namespace
 
 void PrepareHeadlessDevices() {
-  Settings& settings = MutableSettings();
+  platform::DeviceSettings& settings = platform::MutableDeviceSettings();
   const char* variables[2] = {"TOVREL_COM1", "TOVREL_COM2"};
   std::string* paths[2] = {&settings.com1Path, &settings.com2Path};
   for (int port = 0; port < 2; ++port) {

@@ -1,7 +1,7 @@
 #include "devices/serial_port.h"
 
-#include "runtime/settings.h"
-#include "script/error_report.h"
+#include "platform/device_settings.h"
+#include "report/error_report.h"
 
 namespace tovrel {
 
@@ -11,7 +11,7 @@ SerialPortState& GetSerialPortState() {
 }
 
 std::string SerialPortPath(int port) {
-  const Settings& settings = GetSettings();
+  const platform::DeviceSettings& settings = platform::GetDeviceSettings();
   return port == 0 ? settings.com1Path : settings.com2Path;
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "devices/scanner.h"
-#include "script/error_report.h"
+#include "report/error_report.h"
 
 namespace tovrel {
 namespace {

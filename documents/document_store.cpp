@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "documents/store_faults.h"
-#include "script/error_report.h"
+#include "report/error_report.h"
 
 namespace tovrel {
 namespace {

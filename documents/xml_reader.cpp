@@ -8,7 +8,7 @@
 
 #include "documents/byte_scan.h"
 #include "documents/document_heap.h"
-#include "script/error_report.h"
+#include "report/error_report.h"
 
 namespace tovrel {
 namespace {

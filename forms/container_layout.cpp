@@ -10,7 +10,7 @@
 #include "forms/forms_environment.h"
 #include "forms/instruction_params.h"
 #include "forms/panel.h"
-#include "script/error_report.h"
+#include "report/error_report.h"
 
 namespace tovrel {
 namespace {

@@ -7,7 +7,7 @@
 #include "forms/container_layout.h"
 #include "forms/forms_environment.h"
 #include "forms/instruction_params.h"
-#include "script/error_report.h"
+#include "report/error_report.h"
 #include "widgets/status_strip.h"
 #include "widgets/toolkit.h"
 

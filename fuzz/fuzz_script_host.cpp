@@ -29,6 +29,7 @@
 #include "runtime/startup.h"
 #include "script/engine.h"
 #include "script/host_registry.h"
+#include "shell/host_catalog.h"
 
 namespace {
 
@@ -322,7 +323,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       if (kNotCalled.count(method.name) == 0) Methods()[table->name].push_back(method.name);
     }
   }
-  if (StartRuntime() != 0) Fail("engine start");
+  if (StartRuntime(HostCatalog()) != 0) Fail("engine start");
   SetDocumentCacheEnabled(false);
   SetEngineLimits(kSetupLimits);
   StoredVictim() = Compile("Victim", kVictim);

@@ -8,14 +8,11 @@
 #include "forms/component_factory.h"
 #include "forms/component_table.h"
 #include "forms/frame.h"
+#include "media/media_host.h"
 #include "media/picture_loader.h"
 #include "net/http_client.h"
 #include "net/secure_transport.h"
 #include "net/socket_transport.h"
-#include "documents/document_store.h"
-#include "runtime/error_log.h"
-#include "runtime/preferences.h"
-#include "runtime/runtime_state.h"
 
 namespace tovrel {
 namespace {
@@ -42,8 +39,6 @@ class PictureReplyScope {
   bool secureCurrent_;
 };
 
-std::string_view OrDash(std::string_view text) { return text.empty() ? std::string_view("-") : text; }
-
 std::string NameOf(const DomNode* node) {
   std::string name;
   if (GetAttribute(node, "name", name, kNameCapacity) != kOk || name.empty()) name = "an image";
@@ -63,7 +58,7 @@ std::vector<char> PictureBytesOf(const DomNode* node, std::string* source) {
   const DomNode* fileSpec = FindAttribute(node, "fileSpec");
   if (fileSpec == nullptr) return bytes;
   std::string root;
-  if (GetPreferenceValue(kMediaRootKey, root, kMediaRootCapacity) != 0) return bytes;
+  if (GetMediaHost().MediaRoot(root, kMediaRootCapacity) != 0) return bytes;
   std::optional<std::string> path = JoinMediaPath(root, fileSpec->textView());
   if (path && LoadImageSource(*path, &bytes) != 0) bytes.clear();
   if (path) *source = *path;
@@ -97,11 +92,7 @@ bool StaysBelow(std::string_view fileSpec) {
 // A picture that does not decode shows an empty window and no box; the log
 // says which picture it was and why, so that its author can mend it.
 void LogUndecodedPicture(const std::string& source, const char* bytes, size_t n) {
-  const std::string cause = platform::Windows().PictureFailureCause(bytes, n);
-  std::string line = std::string(OrDash(GetCurrentAppName())) + " " + std::string(OrDash(GetEventSourceName())) +
-                     " picture not shown: " + WithoutUrlSecrets(source);
-  if (!cause.empty()) line += ": " + cause;
-  AppendErrorLog(GetCacheDirectory(), line);
+  GetMediaHost().LogPictureNotShown(source, platform::Windows().PictureFailureCause(bytes, n));
 }
 
 bool SameSize(const PictureSize& size, int width, int height) { return size.width == width && size.height == height; }

@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "media/files_directory.h"
-#include "runtime/runtime_state.h"
+#include "media/media_host.h"
 
 namespace tovrel {
 namespace {
@@ -25,7 +25,7 @@ const OutputFileState& GetOutputFileState() { return state; }
 
 bool OpenOutputFile(std::string_view name) {
   if (state.IsOpen() || !SplitFileName(name)) return false;
-  int directory = OpenApplicationDirectory(GetCurrentAppName(), DirectoryCreation::kCreate);
+  int directory = OpenApplicationDirectory(GetMediaHost().CurrentAppName(), DirectoryCreation::kCreate);
   if (directory < 0) return false;
   // Opened without blocking and without truncating: a FIFO or a device put
   // there must neither hang the reader nor be "emptied"; only a regular file
@@ -65,7 +65,7 @@ bool WriteOutputFile(const char* bytes, size_t n) {
 
 bool FileExists(std::string_view name) {
   if (!SplitFileName(name)) return false;
-  int directory = OpenApplicationDirectory(GetCurrentAppName(), DirectoryCreation::kExisting);
+  int directory = OpenApplicationDirectory(GetMediaHost().CurrentAppName(), DirectoryCreation::kExisting);
   if (directory < 0) return false;
   int file = OpenBelow(directory, name, O_RDONLY | O_NONBLOCK);
   close(directory);

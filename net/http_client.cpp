@@ -4,7 +4,7 @@
 #include "net/request_params.h"
 #include "net/secure_transport.h"
 #include "net/socket_transport.h"
-#include "script/error_report.h"
+#include "report/error_report.h"
 
 namespace tovrel {
 namespace {

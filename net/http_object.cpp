@@ -9,7 +9,7 @@
 #include "net/request_params.h"
 #include "net/token_table.h"
 #include "platform/window_system.h"
-#include "script/error_report.h"
+#include "report/error_report.h"
 #include "script/script_call.h"
 
 namespace tovrel {

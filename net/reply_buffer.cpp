@@ -8,7 +8,7 @@
 
 #include "net/http_client.h"
 #include "net/reply_parser.h"
-#include "script/error_report.h"
+#include "report/error_report.h"
 
 namespace tovrel {
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "script/error_report.h"
+#include "report/error_report.h"
 
 namespace tovrel {
 namespace {

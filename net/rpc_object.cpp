@@ -7,7 +7,7 @@
 #include "net/net_host.h"
 #include "net/request_params.h"
 #include "net/socket_transport.h"
-#include "script/error_report.h"
+#include "report/error_report.h"
 
 namespace tovrel {
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/blocking_wait.h"
 #include "platform/network_settings.h"
 #include "platform/own_library.h"
-#include "script/error_report.h"
+#include "report/error_report.h"
 
 namespace tovrel {
 namespace {

@@ -12,7 +12,7 @@
 #include "net/socket.h"
 #include "net/token_table.h"
 #include "platform/network_settings.h"
-#include "script/error_report.h"
+#include "report/error_report.h"
 
 namespace tovrel {
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <new>
 
-#include "script/error_report.h"
+#include "report/error_report.h"
 
 namespace tovrel {
 namespace {

@@ -7,13 +7,13 @@
 #include "net/http_client.h"
 #include "net/socket_transport.h"
 #include "platform/window_system.h"
+#include "report/error_report.h"
 #include "runtime/app_rights.h"
 #include "runtime/application.h"
 #include "runtime/config_reader.h"
 #include "runtime/preferences.h"
 #include "runtime/runtime_state.h"
 #include "runtime/startup.h"
-#include "script/error_report.h"
 #include "script/host_registry.h"
 
 namespace tovrel {

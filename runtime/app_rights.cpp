@@ -11,10 +11,10 @@
 #include "documents/dom_tree.h"
 #include "media/files_directory.h"
 #include "net/socket_transport.h"
+#include "report/error_report.h"
 #include "runtime/app_manager.h"
 #include "runtime/startup.h"
 #include "script/engine.h"
-#include "script/error_report.h"
 
 namespace tovrel {
 namespace {

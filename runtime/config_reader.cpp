@@ -3,11 +3,11 @@
 #include "documents/document_store.h"
 #include "documents/dom_tree.h"
 #include "net/socket_transport.h"
+#include "report/error_report.h"
 #include "runtime/app_manager.h"
 #include "runtime/app_rights.h"
 #include "runtime/runtime_state.h"
 #include "runtime/startup.h"
-#include "script/error_report.h"
 
 namespace tovrel {
 namespace {

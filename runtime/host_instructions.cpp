@@ -6,13 +6,13 @@
 #include "documents/dom_tree.h"
 #include "forms/control_instructions.h"
 #include "forms/frame.h"
+#include "forms/hyperlink.h"
 #include "platform/message_box.h"
 #include "runtime/app_rights.h"
 #include "runtime/runtime_state.h"
 #include "script/host_registry.h"
 #include "script/script_call.h"
 #include "table/table.h"
-#include "widgets/hyperlink.h"
 
 namespace tovrel {
 namespace {

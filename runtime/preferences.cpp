@@ -1,7 +1,7 @@
 #include "runtime/preferences.h"
 
+#include "report/error_report.h"
 #include "runtime/runtime_state.h"
-#include "script/error_report.h"
 
 namespace tovrel {
 

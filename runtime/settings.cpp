@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/code_page.h"
+#include "platform/device_settings.h"
 #include "platform/network_settings.h"
 
 namespace tovrel {
@@ -40,15 +41,16 @@ void ApplySettingsFromEnvironment() {
   ReadNumber("TOVREL_INPUT_WAIT_LIMIT_MS", settings.inputWaitLimitMs);
   ReadNumber("TOVREL_SCRIPT_HEAP_LIMIT", settings.scriptHeapLimitBytes);
   ReadNumber("TOVREL_TABLE_MEMORY_LIMIT", settings.tableMemoryLimitBytes);
-  ReadText("TOVREL_COM1", settings.com1Path);
-  ReadText("TOVREL_COM2", settings.com2Path);
+  platform::DeviceSettings& devices = platform::MutableDeviceSettings();
+  ReadText("TOVREL_COM1", devices.com1Path);
+  ReadText("TOVREL_COM2", devices.com2Path);
   platform::NetworkSettings& network = platform::MutableNetworkSettings();
   ReadNumber("TOVREL_CONNECT_TIMEOUT_MS", network.connectTimeoutMs);
   ReadNumber("TOVREL_RECEIVE_TIMEOUT_MS", network.receiveTimeoutMs);
   ReadNumber("TOVREL_EXCHANGE_DEADLINE_MS", network.exchangeDeadlineMs);
   ReadText("TOVREL_CA_FILE", network.caFile);
-  ReadText("TOVREL_SCANNER", settings.scannerDevice);
-  ReadText("TOVREL_SCANNER_LINE", settings.scannerLine);
+  ReadText("TOVREL_SCANNER", devices.scannerDevice);
+  ReadText("TOVREL_SCANNER_LINE", devices.scannerLine);
   // The device's code page: a number the reader has a page for, else it
   // stays as it was.
   int codePage = 0;

@@ -27,13 +27,8 @@ struct Settings {
   // filled by ApplySettingsFromEnvironment as well.
   // Ceiling of the table cells' memory (cell arrays and texts together).
   size_t tableMemoryLimitBytes = 2'000'000;
-  // Device paths behind "COM1:" and "COM2:".
-  std::string com1Path = "/dev/ttyS0";
-  std::string com2Path = "/dev/ttyS1";
-  // The bar-code scanner: a device path (a line scanner), "picture" (pictures
-  // only) or empty (none). Its line settings: "BAUD,BITS,STOPBITS,PARITY".
-  std::string scannerDevice;
-  std::string scannerLine = "9600,8,1,n";
+  // The device paths live in platform::DeviceSettings, filled by
+  // ApplySettingsFromEnvironment as well.
   // The device's ANSI code page, in which 8-bit texts become characters on
   // the screen, in actions files and in the log (platform/code_page.h).
   platform::CodePage codePage = platform::kDefaultCodePage;

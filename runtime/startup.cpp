@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "devices/device_host.h"
 #include "devices/devices.h"
 #include "devices/scanner.h"
 #include "documents/document_store.h"
@@ -12,28 +13,30 @@
 #include "forms/date_chooser.h"
 #include "forms/forms_environment.h"
 #include "forms/frame.h"
+#include "forms/hyperlink.h"
 #include "media/image_element.h"
+#include "media/media_host.h"
 #include "net/http_client.h"
 #include "net/http_object.h"
 #include "net/net_host.h"
 #include "net/socket_transport.h"
 #include "platform/input_wait.h"
 #include "platform/window_system.h"
+#include "report/error_report.h"
 #include "resources/builtin_resources.h"
 #include "runtime/app_manager.h"
 #include "runtime/app_rights.h"
 #include "runtime/application.h"
 #include "runtime/error_log.h"
 #include "runtime/host_instructions.h"
+#include "runtime/preferences.h"
 #include "runtime/runtime_state.h"
 #include "runtime/settings.h"
 #include "script/byte_code.h"
 #include "script/engine.h"
-#include "script/error_report.h"
 #include "script/host_registry.h"
 #include "table/cell_store.h"
 #include "table/table.h"
-#include "widgets/hyperlink.h"
 #include "widgets/toolkit.h"
 
 namespace tovrel {
@@ -72,6 +75,35 @@ class RuntimeNetHost : public NetHost {
 };
 
 RuntimeNetHost runtimeNetHost;
+
+// The devices' view of the runtime: scans are announced to the content window.
+class RuntimeDeviceHost : public DeviceHost {
+ public:
+  platform::WindowHandle ScanTarget() override { return GetContentWindow(); }
+};
+
+RuntimeDeviceHost runtimeDeviceHost;
+
+// The media code's view of the runtime: the current application, its
+// configuration's media root and the operator's log.
+class RuntimeMediaHost : public MediaHost {
+ public:
+  std::string CurrentAppName() override { return GetCurrentAppName(); }
+  int MediaRoot(std::string& root, size_t capacity) override {
+    return GetPreferenceValue(kMediaRootKey, root, capacity);
+  }
+  void LogPictureNotShown(std::string_view source, std::string_view cause) override {
+    std::string line = std::string(OrDash(GetCurrentAppName())) + " " + std::string(OrDash(GetEventSourceName())) +
+                       " picture not shown: " + WithoutUrlSecrets(source);
+    if (!cause.empty()) line += ": " + std::string(cause);
+    AppendErrorLog(GetCacheDirectory(), line);
+  }
+
+ private:
+  static std::string_view OrDash(std::string_view text) { return text.empty() ? std::string_view("-") : text; }
+};
+
+RuntimeMediaHost runtimeMediaHost;
 
 std::string EscapeXmlAttribute(std::string_view text) {
   std::string out;
@@ -174,7 +206,7 @@ std::string BuiltInApplicationMenu() {
   return text;
 }
 
-int StartRuntime() {
+int StartRuntime(std::span<const HostTable* const> hostTables) {
   RuntimeState& state = GetRuntimeState();
   if (state.started) return 0;
   state.started = true;
@@ -193,7 +225,7 @@ int StartRuntime() {
   EngineLimits limits;
   limits.timeLimitMs = settings.scriptTimeLimitMs;
   limits.heapLimitBytes = settings.scriptHeapLimitBytes;
-  int result = StartScriptEngine(HostCatalog(), limits);
+  int result = StartScriptEngine(hostTables, limits);
   // After a fatal engine error the application whose heap broke has lost its
   // script object: when it is the running one it is closed and the start
   // application comes back.
@@ -208,6 +240,8 @@ int StartRuntime() {
   });
   ShowProgress("Initializing network...");
   SetNetHost(&runtimeNetHost);
+  SetDeviceHost(&runtimeDeviceHost);
+  SetMediaHost(&runtimeMediaHost);
   if (OpenNetwork() != 0) ReportError(5770, "Unable to open network.");
   SetCellStoreCeiling(settings.tableMemoryLimitBytes);
   StartTables();
@@ -253,6 +287,8 @@ void ShutdownRuntime() {
   state.currentApp = nullptr;
   CloseNetwork();
   SetNetHost(nullptr);
+  SetDeviceHost(nullptr);
+  SetMediaHost(nullptr);
   StopToolkit();
   platform::WindowEvents& events = platform::Events();
   events.onCommand = nullptr;

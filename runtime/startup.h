@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "script/host_registry.h"
 
 namespace tovrel {
 
@@ -15,10 +18,12 @@ constexpr std::string_view kStartAppName = "ApplicationMenu";
 // built-in one takes under 16 KB; the rest is for a replacement file.
 constexpr size_t kStartAppHeapReserveBytes = 256 * 1024;
 
-// Opens the document heap, starts the script engine with every host object
-// and opens the network; installs the runtime's window callbacks. Returns the
-// engine's start result; a second call returns 0 and does nothing.
-int StartRuntime();
+// Opens the document heap, starts the script engine with the host objects of
+// hostTables (the program's catalog, in registration order) and opens the
+// network; installs the runtime's window callbacks and the hosts of the
+// network, the devices and the media. Returns the engine's start result; a
+// second call returns 0 and does nothing.
+int StartRuntime(std::span<const HostTable* const> hostTables);
 
 // Loads and invokes the start application: the loaded document, else its
 // store file, else the override file, else the built-in text.

@@ -34,8 +34,8 @@
 #include "duktape.h"
 #include "platform/blocking_wait.h"
 #include "platform/message_box.h"
+#include "report/error_report.h"
 #include "script/engine_internal.h"
-#include "script/error_report.h"
 
 namespace tovrel {
 using namespace engine_internal;

@@ -12,7 +12,7 @@
 //      The getter lives in namespace tovrel and is named <Name>ObjectTable for
 //      singletons, <Name>ClassTable for classes (classes may share one method array).
 //   2. Add one line X(SerObjectTable) at its place in TOVREL_HOST_TABLES in
-//      script/host_catalog.cpp. The engine registers the catalog in that order;
+//      shell/host_catalog.cpp. The engine registers the catalog in that order;
 //      no engine code changes.
 #pragma once
 
@@ -44,9 +44,6 @@ inline constexpr std::string_view kHostRegistrationOrder[] = {
     "label",      "button",   "combobox", "checkbox", "table", "panel",    "hyperlink",
     "image",
 };
-
-// The host tables of every subsystem linked into the program, in registration order.
-std::span<const HostTable* const> HostCatalog();
 
 // Registers the table, constructs the object once and stores it globally under
 // table.name in place of its constructor. 0 on success.

@@ -3,8 +3,8 @@
 #include <map>
 #include <string>
 
+#include "report/error_report.h"
 #include "script/engine.h"
-#include "script/error_report.h"
 
 namespace tovrel {
 namespace {

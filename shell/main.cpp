@@ -23,6 +23,7 @@
 #include "forms/forms_environment.h"
 #include "media/files_directory.h"
 #include "net/secure_transport.h"
+#include "platform/device_settings.h"
 #include "platform/network_settings.h"
 #include "platform/qt/date_chooser_dialog.h"
 #include "platform/qt/message_presenter.h"
@@ -45,6 +46,7 @@
 #include "shell/headless_run.h"
 #include "devices/serial_mock.h"
 #include "shell/headless_runner.h"
+#include "shell/host_catalog.h"
 #include "shell/shell_windows.h"
 #include "shell/single_instance.h"
 #include "shell/strip_accessibility.h"
@@ -106,6 +108,7 @@ std::string RunningProgramPath() {
 NamedValues SettingsInForce(const std::string& dataDirectory) {
   const Settings& settings = GetSettings();
   const platform::NetworkSettings& network = platform::GetNetworkSettings();
+  const platform::DeviceSettings& devices = platform::GetDeviceSettings();
   NamedValues values = {
       {"cacheDirectory", settings.cacheDirectory},
       {"filesDirectory", GetFilesDirectory()},
@@ -118,10 +121,10 @@ NamedValues SettingsInForce(const std::string& dataDirectory) {
       {"receiveTimeoutMs", std::to_string(network.receiveTimeoutMs)},
       {"exchangeDeadlineMs", std::to_string(network.exchangeDeadlineMs)},
       {"caFile", network.caFile},
-      {"com1Path", settings.com1Path},
-      {"com2Path", settings.com2Path},
-      {"scannerDevice", settings.scannerDevice},
-      {"scannerLine", settings.scannerLine},
+      {"com1Path", devices.com1Path},
+      {"com2Path", devices.com2Path},
+      {"scannerDevice", devices.scannerDevice},
+      {"scannerLine", devices.scannerLine},
       {"codePage", std::to_string(static_cast<int>(settings.codePage))},
   };
   for (char** variable = environ; *variable != nullptr; ++variable) {
@@ -262,7 +265,7 @@ int Run(int argc, char** argv) {
   if (!EnsureCacheDirectory()) return 1;
   StartErrorLog();
   RuntimeHooks hooks;
-  hooks.startRuntime = [] { StartRuntime(); };
+  hooks.startRuntime = [] { StartRuntime(HostCatalog()); };
   hooks.shutdownRuntime = [] { ShutdownRuntime(); };
   if (!CreateShellWindows(mode, std::move(hooks))) return 0;
   const double windowsReady = MillisecondsSince(started);

@@ -16,6 +16,7 @@
 #include "devices/serial_port.h"
 #include "devices/symbol_object.h"
 #include "documents/dom_tree.h"
+#include "platform/device_settings.h"
 #include "platform/message_box.h"
 #include "runtime/runtime_state.h"
 #include "runtime/settings.h"
@@ -142,6 +143,7 @@ void DeviceTest::SetUp() {
 void DeviceTest::TearDown() {
   CloseDevices();
   MutableSettings() = Settings{};
+  platform::MutableDeviceSettings() = platform::DeviceSettings{};
   StopScriptEngine();
   SetContentWindow(nullptr);
   platform::SetWindowSystem(nullptr);

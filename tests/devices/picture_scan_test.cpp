@@ -13,8 +13,8 @@
 
 #include "devices/devices.h"
 #include "devices/scanner.h"
+#include "platform/device_settings.h"
 #include "platform/qt/picture_decoder.h"
-#include "runtime/settings.h"
 #include "tests/devices/device_fixture.h"
 #include "tests/script/recorded_boxes.h"
 
@@ -72,7 +72,7 @@ class PictureScanTest : public DeviceTest {
 };
 
 TEST_F(PictureScanTest, PicturesOfCodesScanAsTheirText) {
-  MutableSettings().scannerDevice = std::string(kPictureScanner);
+  platform::MutableDeviceSettings().scannerDevice = std::string(kPictureScanner);
   struct PictureCase {
     ZXing::BarcodeFormat format;
     std::string text;
@@ -97,7 +97,7 @@ TEST_F(PictureScanTest, PicturesOfCodesScanAsTheirText) {
 }
 
 TEST_F(PictureScanTest, PictureWithoutACodeOrNoPictureScansNothing) {
-  MutableSettings().scannerDevice = std::string(kPictureScanner);
+  platform::MutableDeviceSettings().scannerDevice = std::string(kPictureScanner);
   Run("symbol.OpenScanner(); symbol.SetScanProc('Scale', 'onScan')");
   QImage blank(300, 200, QImage::Format_Grayscale8);
   blank.fill(255);
@@ -117,7 +117,7 @@ TEST_F(PictureScanTest, PictureWithoutACodeOrNoPictureScansNothing) {
 }
 
 TEST_F(PictureScanTest, APictureBeyondThePixelBudgetIsRefusedLikeAnyOther) {
-  MutableSettings().scannerDevice = std::string(kPictureScanner);
+  platform::MutableDeviceSettings().scannerDevice = std::string(kPictureScanner);
   Run("symbol.OpenScanner(); symbol.SetScanProc('Scale', 'onScan')");
   // The same code in the corner of a white picture as wide as the budget
   // allows (4 bytes a pixel in 64 MB), and in one a column wider.

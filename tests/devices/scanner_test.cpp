@@ -4,7 +4,7 @@
 
 #include "devices/devices.h"
 #include "devices/scanner.h"
-#include "runtime/settings.h"
+#include "platform/device_settings.h"
 #include "tests/devices/device_fixture.h"
 #include "tests/script/recorded_boxes.h"
 
@@ -66,7 +66,7 @@ TEST_F(ScannerTest, SetScanProcChecksTheObjectNameFullyBeforeTheFunctionName) {
 }
 
 TEST_F(ScannerTest, RefusedNamesKeepTheRegisteredFunction) {
-  MutableSettings().scannerDevice = std::string(kPictureScanner);
+  platform::MutableDeviceSettings().scannerDevice = std::string(kPictureScanner);
   Run("symbol.OpenScanner(); symbol.SetScanProc('Scale', 'onScan'); symbol.SetScanProc('Scale', '')");
   Run("symbol.SetScanProc(null, 'other')");
   PushScan("A-17");
@@ -76,7 +76,7 @@ TEST_F(ScannerTest, RefusedNamesKeepTheRegisteredFunction) {
 
 TEST_F(ScannerTest, LineScannerScansReachTheFunctionOnlyFromTheMessageLoop) {
   Pty scanner;
-  MutableSettings().scannerDevice = scanner.slaveName();
+  platform::MutableDeviceSettings().scannerDevice = scanner.slaveName();
   Run("symbol.OpenScanner(); symbol.SetScanProc('Scale', 'onScan')");
   ASSERT_TRUE(IsScannerOpen());
   EXPECT_EQ(Run("symbol.GetScannedData()"), "");
@@ -100,7 +100,7 @@ TEST_F(ScannerTest, LineScannerScansReachTheFunctionOnlyFromTheMessageLoop) {
 }
 
 TEST_F(ScannerTest, ScanWithoutARegisteredFunctionOnlyReplacesTheData) {
-  MutableSettings().scannerDevice = std::string(kPictureScanner);
+  platform::MutableDeviceSettings().scannerDevice = std::string(kPictureScanner);
   Run("symbol.OpenScanner()");
   PushScan("first");
   PushScan("second");
@@ -111,7 +111,7 @@ TEST_F(ScannerTest, ScanWithoutARegisteredFunctionOnlyReplacesTheData) {
 }
 
 TEST_F(ScannerTest, ClosingDropsScansNotYetDeliveredAndLaterOnes) {
-  MutableSettings().scannerDevice = std::string(kPictureScanner);
+  platform::MutableDeviceSettings().scannerDevice = std::string(kPictureScanner);
   Run("symbol.OpenScanner(); symbol.SetScanProc('Scale', 'onScan')");
   PushScan("queued");
   Run("symbol.CloseScanner()");
@@ -122,7 +122,7 @@ TEST_F(ScannerTest, ClosingDropsScansNotYetDeliveredAndLaterOnes) {
 }
 
 TEST_F(ScannerTest, PendingScansAreBounded) {
-  MutableSettings().scannerDevice = std::string(kPictureScanner);
+  platform::MutableDeviceSettings().scannerDevice = std::string(kPictureScanner);
   Run("symbol.OpenScanner(); symbol.SetScanProc('Scale', 'onScan')");
   for (size_t i = 0; i < kMaxPendingScans + 10; ++i) PushScan(std::to_string(i));
   DeliverPendingScans();
@@ -132,7 +132,7 @@ TEST_F(ScannerTest, PendingScansAreBounded) {
 
 TEST_F(ScannerTest, ClosingTheDevicesStopsTheScannerAndThePort) {
   Pty scanner;
-  MutableSettings().scannerDevice = scanner.slaveName();
+  platform::MutableDeviceSettings().scannerDevice = scanner.slaveName();
   Run("symbol.OpenScanner()");
   ASSERT_TRUE(IsScannerOpen());
   CloseDevices();

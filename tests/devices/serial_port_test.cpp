@@ -12,9 +12,9 @@
 #include "devices/scanner.h"
 #include "devices/serial_mock.h"
 #include "devices/serial_port.h"
+#include "platform/device_settings.h"
 #include "runtime/application.h"
 #include "runtime/runtime_state.h"
-#include "runtime/settings.h"
 #include "tests/devices/device_fixture.h"
 #include "tests/script/recorded_boxes.h"
 
@@ -25,8 +25,8 @@ class SerialPortTest : public DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    MutableSettings().com1Path = com1_.slaveName();
-    MutableSettings().com2Path = com2_.slaveName();
+    platform::MutableDeviceSettings().com1Path = com1_.slaveName();
+    platform::MutableDeviceSettings().com2Path = com2_.slaveName();
   }
   // Waits until the reader has stored count bytes since the last Receive.
   bool WaitForStored(size_t count) {
@@ -192,7 +192,7 @@ TEST_F(SerialPortTest, PortsThatCannotBeOpenedAreInvalid) {
   for (const std::string& path : {std::string("/nonexistent/ttyS9"), file}) {
     SCOPED_TRACE(path);
     platform::ClearRecordedMessages();
-    MutableSettings().com1Path = path;
+    platform::MutableDeviceSettings().com1Path = path;
     Run("ser.Open()");
     EXPECT_FALSE(IsSerialPortOpen());
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Error #5831: Invalid port"});
@@ -337,7 +337,7 @@ TEST_F(SerialPortTest, BurstOfOneMegabyteNeverBlocksTheScriptNorOverrunsTheBuffe
 
 TEST_F(SerialPortTest, ClosingTheApplicationClosesItsPortAndScanner) {
   Pty scanner;
-  MutableSettings().scannerDevice = scanner.slaveName();
+  platform::MutableDeviceSettings().scannerDevice = scanner.slaveName();
   Run("ser.Open(); symbol.OpenScanner()");
   ASSERT_TRUE(IsSerialPortOpen());
   ASSERT_TRUE(IsScannerOpen());

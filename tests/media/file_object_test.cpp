@@ -18,6 +18,7 @@
 #include "runtime/runtime_state.h"
 #include "runtime/startup.h"
 #include "script/engine.h"
+#include "shell/host_catalog.h"
 #include "tests/runtime/app_manager_fixture.h"
 
 namespace tovrel {
@@ -261,7 +262,7 @@ TEST_F(FileObjectTest, TheFileIsClosedWhenItsApplicationCloses) {
     EXPECT_FALSE(GetOutputFileState().IsOpen());
     EXPECT_EQ(ReadFile(AppDirectory() / "log.txt"), "kept");
     if (!GetRuntimeState().started) {
-      StartRuntime();
+      StartRuntime(HostCatalog());
       SetDocumentCacheEnabled(false);
     }
   }

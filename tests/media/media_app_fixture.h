@@ -26,6 +26,7 @@
 #include "runtime/runtime_state.h"
 #include "runtime/startup.h"
 #include "script/engine.h"
+#include "shell/host_catalog.h"
 #include "tests/platform/content_window.h"
 #include "tests/platform/qt_app.h"
 #include "widgets/toolkit.h"
@@ -73,7 +74,7 @@ class MediaAppTest : public ::testing::Test {
     qt_ = std::make_unique<platform::QtWindowSystem>(platform::DesktopAccess::kRecordOnly);
     content_ = ShowContentWindow(*qt_);
     SetContentWindow(content_);
-    ASSERT_EQ(StartRuntime(), 0);
+    ASSERT_EQ(StartRuntime(HostCatalog()), 0);
     SetDocumentCacheEnabled(false);
     platform::ClearRecordedMessages();
   }

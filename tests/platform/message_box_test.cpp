@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/message_box.h"
-#include "script/error_report.h"
+#include "report/error_report.h"
 
 namespace tovrel {
 namespace {

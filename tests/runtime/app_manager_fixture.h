@@ -21,8 +21,9 @@
 #include "platform/message_box.h"
 #include "platform/window_system.h"
 #include "runtime/runtime_state.h"
-#include "script/host_registry.h"
 #include "runtime/startup.h"
+#include "script/host_registry.h"
+#include "shell/host_catalog.h"
 #include "tests/script/recorded_boxes.h"
 #include "tools/demo_server/demo_server.h"
 
@@ -57,7 +58,7 @@ class RunningReaderTest : public ::testing::Test {
     PrepareServedFiles();
     SetCacheDirectory(StoreDirectory().string());
     platform::SetWindowSystem(&windows_);
-    StartRuntime();
+    StartRuntime(HostCatalog());
     SetDocumentCacheEnabled(true);
     ASSERT_TRUE(server_.Start(ServedDirectory().string(), 0));
     ASSERT_TRUE(server_.ServeInBackground());

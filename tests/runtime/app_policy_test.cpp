@@ -13,11 +13,11 @@
 
 #include "devices/scanner.h"
 #include "documents/dom_tree.h"
+#include "platform/device_settings.h"
 #include "runtime/app_manager.h"
 #include "runtime/app_rights.h"
 #include "runtime/config_reader.h"
 #include "runtime/runtime_state.h"
-#include "runtime/settings.h"
 #include "runtime/startup.h"
 #include "script/engine.h"
 #include "tests/runtime/app_manager_fixture.h"
@@ -333,12 +333,12 @@ TEST_F(AppPolicyTest, NoApplicationBorrowsTheStartApplicationsRights) {
   EXPECT_EQ(FindDocument("Evil"), nullptr);
 
   // A scan procedure runs at the request of the application that has the scanner.
-  MutableSettings().scannerDevice = kPictureScanner;
+  platform::MutableDeviceSettings().scannerDevice = kPictureScanner;
   platform::ClearRecordedMessages();
   Run("symbol.OpenScanner(); symbol.SetScanProc(\"ApplicationMenu\", \"HTTPNotify\")");
   PushScan("4006381333931");
   platform::Events().onAppMessage(nullptr, platform::kMsgScanArrived);  // the scanner posts from its thread
-  MutableSettings().scannerDevice.clear();
+  platform::MutableDeviceSettings().scannerDevice.clear();
   EXPECT_EQ(ErrorNumbers(), std::vector<int>{5303});
   EXPECT_EQ(FindDocument("Evil"), nullptr);
   Run("symbol.CloseScanner()");

@@ -26,6 +26,7 @@
 #include "runtime/runtime_state.h"
 #include "runtime/startup.h"
 #include "script/engine.h"
+#include "shell/host_catalog.h"
 #include "tests/platform/content_window.h"
 #include "tests/platform/qt_app.h"
 #include "widgets/status_strip.h"
@@ -78,7 +79,7 @@ class HostAppTest : public ::testing::TestWithParam<Backend> {
     std::filesystem::create_directories(directory_);
     SetCacheDirectory(directory_.string());
     if (GetParam() == Backend::kQt) StartToolkit();
-    ASSERT_EQ(StartRuntime(), 0);
+    ASSERT_EQ(StartRuntime(HostCatalog()), 0);
     SetDocumentCacheEnabled(false);
     platform::ClearRecordedMessages();
   }

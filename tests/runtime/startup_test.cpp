@@ -12,6 +12,7 @@
 #include "runtime/settings.h"
 #include "script/engine.h"
 #include "script/host_registry.h"
+#include "shell/host_catalog.h"
 #include "tests/runtime/runtime_fixture.h"
 
 namespace tovrel::testing {
@@ -277,9 +278,9 @@ TEST_F(StartupTest, BoldLabelsFollowTheDocumentRoot) {
 
 TEST_F(StartupTest, StartingTwiceDoesNothingAndShutDownReleasesTheEngine) {
   CloseDocumentHeap();
-  EXPECT_EQ(StartRuntime(), 0);
+  EXPECT_EQ(StartRuntime(HostCatalog()), 0);
   EXPECT_TRUE(IsScriptEngineRunning());
-  EXPECT_EQ(StartRuntime(), 0);
+  EXPECT_EQ(StartRuntime(HostCatalog()), 0);
   ShutdownRuntime();
   EXPECT_FALSE(IsScriptEngineRunning());
   EXPECT_EQ(EngineHeapBytesInUse(), 0u);
@@ -295,7 +296,7 @@ TEST_F(StartupTest, StartingClosesAStoreThatAnEarlierVersionLeftOpen) {
     fs::permissions(store / name, fs::perms(0644));
   }
   fs::permissions(store, fs::perms(0755));
-  EXPECT_EQ(StartRuntime(), 0);
+  EXPECT_EQ(StartRuntime(HostCatalog()), 0);
   ShutdownRuntime();
   EXPECT_EQ(fs::status(store).permissions(), fs::perms(0700));
   for (const char* name : {"Orders.dom", "tovrel.log", "tovrel.log.1", "byte_code.key"}) {

@@ -32,6 +32,7 @@
 #include "runtime/runtime_state.h"
 #include "runtime/startup.h"
 #include "script/engine.h"
+#include "shell/host_catalog.h"
 #include "shell/shell_windows.h"
 #include "shell/strip_accessibility.h"
 #include "shell/title_strip.h"
@@ -148,7 +149,7 @@ class AccessibilityTest : public ::testing::Test {
     InstallShellEnvironment();
     InstallShellAccessibility();
     RuntimeHooks hooks;
-    hooks.startRuntime = [] { StartRuntime(); };
+    hooks.startRuntime = [] { StartRuntime(HostCatalog()); };
     hooks.shutdownRuntime = [] { ShutdownRuntime(); };
     ASSERT_TRUE(CreateShellWindows(RunMode::kHeadless, std::move(hooks)));
     SetDocumentCacheEnabled(false);

@@ -34,6 +34,7 @@
 #include "shell/actions_file.h"
 #include "shell/app_menus.h"
 #include "shell/headless_run.h"
+#include "shell/host_catalog.h"
 #include "shell/screen_state.h"
 #include "shell/shell_windows.h"
 #include "table/grid_data.h"
@@ -132,7 +133,7 @@ class RecordTest : public ::testing::Test {
     windows_ = std::make_unique<platform::QtWindowSystem>(platform::DesktopAccess::kRecordOnly);
     InstallShellEnvironment();
     RuntimeHooks hooks;
-    hooks.startRuntime = [] { StartRuntime(); };
+    hooks.startRuntime = [] { StartRuntime(HostCatalog()); };
     hooks.shutdownRuntime = [] { ShutdownRuntime(); };
     ASSERT_TRUE(CreateShellWindows(RunMode::kWindowed, std::move(hooks)));
     platform::Events().onReturnHandled = [](platform::WindowHandle control) {

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "documents/dom_tree.h"
 #include "documents/document_store.h"
+#include "documents/dom_tree.h"
 #include "forms/frame.h"
 #include "platform/message_box.h"
 #include "platform/qt/qt_window_system.h"
@@ -18,6 +18,7 @@
 #include "runtime/startup.h"
 #include "shell/app_watch.h"
 #include "shell/headless_run.h"
+#include "shell/host_catalog.h"
 #include "shell/screen_state.h"
 #include "shell/shell_windows.h"
 #include "tests/platform/qt_app.h"
@@ -65,7 +66,7 @@ class WatchTest : public ::testing::Test {
     windows_ = std::make_unique<platform::QtWindowSystem>(platform::DesktopAccess::kRecordOnly);
     InstallShellEnvironment();
     RuntimeHooks hooks;
-    hooks.startRuntime = [] { StartRuntime(); };
+    hooks.startRuntime = [] { StartRuntime(HostCatalog()); };
     hooks.shutdownRuntime = [] { ShutdownRuntime(); };
     ASSERT_TRUE(CreateShellWindows(RunMode::kHeadless, std::move(hooks)));
     SetDocumentCacheEnabled(false);

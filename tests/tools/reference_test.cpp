@@ -12,6 +12,7 @@
 #include "script/host_registry.h"
 #include "shell/actions_file.h"
 #include "shell/headless_runner.h"
+#include "shell/host_catalog.h"
 #include "tools/reference/reference.h"
 
 namespace tovrel {
@@ -97,8 +98,8 @@ TEST(ReferenceTest, EveryReportedErrorIsInTheCatalog) {
   const std::regex call(R"re(ReportError(?:Detail)?\(\s*(\d+|kError\w+),\s*"((?:[^"\\]|\\.)*)")re");
   const std::regex numberOnly(R"(ReportErrorNumber\(\s*(\d+|kError\w+)\))");
   std::vector<std::pair<std::string, std::string>> sources;
-  for (const char* folder : {"documents", "script", "runtime", "forms", "table", "widgets", "net", "devices",
-                             "shell", "media", "platform"}) {
+  for (const char* folder : {"report", "documents", "script", "runtime", "forms", "table", "widgets", "net",
+                             "devices", "shell", "media", "platform"}) {
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(TOVREL_SOURCE_DIR) / folder)) {
       const std::string extension = entry.path().extension().string();
       if (extension != ".cpp" && extension != ".h") continue;

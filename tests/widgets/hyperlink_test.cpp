@@ -1,6 +1,6 @@
 // Hyperlinks from script, from host replies and from the mouse, on the
 // toolkit offscreen.
-#include "widgets/hyperlink.h"
+#include "forms/hyperlink.h"
 
 #include <QMouseEvent>
 

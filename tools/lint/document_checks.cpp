@@ -9,11 +9,12 @@
 #include "forms/component_table.h"
 #include "forms/container_layout.h"
 #include "forms/element_kind.h"
-#include "forms/instruction_params.h"
 #include "forms/grid_layout.h"
+#include "forms/instruction_params.h"
 #include "forms/layout_records.h"
 #include "forms/panel.h"
 #include "script/host_registry.h"
+#include "shell/host_catalog.h"
 #include "tools/lint/lint_context.h"
 
 namespace tovrel::lint {

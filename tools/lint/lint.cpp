@@ -8,6 +8,7 @@
 #include "platform/message_box.h"
 #include "script/engine.h"
 #include "script/host_registry.h"
+#include "shell/host_catalog.h"
 #include "tools/lint/lint_context.h"
 
 namespace tovrel::lint {

@@ -9,6 +9,7 @@
 #include "documents/dom_tree.h"
 #include "script/engine.h"
 #include "script/host_registry.h"
+#include "shell/host_catalog.h"
 #include "tools/lint/lint_context.h"
 
 namespace tovrel::lint {

@@ -12,6 +12,7 @@
 #include "script/host_registry.h"
 #include "shell/actions_file.h"
 #include "shell/headless_runner.h"
+#include "shell/host_catalog.h"
 
 namespace tovrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "widgets/hyperlink.h"
+#include "forms/hyperlink.h"
 
 #include <string>
 

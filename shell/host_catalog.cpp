@@ -1,9 +1,7 @@
-// The one ordered list of every host object of the program.
-//
 // Each subsystem adds one line X(<Getter>) at its place when its object
 // lands; the order is the registration order (kHostRegistrationOrder).
 // The getters are declared here from the list itself, so a line is all it takes.
-#include "script/host_registry.h"
+#include "shell/host_catalog.h"
 
 #define TOVREL_HOST_TABLES(X) \
   X(PreferenceObjectTable)    \

@@ -1,4 +1,4 @@
-#include "script/error_report.h"
+#include "report/error_report.h"
 
 #include <string>
 
