@@ -322,7 +322,8 @@ class StoreReader {
       size_t grown = std::max({bytes, kWindowBytes, capacity_ * 2});
       char* larger = static_cast<char*>(std::realloc(window_.get(), grown));
       if (larger == nullptr) return FillResult::kNoMemory;
-      window_.release();
+      // realloc has freed or kept the old block: the pointer is only handed over.
+      static_cast<void>(window_.release());
       window_.reset(larger);
       capacity_ = grown;
     }

@@ -33,7 +33,7 @@ std::string OwnLibraryDirectoryFor(const std::string& programDirectory) {
   // PREFIX/bin/ -> PREFIX/lib/tovrel/
   const size_t parent = directory.size() > 1 ? directory.rfind('/', directory.size() - 2) : std::string::npos;
   if (parent != std::string::npos) {
-    const std::string installed = directory.substr(0, parent + 1) + "lib/tovrel/";
+    std::string installed = directory.substr(0, parent + 1) + "lib/tovrel/";
     if (IsDirectory(installed)) return installed;
   }
 #ifdef TOVREL_BUILD_ROOT

@@ -20,7 +20,7 @@ std::string WithSlash(std::string path) {
 
 std::string DataDirectoryFor(const std::string& programDirectory) {
   if (programDirectory.empty()) return {};
-  const std::string directory = WithSlash(programDirectory);
+  std::string directory = WithSlash(programDirectory);
   const std::string installed = directory + "../share/tovrel/";
   if (IsDirectory(installed)) {
     std::error_code error;

@@ -37,9 +37,7 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options* options) {
       unsigned long long bytes = std::strtoull(value.c_str(), &end, 10);
       if (value.empty() || *end != '\0') return false;
       options->heapCeiling = static_cast<size_t>(bytes);
-    } else if (!a.empty() && a[0] == '-') {
-      return false;
-    } else if (options->input.empty()) {
+    } else if ((a.empty() || a[0] != '-') && options->input.empty()) {
       options->input = a;
     } else {
       return false;

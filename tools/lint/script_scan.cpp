@@ -279,7 +279,7 @@ class Scanner {
       call.object = back_[1].text;
       call.method = name.name;
       call.offset = back_[1].offset;
-      scan_.calls.push_back(std::move(call));
+      scan_.calls.push_back(call);
       pendingCall_ = static_cast<int>(scan_.calls.size()) - 1;
     }
   }

@@ -50,7 +50,7 @@ void Elements(std::string& out) {
          "other element inside a frame or panel is measured 50 by 20 and gets no window):";
   bool first = true;
 #define TOVREL_KIND_NAME(id, text) \
-  out += std::string(first ? " " : ", ") + "`" + text + "`"; \
+  out += std::string(first ? " " : ", ") + "`" + (text) + "`"; \
   first = false;
   TOVREL_ELEMENT_KINDS(TOVREL_KIND_NAME)
 #undef TOVREL_KIND_NAME

@@ -94,7 +94,7 @@ std::string DefaultReader() {
   std::error_code error;
   fs::path self = fs::read_symlink("/proc/self/exe", error);
   if (!error) {
-    for (fs::path candidate : {self.parent_path() / "tovrel", self.parent_path().parent_path() / "shell" / "tovrel"}) {
+    for (const fs::path& candidate : {self.parent_path() / "tovrel", self.parent_path().parent_path() / "shell" / "tovrel"}) {
       if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
     }
   }
@@ -151,6 +151,7 @@ void StartJob(const Options& options, const std::string& reader, Job& job) {
   const std::string folder =
       localConfig ? fs::path(*config.path).parent_path().string() : actions.parent_path().string();
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   pid_t pid = fork();
@@ -233,7 +234,7 @@ std::string ParseOptions(const std::vector<std::string>& words, Options* options
       if (!value(&text) || !ReadNumber(text, 1, 86'400, &options->timeoutSeconds)) {
         return "--timeout takes a number of seconds";
       }
-    } else if (word.rfind("-", 0) == 0 && word != "-") {
+    } else if (word.rfind('-', 0) == 0 && word != "-") {
       return "unknown option " + word;
     } else {
       options->paths.push_back(word);
@@ -439,6 +440,7 @@ int RunTests(const Options& options, std::FILE* out, std::FILE* err) {
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::vector<FileResult> results;
+  results.reserve(all.size());
   for (const Job& job : all) results.push_back(job.result);
   if (options.tap) {
     std::fputs(TapReport(results).c_str(), out);
