@@ -191,10 +191,9 @@ std::unique_ptr<ScriptHeap> MakeHeap(int* status);
 
 // The heap met a fatal error: it is given up and reported, and the program
 // is told which application lost its script so that it can close it. Every
-// other heap goes on as it was; the reader's own is made afresh.
+// other heap goes on as it was; the reader's own is made afresh when next needed.
 void RecoverFromFatal(ScriptHeap* heap, const std::string& message) {
   const std::string appName = heap->appName;
-  const bool wasReader = engine.reader.get() == heap;
   heap->abandoned = true;
   heap->records.clear();
   std::unique_ptr<ScriptHeap> owned = Detach(heap);
@@ -202,10 +201,6 @@ void RecoverFromFatal(ScriptHeap* heap, const std::string& message) {
   if (owned) Abandoned().push_back(std::move(owned));
   platform::ShowMessage(message, "", platform::MessageIcon::kError);
   ReportError(kErrorInvalidContext, "Invalid script engine context");
-  if (wasReader) {
-    int status = 0;
-    engine.reader = MakeHeap(&status);
-  }
   if (!appName.empty() && engine.onFailure) engine.onFailure(appName);
 }
 
@@ -526,6 +521,20 @@ std::unique_ptr<ScriptHeap> MakeHeap(int* status) {
   return heap;
 }
 
+// The reader's own heap (compiling, syntax checks, tools), made on its first
+// use: a start that runs its application from the store compiles nothing,
+// so the heap it would cost is not made before the first frame.
+ScriptHeap* ReaderHeap() {
+  if (!engine.running) return nullptr;
+  if (!engine.reader) {
+    int status = 0;
+    engine.reader = MakeHeap(&status);
+    if (!engine.reader && status == kErrorInvalidContext)
+      ReportError(kErrorInvalidContext, "Invalid script engine context");
+  }
+  return engine.reader.get();
+}
+
 // The heap of application appName; null when it has none.
 ScriptHeap* AppHeap(std::string_view appName) {
   auto found = engine.apps.find(appName);
@@ -714,9 +723,12 @@ int StartScriptEngine(std::span<const HostTable* const> tables, const EngineLimi
       engine.methods.push_back(&method);
     }
   }
+  // The first heap made is the start application's (the spare it takes), so
+  // an engine that cannot make one fails here; the reader's own comes when
+  // first needed (ReaderHeap).
   int status = 0;
-  engine.reader = MakeHeap(&status);
-  if (!engine.reader) {
+  engine.spare = MakeHeap(&status);
+  if (!engine.spare) {
     if (status == kErrorInvalidContext) ReportError(kErrorInvalidContext, "Invalid script engine context");
     return status;
   }
@@ -809,12 +821,12 @@ void CollectGarbage() {
 
 int RegisterHostObject(const HostTable& table) {
   if (table.kind != HostObjectKind::kSingleton) return 1;
-  return RegisterTable(engine.building ? engine.building : engine.reader.get(), table);
+  return RegisterTable(engine.building ? engine.building : ReaderHeap(), table);
 }
 
 int RegisterHostClass(const HostTable& table) {
   if (table.kind != HostObjectKind::kClass) return 1;
-  return RegisterTable(engine.building ? engine.building : engine.reader.get(), table);
+  return RegisterTable(engine.building ? engine.building : ReaderHeap(), table);
 }
 
 int CreateAppObject(std::string_view appName, DomNode* appElement) {
@@ -931,7 +943,7 @@ int CompileProgram(std::string_view text, std::vector<char>* byteCode) {
     duk_pop(c);
     return 0;
   };
-  if (!Enter(engine.reader.get(), body) || !compiled) {
+  if (!Enter(ReaderHeap(), body) || !compiled) {
     byteCode->clear();
     return 1;
   }
@@ -969,7 +981,7 @@ bool CheckScriptSyntax(std::string_view text, ScriptSyntaxError* error) {
     Protected(c, read, 1, 1);
     return 0;
   };
-  if (Enter(engine.reader.get(), body) && compiled) return true;
+  if (Enter(ReaderHeap(), body) && compiled) return true;
   if (error->message.empty()) error->message = "Error";
   // The compiler names the line in its message: " (line N)" at the end.
   constexpr std::string_view kLineMark = " (line ";
@@ -1049,7 +1061,7 @@ CallOutcome CallAppFunction(std::string_view appName, std::string_view functionN
 
 bool EvaluateText(std::string_view appName, std::string_view text, std::string* result) {
   if (!engine.running) return false;
-  ScriptHeap* heap = appName.empty() ? engine.reader.get() : AppHeap(appName);
+  ScriptHeap* heap = appName.empty() ? ReaderHeap() : AppHeap(appName);
   if (heap == nullptr) return false;
   std::string value;
   bool failed = false;

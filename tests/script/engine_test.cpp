@@ -378,6 +378,27 @@ TEST_F(EngineTest, AWaitPreparesTheNextApplicationsHeap) {
   EXPECT_EQ(Eval("Other", "x + typeof probe.Text"), "1function");
 }
 
+// A start that runs its application from byte code compiles nothing, so the
+// engine holds that application's heap alone; compiling later still works.
+TEST_F(EngineTest, RunningFromByteCodeMakesNoHeapForCompiling) {
+  std::vector<char> code;
+  StartEngine();
+  ASSERT_EQ(CompileProgram("var counter = 41; function init() { counter++; }", &code), 0);
+  StopScriptEngine();
+  StartEngine();
+  DomNode* root = ParseFixture("Shop", "<app><button name=\"ok\"/></app>");
+  ASSERT_NE(root, nullptr);
+  ASSERT_EQ(CreateAppObject("Shop", FindChild(root, "app")), 0);
+  ASSERT_EQ(RunProgram(code, "Shop"), 0);
+  EXPECT_EQ(CallAppFunction("Shop", "init"), CallOutcome::kCalled);
+  EXPECT_EQ(Eval("Shop", "counter"), "42");
+  EXPECT_EQ(EngineHeapBytesInUse(), EngineHeapBytesInUse("Shop"));
+  std::vector<char> again;
+  EXPECT_EQ(CompileProgram("var x = 1;", &again), 0);
+  EXPECT_FALSE(again.empty());
+  EXPECT_GT(EngineHeapBytesInUse(), EngineHeapBytesInUse("Shop"));
+}
+
 TEST_F(EngineTest, EndlessAllocationEndsAtTheHeapCeiling) {
   EngineLimits limits;
   limits.heapLimitBytes = 4u * 1024 * 1024;
