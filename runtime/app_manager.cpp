@@ -10,6 +10,7 @@
 #include "report/error_report.h"
 #include "runtime/app_rights.h"
 #include "runtime/application.h"
+#include "runtime/closing.h"
 #include "runtime/config_reader.h"
 #include "runtime/preferences.h"
 #include "runtime/runtime_state.h"
@@ -107,8 +108,8 @@ int FetchConfiguration(std::string_view location) {
 int OpenAppFromConfig(std::string_view location) {
   RuntimeState& state = GetRuntimeState();
   CloseApplication(state.currentAppName);
-  SaveFrameState();
-  DestroyFrameWindows();
+  GetClosingSteps().SaveFrameState();
+  GetClosingSteps().DestroyFrameWindows();
 
   // Script objects of the dropped documents would keep pointers into them.
   for (int i = GetDocumentCount() - 1; i >= 0; --i) {

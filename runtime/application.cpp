@@ -5,13 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "devices/devices.h"
 #include "documents/document_store.h"
 #include "documents/xml_reader.h"
 #include "forms/component_table.h"
 #include "forms/frame.h"
-#include "media/output_file.h"
 #include "report/error_report.h"
+#include "runtime/closing.h"
 #include "runtime/runtime_state.h"
 #include "script/byte_code.h"
 #include "script/engine.h"
@@ -115,7 +114,7 @@ int InvokeApplication(DomNode* document, std::string_view appName) {
     return kNotFound;
   }
   // The output file an application opened is never handed on to the next.
-  CloseOutputFile();
+  GetClosingSteps().CloseFiles();
   // A script object bound to an older copy of this document would reach freed
   // nodes: make a new one. DropDocument is the sure way; this catches a copy
   // that came back at another address.
@@ -171,17 +170,18 @@ int CloseApplication(std::string_view appName) {
   // Callers pass currentAppName itself, so closing also runs while no
   // application has been recorded (both names empty).
   if (appName != state.currentAppName) return kFailed;
-  CloseOutputFile();
-  // Devices belong to the application that opened them: none reads another's.
-  CloseDevices();
+  ClosingSteps& steps = GetClosingSteps();
   SetCurrentFrame(nullptr);
-  SaveFrameState();
-  DestroyFrameWindows();
+  steps.SaveFrameState();
+  steps.DestroyFrameWindows();
   // Cell texts go into their tables' "seq_data" before the document is stored.
-  ResetTables();
+  steps.ResetTables();
   if (state.cacheEnabled && state.currentDocument != nullptr) SaveDocument(state.currentDocument);
   state.currentDocument = nullptr;
   state.currentApp = nullptr;
+  steps.CloseFiles();
+  // Devices belong to the application that opened them: none reads another's.
+  steps.CloseDevices();
   return kOk;
 }
 

@@ -27,6 +27,7 @@
 #include "runtime/app_manager.h"
 #include "runtime/app_rights.h"
 #include "runtime/application.h"
+#include "runtime/closing.h"
 #include "runtime/error_log.h"
 #include "runtime/host_instructions.h"
 #include "runtime/preferences.h"
@@ -274,10 +275,10 @@ void ShutdownRuntime() {
   RuntimeState& state = GetRuntimeState();
   CloseApplication(state.currentAppName);
   // Also when no application was current: the reader threads end before exit.
-  CloseDevices();
+  GetClosingSteps().CloseDevices();
   if (state.contentWindow != nullptr) RepaintContent();
   // The tables are released before the documents their cells are saved into.
-  StopTables();
+  GetClosingSteps().StopTables();
   platform::SetInputWaitOverdueHandler(nullptr);
   // The engine goes before the documents its objects point into.
   SetEngineFailureHandler(nullptr);

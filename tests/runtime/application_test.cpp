@@ -5,10 +5,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "documents/document_store.h"
 #include "documents/xml_reader.h"
 #include "forms/component_table.h"
+#include "runtime/closing.h"
 #include "runtime/preferences.h"
 #include "runtime/runtime_state.h"
 #include "script/byte_code.h"
@@ -286,6 +289,55 @@ TEST_F(ApplicationTest, ClosingWithNoApplicationRecordedStillStoresTheDocument) 
   EXPECT_EQ(CloseApplication(GetCurrentAppName()), 0);
   EXPECT_TRUE(std::filesystem::exists(StoreFilePath("Quiet")));
   EXPECT_EQ(GetRuntimeState().currentDocument, nullptr);
+}
+
+// Closing takes the subsystems' steps in one order: the frame's state and its
+// windows, the tables, the document stored, then the application's files and
+// devices; invoking the next application closes the output file first.
+TEST_F(ApplicationTest, ClosingTakesTheStepsInOrderWithTheDocumentStoredBeforeFilesAndDevices) {
+  class RecordingSteps : public ClosingSteps {
+   public:
+    std::vector<std::string> taken;
+    void SaveFrameState() override {
+      Take("frame state");
+      ClosingSteps::SaveFrameState();
+    }
+    void DestroyFrameWindows() override {
+      Take("frame windows");
+      ClosingSteps::DestroyFrameWindows();
+    }
+    void ResetTables() override {
+      Take("tables");
+      ClosingSteps::ResetTables();
+    }
+    void CloseFiles() override {
+      Take("files");
+      ClosingSteps::CloseFiles();
+    }
+    void CloseDevices() override {
+      Take("devices");
+      ClosingSteps::CloseDevices();
+    }
+
+   private:
+    void Take(const std::string& step) {
+      taken.push_back(step + (std::filesystem::exists(StoreFilePath("Counter")) ? ", stored" : ""));
+    }
+  };
+  StartEngine();
+  SetDocumentCacheEnabled(false);
+  DomNode* document = Parse("Counter", kCounter);
+  RecordingSteps steps;
+  SetClosingSteps(&steps);
+  ASSERT_EQ(InvokeApplication(document, "Counter"), 0);
+  EXPECT_EQ(steps.taken, std::vector<std::string>{"files"});
+  steps.taken.clear();
+  SetDocumentCacheEnabled(true);
+  EXPECT_EQ(CloseApplication("Counter"), 0);
+  SetClosingSteps(nullptr);
+  const std::vector<std::string> expected = {"frame state", "frame windows", "tables", "files, stored",
+                                             "devices, stored"};
+  EXPECT_EQ(steps.taken, expected);
 }
 
 TEST_F(ApplicationTest, AReloadedDocumentGetsAFreshScriptObject) {
