@@ -2,12 +2,11 @@
 // while no window shows it; `defaultValue` decides it once per document.
 #pragma once
 
+#include "documents/forward.h"
 #include "forms/layout_records.h"
 #include "platform/window_system.h"
 
 namespace tovrel {
-
-struct DomNode;
 
 // Width of a check box without a label.
 constexpr int kEmptyCheckBoxWidth = 40;

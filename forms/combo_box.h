@@ -5,12 +5,11 @@
 
 #include <string>
 
+#include "documents/forward.h"
 #include "forms/layout_records.h"
 #include "platform/window_system.h"
 
 namespace tovrel {
-
-struct DomNode;
 
 // Extra window height for the dropped-down list.
 constexpr int kComboDropHeight = 250;

@@ -7,13 +7,12 @@
 // factory knows its size rule (hyperlink, image).
 #pragma once
 
+#include "documents/forward.h"
 #include "forms/element_kind.h"
 #include "forms/layout_records.h"
 #include "platform/window_system.h"
 
 namespace tovrel {
-
-struct DomNode;
 
 // Size of an element whose kind has no rule of its own.
 constexpr int kDefaultComponentWidth = 50;

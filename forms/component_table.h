@@ -8,11 +8,10 @@
 
 #include <cstdint>
 
+#include "documents/forward.h"
 #include "platform/window_system.h"
 
 namespace tovrel {
-
-struct DomNode;
 
 constexpr int kMaxComponents = 50;
 constexpr int kFirstControlId = 1310;

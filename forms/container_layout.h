@@ -4,12 +4,11 @@
 // "CompBounds!", which later shows reuse.
 #pragma once
 
+#include "documents/forward.h"
 #include "forms/grid_layout.h"
 #include "platform/window_system.h"
 
 namespace tovrel {
-
-struct DomNode;
 
 // Nested containers deeper than this are not laid out (a tree built by a
 // script or a tool has no reader depth limit); they measure 0 by 0.

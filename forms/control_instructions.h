@@ -4,9 +4,10 @@
 
 #include <string_view>
 
+#include "documents/forward.h"
+
 namespace tovrel {
 
-struct DomNode;
 class InstructionParams;
 
 // "DI": checked state from parameter 0 (false when absent).

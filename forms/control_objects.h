@@ -2,11 +2,10 @@
 // shared method table), label, button, combobox, checkbox and panel.
 #pragma once
 
+#include "documents/forward.h"
 #include "script/host_registry.h"
 
 namespace tovrel {
-
-struct DomNode;
 
 const HostTable& TextFieldClassTable();
 const HostTable& TextAreaClassTable();

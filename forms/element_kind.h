@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-namespace tovrel {
+#include "documents/forward.h"
 
-struct DomNode;
+namespace tovrel {
 
 // X(enumerator, element name)
 #define TOVREL_ELEMENT_KINDS(X)        \

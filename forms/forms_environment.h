@@ -7,11 +7,10 @@
 #include <functional>
 #include <string_view>
 
+#include "documents/forward.h"
 #include "platform/window_system.h"
 
 namespace tovrel {
-
-struct DomNode;
 
 struct FormsEnvironment {
   // Draws a progress text at once in the status strip.

@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "documents/forward.h"
 #include "platform/window_system.h"
 
 namespace tovrel {
 
-struct DomNode;
 class InstructionParams;
 
 // Titles of this many characters or more clear the title strip.

@@ -6,13 +6,13 @@
 
 #include <string_view>
 
+#include "documents/forward.h"
 #include "forms/layout_records.h"
 #include "platform/window_system.h"
 #include "script/host_registry.h"
 
 namespace tovrel {
 
-struct DomNode;
 class InstructionParams;
 
 // The hyperlink routines of the component factory (its size rule is the factory's).

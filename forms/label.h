@@ -1,12 +1,11 @@
 // Labels: one line of static text, black on white.
 #pragma once
 
+#include "documents/forward.h"
 #include "forms/layout_records.h"
 #include "platform/window_system.h"
 
 namespace tovrel {
-
-struct DomNode;
 
 // Width of a label without text.
 constexpr int kEmptyLabelWidth = 40;

@@ -3,12 +3,11 @@
 // once from the panel's `property name="border"` child and kept on the node.
 #pragma once
 
+#include "documents/forward.h"
 #include "forms/layout_records.h"
 #include "platform/window_system.h"
 
 namespace tovrel {
-
-struct DomNode;
 
 constexpr int kBorderTypeNone = 0;
 constexpr int kBorderTypeLine = 2;

@@ -6,12 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "documents/forward.h"
 #include "forms/layout_records.h"
 #include "platform/window_system.h"
 
 namespace tovrel {
-
-struct DomNode;
 
 // The fieldType that makes a date field (opens the date chooser on focus).
 constexpr int kDateFieldType = 3;

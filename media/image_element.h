@@ -13,12 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "documents/forward.h"
 #include "forms/layout_records.h"
 #include "platform/window_system.h"
 
 namespace tovrel {
-
-struct DomNode;
 
 // The hidden attribute holding a script's picture bytes; stored with the document.
 inline constexpr std::string_view kImageDataAttribute = "imagedata!";

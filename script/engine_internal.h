@@ -16,13 +16,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "documents/forward.h"
 #include "duktape.h"
 #include "script/eight_bit_text.h"
 #include "script/engine.h"
-
-namespace tovrel {
-struct DomNode;
-}
 
 namespace tovrel::engine_internal {
 

@@ -30,9 +30,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tovrel {
+#include "documents/forward.h"
 
-struct DomNode;
+namespace tovrel {
 
 // The type of a script value as a host method sees it.
 enum class ScriptType {

@@ -14,12 +14,11 @@
 #include <optional>
 #include <string>
 
+#include "documents/forward.h"
 #include "platform/date_dialog.h"
 #include "platform/window_system.h"
 
 namespace tovrel {
-
-struct DomNode;
 
 // The actions-file form of a text: "\", line breaks and tabs escaped, the
 // reader's 8-bit characters written as UTF-8 through the device's code page

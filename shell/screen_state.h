@@ -5,9 +5,9 @@
 
 #include <string>
 
-namespace tovrel {
+#include "documents/forward.h"
 
-struct DomNode;
+namespace tovrel {
 
 // The title strip's text without its "&" markers.
 std::string TitleShown();

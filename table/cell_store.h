@@ -14,9 +14,9 @@
 
 #include "table/seq_data.h"
 
-namespace tovrel {
+#include "documents/forward.h"
 
-struct DomNode;
+namespace tovrel {
 
 constexpr int kMaxCellStoreTables = 25;
 constexpr size_t kDefaultCellStoreCeiling = 2'000'000;

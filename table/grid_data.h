@@ -16,11 +16,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "documents/forward.h"
 #include "table/grid_record.h"
 
 namespace tovrel {
-
-struct DomNode;
 
 constexpr int kDefaultInitialRows = 25;
 constexpr int kDefaultVisibleRows = 5;

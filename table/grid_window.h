@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "documents/forward.h"
 #include "platform/window_system.h"
 
 namespace tovrel {
 
-struct DomNode;
 struct GridData;
 
 constexpr platform::Color kGridLineColor = platform::Rgb(192, 192, 192);

@@ -13,12 +13,12 @@
 #include <optional>
 #include <string_view>
 
+#include "documents/forward.h"
 #include "forms/layout_records.h"
 #include "platform/window_system.h"
 
 namespace tovrel {
 
-struct DomNode;
 class InstructionParams;
 
 // The preferred size of the table's window; 1 when the table cannot load.

@@ -8,13 +8,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "documents/forward.h"
 #include "runtime/config_reader.h"
 #include "tools/lint/diagnostics.h"
 #include "tools/lint/script_scan.h"
-
-namespace tovrel {
-struct DomNode;
-}
 
 namespace tovrel::lint {
 
