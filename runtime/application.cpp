@@ -34,14 +34,14 @@ int CopyScriptText(DomNode* appElement, std::vector<char>* text) {
 }
 
 // Compiles the application's script from its text into "!byte_code".
-int CompileFromText(DomNode* appElement) {
+int CompileFromText(DomNode* appElement, std::string_view appName) {
   std::vector<char> text;
   if (int status = CopyScriptText(appElement, &text); status != kOk) return status;
   ShowProgress("Parsing script...");
   // The stored text value ends with its NUL.
   std::string_view source(text.data(), text.size());
   if (!source.empty() && source.back() == '\0') source.remove_suffix(1);
-  return CompileScript(appElement, source);
+  return CompileScript(appElement, source, appName);
 }
 
 // Where the text of each script element began in the document.
@@ -87,14 +87,14 @@ int ParseApplication(std::string_view name, std::string_view text, DomNode** doc
     firstLine = 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
   }
   SetScriptDocumentPlace(name, std::string(name) + ".xml", firstLine);
-  if (int status = CompileFromText(appElement); status != kOk) return status;
+  if (int status = CompileFromText(appElement, name); status != kOk) return status;
   if (IsDocumentCacheEnabled()) SaveDocument(*document);
   return kOk;
 }
 
-int CompileScript(DomNode* appElement, std::string_view scriptText) {
+int CompileScript(DomNode* appElement, std::string_view scriptText, std::string_view appName) {
   std::vector<char> dump;
-  if (CompileProgram(scriptText, &dump) != 0) return kFailed;
+  if (CompileProgram(scriptText, &dump, appName) != 0) return kFailed;
   std::vector<char> block = WrapByteCode(dump);
   return SetBinaryAttribute(appElement, kByteCodeAttribute, block.data(), static_cast<uint32_t>(block.size()));
 }
@@ -135,7 +135,7 @@ int InvokeApplication(DomNode* document, std::string_view appName) {
     // (another version, a damaged or altered store file): compile again from
     // the text, never load it.
     if (readable && dump.empty()) {
-      if (CompileFromText(appElement) == kOk) block = ReadByteCode(appElement, &readable);
+      if (CompileFromText(appElement, appName) == kOk) block = ReadByteCode(appElement, &readable);
       else block.clear();
       if (readable && block.empty()) {
         ReportError(kErrorBytecodeMissing, "Bytecode missing");

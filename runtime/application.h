@@ -36,8 +36,9 @@ constexpr std::string_view kByteCodeAttribute = "!byte_code";
 int ParseApplication(std::string_view name, std::string_view text, DomNode** document);
 
 // Compiles scriptText and stores the block as "!byte_code" of appElement
-// (replacing an older one). 0 on success; 1 after the engine's report.
-int CompileScript(DomNode* appElement, std::string_view scriptText);
+// (replacing an older one). 0 on success; 1 after the engine's report,
+// which names the line in appName's document.
+int CompileScript(DomNode* appElement, std::string_view scriptText, std::string_view appName = {});
 
 // Runs a stored "!byte_code" block with the global appName as scope. 0 on
 // success; 1 when the block is not one of this engine or the code failed.

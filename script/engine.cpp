@@ -36,6 +36,7 @@
 #include "platform/message_box.h"
 #include "report/error_report.h"
 #include "script/engine_internal.h"
+#include "script/script_call.h"
 
 namespace tovrel {
 using namespace engine_internal;
@@ -138,11 +139,19 @@ std::string ErrorText(duk_context* ctx) {
 }
 
 // The two error callbacks of the engine: its text in an information box,
-// then the numbered notice. Every script failure is reported here.
-void ReportScriptFailure(duk_context* ctx) {
+// then the numbered notice. Every script failure is reported here. A
+// failure of an application's top-level code (compiling or running it)
+// names the line in its document below 5637; a failed call names it in
+// 5483 instead.
+void ReportScriptFailure(duk_context* ctx, std::string_view placeApp = {}) {
   platform::ShowMessage(ErrorText(ctx), "", platform::MessageIcon::kInformation, 0,
                         platform::MessageOrigin::kScriptError);
-  ReportError(kErrorScript, "Script error");
+  const std::string place = placeApp.empty() ? std::string() : ScriptLinePlace(placeApp, lastScriptErrorLine);
+  if (place.empty()) {
+    ReportError(kErrorScript, "Script error");
+  } else {
+    ReportErrorDetail(kErrorScript, "Script error", place.c_str());
+  }
 }
 
 // --- Heaps -----------------------------------------------------------------------------
@@ -923,7 +932,7 @@ bool IsAppObjectInCall(std::string_view appName) {
 
 // --- Compiling, running, calling ---------------------------------------------------------
 
-int CompileProgram(std::string_view text, std::vector<char>* byteCode) {
+int CompileProgram(std::string_view text, std::vector<char>* byteCode, std::string_view appName) {
   byteCode->clear();
   if (!engine.running) return 1;
   bool compiled = false;
@@ -939,7 +948,7 @@ int CompileProgram(std::string_view text, std::vector<char>* byteCode) {
       return 0;
     };
     compiled = Protected(c, compile) == DUK_EXEC_SUCCESS;
-    if (!compiled) ReportScriptFailure(c);
+    if (!compiled) ReportScriptFailure(c, appName);
     duk_pop(c);
     return 0;
   };
@@ -1003,16 +1012,16 @@ namespace {
 
 // Runs code(ctx) in the heap with its global object (the app object, or the
 // reader's own global) on the stack, with the time limit armed; failures are
-// reported. *failed tells whether code failed; false when the heap could
-// not be entered.
+// reported (naming the line in placeApp's document when given). *failed
+// tells whether code failed; false when the heap could not be entered.
 template <typename Code>
-bool RunInHeap(ScriptHeap* heap, Code& code, bool* failed) {
+bool RunInHeap(ScriptHeap* heap, Code& code, bool* failed, std::string_view placeApp = {}) {
   *failed = false;
   auto body = [&](duk_context* c) -> duk_ret_t {
     ScriptCallScope scope;
     duk_push_global_object(c);
     *failed = Protected(c, code, 1, 1) != DUK_EXEC_SUCCESS;
-    if (*failed) ReportScriptFailure(c);
+    if (*failed) ReportScriptFailure(c, placeApp);
     duk_pop(c);
     return 0;
   };
@@ -1032,7 +1041,7 @@ int RunProgram(std::span<const char> byteCode, std::string_view appName) {
     duk_call(t, 0);
     return 0;
   };
-  return RunInHeap(heap, code, &failed) && !failed ? 0 : 1;
+  return RunInHeap(heap, code, &failed, appName) && !failed ? 0 : 1;
 }
 
 int LastScriptErrorLine() { return lastScriptErrorLine; }

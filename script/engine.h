@@ -71,8 +71,10 @@ uint32_t EngineVersion();
 
 // Compiles script text as top-level program code. On success byteCode holds
 // the engine's dump of it, which any heap loads; on a syntax error the engine's text is reported
-// (information box and 5637) and the result is non-zero.
-int CompileProgram(std::string_view text, std::vector<char>* byteCode);
+// (information box and 5637) and the result is non-zero. When the text is
+// appName's script, 5637 names the line in its document (see
+// SetScriptDocumentPlace).
+int CompileProgram(std::string_view text, std::vector<char>* byteCode, std::string_view appName = {});
 
 // Where a script does not compile: the engine's message and the line of the
 // script text (from 1; 0 when the engine names none).
@@ -86,7 +88,8 @@ bool CheckScriptSyntax(std::string_view text, ScriptSyntaxError* error);
 
 // Runs compiled top-level code in the heap of appName with its `app` object
 // as scope, so that its functions and variables become members of that
-// object. Non-zero (after reporting the engine's error) when it fails.
+// object. Non-zero (after reporting the engine's error, 5637 with the
+// line in the application's document) when it fails.
 int RunProgram(std::span<const char> byteCode, std::string_view appName);
 
 enum class CallOutcome {

@@ -25,14 +25,18 @@ std::map<std::string, ScriptPlace, std::less<>>& Places() {
 // "in F, line L of FILE" for the last script error, as far as it is known.
 std::string FailurePlace(std::string_view appName, std::string_view functionName) {
   std::string place = "in " + std::string(functionName);
-  const int line = LastScriptErrorLine();
-  if (line <= 0) return place;
-  auto found = Places().find(appName);
-  if (found == Places().end()) return place + ", line " + std::to_string(line) + " of the script";
-  return place + ", line " + std::to_string(found->second.firstLine + line - 1) + " of " + found->second.fileName;
+  const std::string line = ScriptLinePlace(appName, LastScriptErrorLine());
+  return line.empty() ? place : place + ", " + line;
 }
 
 }  // namespace
+
+std::string ScriptLinePlace(std::string_view appName, int scriptLine) {
+  if (scriptLine <= 0) return {};
+  auto found = Places().find(appName);
+  if (found == Places().end()) return "line " + std::to_string(scriptLine) + " of the script";
+  return "line " + std::to_string(found->second.firstLine + scriptLine - 1) + " of " + found->second.fileName;
+}
 
 void SetScriptDocumentPlace(std::string_view appName, std::string_view fileName, int firstLine) {
   if (firstLine <= 0) {

@@ -2,6 +2,7 @@
 // start function, HTTP notifications and host instructions all come here.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace tovrel {
@@ -17,5 +18,9 @@ int CallScriptFunction(std::string_view appName, std::string_view functionName, 
 // line of the script's first character, so that 5483 names the line of a
 // script error as an editor (and tovrel-lint) shows it. Line 0 forgets it.
 void SetScriptDocumentPlace(std::string_view appName, std::string_view fileName, int firstLine);
+
+// "line L of FILE" for line scriptLine of appName's script, "line N of the
+// script" when its document place is unknown, "" for line 0.
+std::string ScriptLinePlace(std::string_view appName, int scriptLine);
 
 }  // namespace tovrel

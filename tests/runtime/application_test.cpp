@@ -172,9 +172,9 @@ TEST_F(ApplicationTest, InvocationFailuresAreNumbered) {
       {"no app element", "<application><script><![CDATA[function f() {}]]></script></application>",
        {"Error #7410: App element missing"}},
       {"code that fails at the top", "<app initTasklist=\"f\"><script><![CDATA[undefinedName.x = 1; function f() {}]]></script></app>",
-       {"Error #5637: Script error", "Error #7014: Failed to load script for this application"}},
+       {"Error #5637: Script error\nline 1 of the script", "Error #7014: Failed to load script for this application"}},
       {"a script that does not compile", "<app initTasklist=\"f\"><script><![CDATA[function f( {}]]></script></app>",
-       {"Error #5637: Script error", "Error #7414: Bytecode missing"}},
+       {"Error #5637: Script error\nline 1 of the script", "Error #7414: Bytecode missing"}},
   };
   int index = 0;
   for (const Case& c : cases) {

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -49,9 +50,29 @@ function Ask(key) { return preference.GetPreference(key); }
 ]]></script>
 </app>)";
 
+// Top-level code that does not compile, and top-level code that throws: line
+// 4 of each document holds the fault (a script ends at its last "}").
+constexpr const char* kSyntaxApp = R"(<app name="Syntax" initTasklist="init">
+<script><![CDATA[
+function init() {}
+function broken( {}
+]]></script>
+</app>)";
+constexpr const char* kThrowerApp = R"(<app name="Thrower" initTasklist="init">
+<script><![CDATA[
+var fine = 1;
+undefinedThing.x = 1;
+function init() {}
+]]></script>
+</app>)";
+
 class ErrorDetailsTest : public testing::RunningReaderTest {
  protected:
   void PrepareServedFiles() override {
+    Serve("syntax/Syntax.xml", kSyntaxApp);
+    Serve("syntax/syntax.cfg", "appname=Syntax\nAppRootDir=" + (ServedDirectory() / "syntax").string() + "\n");
+    Serve("thrower/Thrower.xml", kThrowerApp);
+    Serve("thrower/thrower.cfg", "appname=Thrower\nAppRootDir=" + (ServedDirectory() / "thrower").string() + "\n");
     Serve("details/Details.xml", kDetailsApp);
     Serve("details/details.cfg", "appname=Details\nAppRootDir=" + (ServedDirectory() / "details").string() + "\n");
     Serve("empty/empty.cfg", "appname=Empty\nAppRootDir=" + (ServedDirectory() / "empty").string() + "\n");
@@ -118,6 +139,25 @@ TEST_F(ErrorDetailsTest, EachBoxNamesWhatFailed) {
   platform::ClearRecordedMessages();
   EXPECT_NE(OpenAppFromConfig(Config("nowhere/none.cfg")), 0);
   EXPECT_EQ(FirstBoxes(1), std::vector<std::string>{"Error #5783: Can't open app.\n" + Config("nowhere/none.cfg")});
+}
+
+// 5637 after a script that fails before any function is called names the
+// line in the document, as an editor and tovrel-lint count it.
+TEST_F(ErrorDetailsTest, TopLevelScriptFailuresNameTheirDocumentLine) {
+  const struct {
+    const char* config;
+    std::string box;
+  } cases[] = {
+      {"syntax/syntax.cfg", "Error #5637: Script error\nline 4 of Syntax.xml"},
+      {"thrower/thrower.cfg", "Error #5637: Script error\nline 4 of Thrower.xml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.config);
+    platform::ClearRecordedMessages();
+    EXPECT_NE(OpenAppFromConfig(Config(c.config)), 0);
+    std::vector<std::string> boxes = Boxes();
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(), c.box), boxes.end()) << ::testing::PrintToString(boxes);
+  }
 }
 
 }  // namespace
