@@ -34,7 +34,7 @@
 #include "platform/qt/qt_window_system.h"
 #include "shell/app_menus.h"
 #include "shell/expect_report.h"
-#include "shell/headless_run.h"
+#include "shell/headless_session.h"
 #include "shell/screen_state.h"
 #include "shell/screenshot_compare.h"
 #include "shell/shell_windows.h"

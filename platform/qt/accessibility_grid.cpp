@@ -11,7 +11,7 @@
 #include "platform/accessibility_info.h"
 #include "platform/qt/accessibility.h"
 #include "platform/qt/accessibility_internal.h"
-#include "platform/qt/grid_window.h"
+#include "platform/qt/qt_grid_window.h"
 #include "platform/qt/qt_window_system.h"
 
 namespace tovrel::platform {

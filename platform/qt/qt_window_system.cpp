@@ -18,7 +18,7 @@
 #include "platform/input_wait.h"
 #include "platform/qt/picture_decoder.h"
 #include "platform/qt/custom_windows.h"
-#include "platform/qt/grid_window.h"
+#include "platform/qt/qt_grid_window.h"
 #include "platform/qt/line_field_window.h"
 #include "platform/qt/text_area_document.h"
 #include "platform/qt/image_window.h"

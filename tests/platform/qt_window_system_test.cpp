@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/qt/custom_windows.h"
-#include "platform/qt/grid_window.h"
+#include "platform/qt/qt_grid_window.h"
 #include "platform/qt/qt_window_system.h"
 #include "tests/platform/qt_app.h"
 

@@ -25,7 +25,7 @@
 #include "platform/message_box.h"
 #include "platform/qt/accessibility.h"
 #include "platform/qt/date_chooser_dialog.h"
-#include "platform/qt/grid_window.h"
+#include "platform/qt/qt_grid_window.h"
 #include "platform/qt/line_field_window.h"
 #include "platform/qt/qt_window_system.h"
 #include "runtime/application.h"

@@ -33,7 +33,7 @@
 #include "shell/action_recorder.h"
 #include "shell/actions_file.h"
 #include "shell/app_menus.h"
-#include "shell/headless_run.h"
+#include "shell/headless_session.h"
 #include "shell/host_catalog.h"
 #include "shell/screen_state.h"
 #include "shell/shell_windows.h"

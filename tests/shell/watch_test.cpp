@@ -17,7 +17,7 @@
 #include "runtime/runtime_state.h"
 #include "runtime/startup.h"
 #include "shell/app_watch.h"
-#include "shell/headless_run.h"
+#include "shell/headless_session.h"
 #include "shell/host_catalog.h"
 #include "shell/screen_state.h"
 #include "shell/shell_windows.h"

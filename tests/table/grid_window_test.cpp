@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "platform/qt/grid_window.h"
+#include "platform/qt/qt_grid_window.h"
 #include "table/grid_window.h"
 #include "tests/table/table_app_fixture.h"
 

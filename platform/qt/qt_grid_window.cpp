@@ -1,4 +1,4 @@
-#include "platform/qt/grid_window.h"
+#include "platform/qt/qt_grid_window.h"
 
 #include <QApplication>
 #include <QMouseEvent>

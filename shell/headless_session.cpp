@@ -1,4 +1,4 @@
-#include "shell/headless_run.h"
+#include "shell/headless_session.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "shell/diagnostics.h"
+#include "shell/diagnostics_archive.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -11,7 +11,7 @@
 #include "documents/document_store.h"
 #include "documents/dom_tree.h"
 #include "runtime/error_log.h"
-#include "shell/diagnostics.h"
+#include "shell/diagnostics_archive.h"
 
 namespace tovrel {
 namespace {
