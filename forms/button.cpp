@@ -29,12 +29,8 @@ std::string CaptionOf(const DomNode* node) {
 
 platform::WindowHandle CreateButtonWindow(platform::WindowClass windowClass, platform::WindowHandle parent,
                                           int controlId, DomNode* node, const ComponentBounds& bounds) {
-  platform::CreateParams params;
-  params.windowClass = windowClass;
-  params.parent = parent;
-  params.controlId = controlId;
-  params.bounds = ToRect(bounds);
-  params.style = VisibilityStyle(node) | platform::kStyleTabStop;
+  platform::CreateParams params = ControlWindowParams(windowClass, parent, controlId, node, ToRect(bounds));
+  params.style |= platform::kStyleTabStop;
   params.text = CaptionOf(node);
   return platform::Windows().CreateWindow(params);
 }

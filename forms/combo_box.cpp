@@ -57,13 +57,9 @@ int CreateComboBox(platform::WindowHandle parent, int controlId, DomNode* node,
                    const ComponentBounds& bounds) {
   if (parent == nullptr) return kFailed;
   platform::WindowSystem& windows = platform::Windows();
-  platform::CreateParams params;
-  params.windowClass = platform::WindowClass::kComboBox;
-  params.parent = parent;
-  params.controlId = controlId;
-  params.bounds = DropRect(bounds);
-  params.style = VisibilityStyle(node) | platform::kStyleBorder | platform::kStyleVScroll |
-                 platform::kStyleTabStop;
+  platform::CreateParams params =
+      ControlWindowParams(platform::WindowClass::kComboBox, parent, controlId, node, DropRect(bounds));
+  params.style |= platform::kStyleBorder | platform::kStyleVScroll | platform::kStyleTabStop;
   platform::WindowHandle window = windows.CreateWindow(params);
   if (window == nullptr) return kFailed;
   windows.SetFont(window, 0);

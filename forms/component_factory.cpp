@@ -96,6 +96,17 @@ platform::Rect ToRect(const ComponentBounds& bounds) {
   return platform::Rect{bounds.x, bounds.y, bounds.width, bounds.height};
 }
 
+platform::CreateParams ControlWindowParams(platform::WindowClass windowClass, platform::WindowHandle parent,
+                                           int controlId, const DomNode* node, const platform::Rect& bounds) {
+  platform::CreateParams params;
+  params.windowClass = windowClass;
+  params.parent = parent;
+  params.controlId = controlId;
+  params.bounds = bounds;
+  params.style = VisibilityStyle(node);
+  return params;
+}
+
 uint32_t VisibilityStyle(const DomNode* node) {
   // A value too long for the boolean buffer counts as missing, so the
   // default (visible) holds.

@@ -56,5 +56,10 @@ int MoveComponentWindow(platform::WindowHandle parent, platform::WindowHandle wi
                         const ComponentBounds& bounds);
 // The platform rectangle of bounds.
 platform::Rect ToRect(const ComponentBounds& bounds);
+// The create parameters a control's window starts from: its class, parent,
+// control id, place and VisibilityStyle(node); callers add their own style
+// bits and text.
+platform::CreateParams ControlWindowParams(platform::WindowClass windowClass, platform::WindowHandle parent,
+                                           int controlId, const DomNode* node, const platform::Rect& bounds);
 
 }  // namespace tovrel

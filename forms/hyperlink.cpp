@@ -54,12 +54,8 @@ int CreateLink(platform::WindowHandle parent, int controlId, DomNode* node, cons
     SetComponentWindow(controlId, nullptr);
     return kFailed;
   }
-  platform::CreateParams params;
-  params.windowClass = platform::WindowClass::kLink;
-  params.parent = parent;
-  params.controlId = controlId;
-  params.bounds = ToRect(bounds);
-  params.style = VisibilityStyle(node);
+  platform::CreateParams params =
+      ControlWindowParams(platform::WindowClass::kLink, parent, controlId, node, ToRect(bounds));
   // Shown as written: the link's "&" is its mnemonic marker, "&&" one "&".
   if (const DomNode* text = FindAttribute(node, "text")) params.text = std::string(text->textView());
   platform::WindowHandle window = platform::Windows().CreateWindow(params);

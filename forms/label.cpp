@@ -25,12 +25,8 @@ int CreateLabel(platform::WindowHandle parent, int controlId, DomNode* node,
     SetComponentWindow(controlId, nullptr);
     return kFailed;
   }
-  platform::CreateParams params;
-  params.windowClass = platform::WindowClass::kStatic;
-  params.parent = parent;
-  params.controlId = controlId;
-  params.bounds = ToRect(bounds);
-  params.style = VisibilityStyle(node);
+  platform::CreateParams params =
+      ControlWindowParams(platform::WindowClass::kStatic, parent, controlId, node, ToRect(bounds));
   const DomNode* text = FindAttribute(node, "text");
   if (text != nullptr) params.text = DoubleAmpersands(text->textView());
   platform::WindowHandle window = platform::Windows().CreateWindow(params);

@@ -108,12 +108,9 @@ int CreateTextComponent(platform::WindowHandle parent, int controlId, DomNode* n
     text = std::string(stored->textView());
   }
 
-  platform::CreateParams params;
-  params.windowClass = platform::WindowClass::kEdit;
-  params.parent = parent;
-  params.controlId = controlId;
-  params.bounds = ToRect(bounds);
-  params.style = VisibilityStyle(node) | TextFieldStyle(node);
+  platform::CreateParams params =
+      ControlWindowParams(platform::WindowClass::kEdit, parent, controlId, node, ToRect(bounds));
+  params.style |= TextFieldStyle(node);
   params.text = text;
   platform::WindowHandle window = platform::Windows().CreateWindow(params);
   if (window != nullptr) {

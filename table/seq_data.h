@@ -1,7 +1,8 @@
 // A table's saved cells, the binary "seq_data" attribute of its element:
 // one record per cell with a text (row, column, the length of the text with
-// its NUL, then the text), in row-major order. Part of the stored document
-// format; the cell store writes and reads it here, tovrel-dump prints it.
+// its NUL, then the text), in row-major order. Store files keep it with the
+// document, so its bytes are a file format; the cell store writes and reads
+// it here, tovrel-dump prints it.
 #pragma once
 
 #include <cstddef>

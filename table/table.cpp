@@ -99,12 +99,9 @@ int CreateTable(platform::WindowHandle parent, int controlId, DomNode* table, co
   record->leftColumn = 0;
 
   platform::WindowSystem& windows = platform::Windows();
-  platform::CreateParams params;
-  params.windowClass = platform::WindowClass::kGrid;
-  params.parent = parent;
-  params.controlId = controlId;
-  params.bounds = ToRect(bounds);
-  params.style = VisibilityStyle(table) | platform::kStyleTabStop;
+  platform::CreateParams params =
+      ControlWindowParams(platform::WindowClass::kGrid, parent, controlId, table, ToRect(bounds));
+  params.style |= platform::kStyleTabStop;
   if (record->hasVScroll) params.style |= platform::kStyleVScroll;
   if (record->hasHScroll) params.style |= platform::kStyleHScroll;
   platform::WindowHandle window = windows.CreateWindow(params);
