@@ -1,7 +1,7 @@
 // Script file names: any bytes as the name a script passes to tvrfile. An
-// accepted name splits into plain components that join back into it, and
-// whatever it opens lies inside the application's directory, never behind the
-// links placed there to lead outside.
+// accepted name splits into plain components that join back into it (less
+// its "." parts), and whatever it opens lies inside the application's
+// directory, never behind the links placed there to lead outside.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,7 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       joined += (joined.empty() ? "" : "/") + part;
     }
-    if (joined != name) std::abort();
+    // The parts are the name's own, less the "." parts that name the folder they stand in.
+    std::string withoutDots;
+    for (size_t start = 0; start <= name.size();) {
+      size_t end = name.find('/', start);
+      if (end == std::string::npos) end = name.size();
+      const std::string part = name.substr(start, end - start);
+      if (part != ".") withoutDots += (withoutDots.empty() ? "" : "/") + part;
+      start = end + 1;
+    }
+    if (joined != withoutDots) std::abort();
   }
 
   int directory = tovrel::OpenApplicationDirectory("App", tovrel::DirectoryCreation::kExisting);
