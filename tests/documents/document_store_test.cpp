@@ -17,6 +17,7 @@
 #include "documents/xml_reader.h"
 #include "platform/message_box.h"
 #include "tests/documents/tree_outline.h"
+#include "tests/scratch_directory.h"
 
 namespace tovrel {
 namespace {
@@ -49,9 +50,9 @@ class DocumentStoreTest : public ::testing::Test {
   void SetUp() override {
     OpenDocumentHeap();
     platform::ClearRecordedMessages();
-    std::string pattern = ::testing::TempDir() + "tovrel-store-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    base_ = pattern;
+    const std::string scratch = MakeScratchDirectory("store");
+    ASSERT_FALSE(scratch.empty());
+    base_ = scratch;
     cache_ = base_ / "cache";
     fs::create_directory(cache_);
     SetCacheDirectory(cache_.string());

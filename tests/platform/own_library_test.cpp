@@ -1,5 +1,6 @@
 // Where the reader's own shared objects are found, and what a failed open says.
 #include "platform/own_library.h"
+#include "tests/scratch_directory.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -16,9 +17,9 @@ namespace fs = std::filesystem;
 class OwnLibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tovrel-own-library-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    const std::string scratch = MakeScratchDirectory("own-library");
+    ASSERT_FALSE(scratch.empty());
+    root_ = scratch;
   }
   void TearDown() override { fs::remove_all(root_); }
   fs::path root_;

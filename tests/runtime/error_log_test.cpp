@@ -11,6 +11,7 @@
 #include "platform/message_box.h"
 #include "runtime/error_log.h"
 #include "runtime/runtime_state.h"
+#include "tests/scratch_directory.h"
 
 namespace tovrel {
 namespace {
@@ -27,8 +28,8 @@ std::string ReadAll(const std::string& path) {
 class ErrorLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tovrel-log-XXXXXX";
-    directory_ = mkdtemp(pattern);
+    directory_ = MakeScratchDirectory("log");
+    ASSERT_FALSE(directory_.empty());
     previousStore_ = GetCacheDirectory();
     SetCacheDirectory(directory_);
     platform::ClearRecordedMessages();

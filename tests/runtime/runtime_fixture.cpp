@@ -10,6 +10,7 @@
 #include "runtime/preferences.h"
 #include "runtime/runtime_state.h"
 #include "script/engine.h"
+#include "tests/scratch_directory.h"
 
 namespace tovrel::testing {
 namespace {
@@ -31,9 +32,8 @@ void ClearBoxes() { platform::ClearRecordedMessages(); }
 const std::vector<std::string>& Notes() { return notes; }
 
 void RuntimeTest::SetUp() {
-  char pattern[] = "/tmp/tovrel-runtime-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  storeDirectory_ = pattern;
+  storeDirectory_ = MakeScratchDirectory("runtime");
+  ASSERT_FALSE(storeDirectory_.empty());
   SetCacheDirectory(storeDirectory_);
   GetRuntimeState() = RuntimeState{};
   OpenDocumentHeap();

@@ -7,6 +7,7 @@
 
 #include "shell/command_line.h"
 #include "shell/data_locations.h"
+#include "tests/scratch_directory.h"
 
 namespace tovrel {
 namespace {
@@ -16,8 +17,7 @@ namespace fs = std::filesystem;
 class ScratchDirectory {
  public:
   ScratchDirectory() {
-    char pattern[] = "/tmp/tovrel-locations-XXXXXX";
-    path_ = mkdtemp(pattern);
+    path_ = MakeScratchDirectory("locations");
     previous_ = fs::current_path();
   }
   ~ScratchDirectory() {

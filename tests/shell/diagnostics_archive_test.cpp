@@ -12,6 +12,7 @@
 #include "documents/dom_tree.h"
 #include "runtime/error_log.h"
 #include "shell/diagnostics_archive.h"
+#include "tests/scratch_directory.h"
 
 namespace tovrel {
 namespace {
@@ -52,8 +53,8 @@ std::map<std::string, std::string> ReadArchive(const std::string& path) {
 class DiagnosticsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tovrel-diagnostics-XXXXXX";
-    directory_ = mkdtemp(pattern);
+    directory_ = MakeScratchDirectory("diagnostics");
+    ASSERT_FALSE(directory_.empty());
     store_ = directory_ + "/store";
     fs::create_directory(store_);
     previousStore_ = GetCacheDirectory();

@@ -10,6 +10,7 @@
 
 #include "documents/document_store.h"
 #include "documents/dom_tree.h"
+#include "tests/scratch_directory.h"
 
 namespace tovrel::dump {
 namespace {
@@ -19,9 +20,9 @@ namespace fs = std::filesystem;
 class DumpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "tovrel-dump-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    const std::string scratch = MakeScratchDirectory("dump");
+    ASSERT_FALSE(scratch.empty());
+    dir_ = scratch;
   }
   void TearDown() override { fs::remove_all(dir_); }
 

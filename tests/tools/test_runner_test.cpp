@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tools/test/test_runner.h"
+#include "tests/scratch_directory.h"
 
 namespace tovrel::testrun {
 namespace {
@@ -21,8 +22,7 @@ namespace fs = std::filesystem;
 class ScratchFolder {
  public:
   ScratchFolder() {
-    std::string path = (fs::temp_directory_path() / "tovrel-test-test-XXXXXX").string();
-    if (mkdtemp(path.data())) path_ = path;
+    path_ = MakeScratchDirectory("test-test");
   }
   ~ScratchFolder() {
     std::error_code ignored;
