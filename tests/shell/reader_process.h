@@ -17,14 +17,15 @@
 #include <thread>
 #include <vector>
 
+#include "tests/scratch_directory.h"
+
 namespace tovrel::testing {
 
 // A scratch folder of its own, removed with the object.
 class ScratchFolder {
  public:
   ScratchFolder() {
-    char pattern[] = "/tmp/tovrel-process-XXXXXX";
-    path_ = mkdtemp(pattern);
+    path_ = MakeScratchDirectory("process");
   }
   ~ScratchFolder() {
     std::error_code ignored;

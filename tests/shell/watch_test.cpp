@@ -22,6 +22,7 @@
 #include "shell/screen_state.h"
 #include "shell/shell_windows.h"
 #include "tests/platform/qt_app.h"
+#include "tests/scratch_directory.h"
 
 namespace tovrel {
 namespace {
@@ -54,9 +55,9 @@ class WatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::TestApp();
-    std::string path = (fs::temp_directory_path() / "tovrel-watch-XXXXXX").string();
-    ASSERT_NE(mkdtemp(path.data()), nullptr);
-    dir_ = path;
+    const std::string scratch = MakeScratchDirectory("watch");
+    ASSERT_FALSE(scratch.empty());
+    dir_ = scratch;
     fs::create_directories(dir_ / "cache");
     Write("Watched.xml", Document("1", "Two"));
     config_ = dir_ / "watched.cfg";

@@ -7,6 +7,7 @@
 
 #include "tools/lint/lint.h"
 #include "tools/lint/script_scan.h"
+#include "tests/scratch_directory.h"
 
 namespace tovrel::lint {
 namespace {
@@ -190,9 +191,8 @@ TEST(LintTest, ABlankBeforeTheEqualsSignIsSaidOnce) {
 
 // Pictures an image names, against a media folder on this machine.
 TEST(LintTest, APictureMissingFromALocalMediaFolder) {
-  char folder[] = "/tmp/tovrel-lint-media-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string media = folder;
+  const std::string media = MakeScratchDirectory("lint-media");
+  ASSERT_FALSE(media.empty());
   std::ofstream(media + "/here.gif") << "GIF89a";
   const std::string document =
       App("<image name=\"iHere\" fileSpec=\"here.gif\"><gbc/></image>\n"
