@@ -1,0 +1,162 @@
+// What the screen shows behind a box a script opens: the frame the same call
+// has just shown, every control painted, at one times and zoomed.
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "documents/document_store.h"
+#include "forms/component_table.h"
+#include "platform/message_box.h"
+#include "platform/qt/message_presenter.h"
+#include "platform/qt/qt_window_system.h"
+#include "runtime/app_manager.h"
+#include "runtime/runtime_state.h"
+#include "runtime/startup.h"
+#include "shell/headless_session.h"
+#include "shell/host_catalog.h"
+#include "shell/screen_state.h"
+#include "shell/shell_windows.h"
+#include "tests/platform/qt_app.h"
+
+namespace tovrel {
+namespace {
+namespace fs = std::filesystem;
+
+// How many ticks of the closing timer a box stays open: time for the event
+// loop inside it to deliver whatever paints are due.
+constexpr int kTicksOpen = 5;
+constexpr int kTickMs = 20;
+
+struct Backdrop {
+  QString boxText;
+  QImage screen;  // the device's top window as the screen holds it
+};
+
+QWidget* Control(const std::string& name) {
+  const ComponentTable& table = GetComponentTable();
+  for (uint32_t i = 0; i < table.count; ++i) {
+    if (table.entries[i].node && ControlName(table.entries[i].node) == name) {
+      return platform::QtWindows()->WidgetOf(table.entries[i].window);
+    }
+  }
+  return nullptr;
+}
+
+// The part of the screen picture where widget lies, back at one times.
+QImage OnScreen(const QImage& screen, QWidget* widget, int zoom) {
+  const QRect at(widget->mapTo(GetDeviceWindow(), QPoint(0, 0)) * zoom, widget->size() * zoom);
+  QImage part = screen.copy(at).convertToFormat(QImage::Format_RGB32);
+  return zoom == 1 ? part : part.scaled(widget->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+bool IsOneColour(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixel(x, y) != image.pixel(0, 0)) return false;
+    }
+  }
+  return true;
+}
+
+class BoxBackdropTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    testing::TestApp();
+    // An earlier test's device, closed, ended the application's loop, which
+    // leaves every later event loop (the boxes' among them) returning at once;
+    // a loop of the application's own, left at once, clears that.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QApplication::exec();
+    dir_ = fs::temp_directory_path() / ("tovrel-backdrop-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "cache");
+    config_ = dir_ / "blank.cfg";
+    std::ofstream(config_) << "appname=Blank\nAppRootDir=" TOVREL_SOURCE_DIR "/tests/shell/apps\n";
+    SetCacheDirectory((dir_ / "cache").string());
+    windows_ = std::make_unique<platform::QtWindowSystem>(platform::DesktopAccess::kRecordOnly);
+    InstallShellEnvironment();
+    SetDeviceZoom(GetParam());
+    RuntimeHooks hooks;
+    hooks.startRuntime = [] { StartRuntime(HostCatalog()); };
+    hooks.shutdownRuntime = [] { ShutdownRuntime(); };
+    ASSERT_TRUE(CreateShellWindows(RunMode::kWindowed, std::move(hooks)));
+    platform::InstallMessagePresenter(platform::BoxPresentation::kDialog, GetDeviceTopWindow());
+    closer_.setInterval(kTickMs);
+    QObject::connect(&closer_, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible()) return;
+      if (++ticks_ < kTicksOpen) return;
+      ticks_ = 0;
+      QWidget* top = GetDeviceTopWindow();
+      seen_.push_back({box->text(), top->screen()->grabWindow(top->winId()).toImage()});
+      box->close();
+    });
+    closer_.start();
+    SetDocumentCacheEnabled(false);
+    OpenAppFromConfig(config_.string());
+    SettleEvents();
+  }
+  void TearDown() override {
+    closer_.stop();
+    DestroyShellWindows();
+    SetDeviceZoom(1);
+    platform::SetMessagePresenter({});
+    windows_.reset();
+    platform::ClearRecordedMessages();
+    fs::remove_all(dir_);
+  }
+
+  // Each control of the frame is on the screen as it paints itself.
+  void ExpectFramePainted(const Backdrop& backdrop) {
+    const int zoom = GetParam();
+    SCOPED_TRACE(backdrop.boxText.toStdString());
+    ASSERT_FALSE(backdrop.screen.isNull());
+    QWidget* label = Control("lA");
+    ASSERT_NE(label, nullptr);
+    const QImage drawn = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(OnScreen(backdrop.screen, label, zoom), drawn) << "the label is not on the screen";
+    for (const char* name : {"tfA", "bA"}) {
+      QWidget* control = Control(name);
+      ASSERT_NE(control, nullptr) << name;
+      EXPECT_FALSE(IsOneColour(OnScreen(backdrop.screen, control, zoom))) << name << " is not on the screen";
+    }
+  }
+
+  fs::path dir_;
+  fs::path config_;
+  std::unique_ptr<platform::QtWindowSystem> windows_;
+  QTimer closer_;
+  int ticks_ = 0;
+  std::vector<Backdrop> seen_;
+};
+
+TEST_P(BoxBackdropTest, TheFrameShownInTheSameCallIsPaintedBehindItsBox) {
+  // init shows the frame and opens a box before it returns; Go hides the
+  // frame, shows it again with new windows and opens another.
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].boxText, QStringLiteral("At init"));
+  ExpectFramePainted(seen_[0]);
+
+  QWidget* go = Control("bA");
+  ASSERT_NE(go, nullptr);
+  QTest::mouseClick(go, Qt::LeftButton);
+  SettleEvents();
+  ASSERT_EQ(seen_.size(), 2u);
+  EXPECT_EQ(seen_[1].boxText, QStringLiteral("After reshow"));
+  ExpectFramePainted(seen_[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, BoxBackdropTest, ::testing::Values(1, 2));
+
+}  // namespace
+}  // namespace tovrel
