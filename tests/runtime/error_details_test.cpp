@@ -25,22 +25,6 @@
 namespace tovrel {
 namespace {
 
-// A port of 127.0.0.1 nobody listens on: taken from the system, then let go.
-int ClosedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  ::close(fd);
-  return port;
-}
-
 constexpr const char* kDetailsApp = R"(<app name="Details" initTasklist="init">
 <frame name="fMain"><button name="bLost" label="Lost"><ActionEvent taskNames="NoSuchTask"/></button></frame>
 <script><![CDATA[
@@ -96,7 +80,7 @@ struct DetailCase {
 TEST_F(ErrorDetailsTest, EachBoxNamesWhatFailed) {
   testing::LoopbackServer failing("HTTP/1.0 500 Internal Server Error\r\n\r\nsorry");
   const std::string failingUrl = "http://127.0.0.1:" + std::to_string(failing.Port()) + "/orders";
-  const std::string closedUrl = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/orders";
+  const std::string closedUrl = "http://127.0.0.1:" + std::to_string(testing::ClosedLoopbackPort()) + "/orders";
   const std::string closedHost = closedUrl.substr(7, closedUrl.find('/', 7) - 7);
   ASSERT_EQ(OpenAppFromConfig(Config("details/details.cfg")), 0);
   ASSERT_EQ(GetCurrentAppName(), "Details");

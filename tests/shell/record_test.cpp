@@ -46,22 +46,6 @@ namespace tovrel {
 namespace {
 namespace fs = std::filesystem;
 
-// A port of 127.0.0.1 nobody listens on: taken from the system, then let go.
-int ClosedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  ::close(fd);
-  return port;
-}
-
 // Lets the event loop run and go idle, as it does between a user's actions.
 void Idle() {
   QEventLoop loop;
@@ -127,7 +111,7 @@ class RecordTest : public ::testing::Test {
     config_ = dir_ / "orders.cfg";
     std::ofstream(config_) << "appname=Orders\nAppRootDir=" TOVREL_SOURCE_DIR "/samples/orders\n"
                            << "MediaRootDir=" TOVREL_SOURCE_DIR "/samples/orders/media\n"
-                           << "ServerUrl=http://127.0.0.1:" << ClosedPort() << "\nBoldLabels=false\n";
+                           << "ServerUrl=http://127.0.0.1:" << testing::ClosedLoopbackPort() << "\nBoldLabels=false\n";
     SetCacheDirectory((dir_ / "cache").string());
     platform::ClearRecordedMessages();
     windows_ = std::make_unique<platform::QtWindowSystem>(platform::DesktopAccess::kRecordOnly);
