@@ -1,4 +1,4 @@
-// The engine adapter's shared state and helpers, for script/engine.cpp and
+// The engine adapter's shared state and helpers, for script/engine*.cpp and
 // script/host_binding.cpp only: nothing outside script/ includes this, so
 // the engine's types stay inside the adapter.
 #pragma once
@@ -173,6 +173,70 @@ inline DomNode* RecordOf(duk_context* ctx, duk_idx_t index) {
   if (heap == nullptr || heap->closing || heap->destroying || !duk_is_object(ctx, index)) return nullptr;
   auto found = heap->records.find(duk_get_heapptr(ctx, index));
   return found != heap->records.end() ? found->second : nullptr;
+}
+
+// --- The accounting allocator (script/engine_allocator.cpp) -----------------------
+
+void* EngineAlloc(void* udata, duk_size_t size);
+void* EngineRealloc(void* udata, void* pointer, duk_size_t size);
+void EngineFree(void* udata, void* pointer);
+
+// --- Heaps (script/engine_heaps.cpp) -----------------------------------------------
+
+void DestroyHeap(ScriptHeap* heap);
+// Takes the heap out of whichever place owns it; null when nothing does
+// (it is being made).
+std::unique_ptr<ScriptHeap> Detach(ScriptHeap* heap);
+// Gives a heap that was deleted while its code ran back once that code has returned.
+void ReleaseClosing(ScriptHeap* heap);
+// Makes a heap with the library and every host table. Null (with *status
+// the code, already reported for a context that could not be made) on failure.
+std::unique_ptr<ScriptHeap> MakeHeap(int* status);
+// The reader's own heap, made on its first use; null when the engine is not running.
+ScriptHeap* ReaderHeap();
+// The heap of application appName; null when it has none.
+ScriptHeap* AppHeap(std::string_view appName);
+
+// --- Fatal recovery (script/engine_recovery.cpp) -----------------------------------
+
+// What the fatal handler throws; the outermost entry catches it (see Enter).
+struct EngineFatalError {
+  std::string message;
+};
+
+[[noreturn]] void EngineFatal(void*, const char* message);
+// Heaps given up after a fatal error, never used or destroyed again.
+std::vector<std::unique_ptr<ScriptHeap>>& Abandoned();
+// The heap met a fatal error: it is given up, reported and its application told.
+void RecoverFromFatal(ScriptHeap* heap, const std::string& message);
+
+// Runs body(ctx) as the one protected call of an access to the heap from
+// outside it: nothing touches the engine outside a protected call, so no
+// error of any script can reach the fatal handler. Should the handler run all
+// the same, the heap's outermost entry gives the heap up instead of the
+// reader aborting. Body's own result is popped. True when body returned normally.
+template <typename Body>
+bool Enter(ScriptHeap* heap, Body& body) {
+  if (heap == nullptr || heap->ctx == nullptr || heap->abandoned) return false;
+  const bool outermost = heap->entryDepth == 0;
+  ++heap->entryDepth;
+  bool ok = false;
+  try {
+    if (outermost && engine.failNextEntry) {
+      engine.failNextEntry = false;
+      duk_fatal(heap->ctx, "engine failure (test)");
+    }
+    ok = Protected(heap->ctx, body, 0, 1) == DUK_EXEC_SUCCESS;
+    duk_pop(heap->ctx);
+  } catch (const EngineFatalError& failure) {
+    --heap->entryDepth;
+    if (!outermost) throw;
+    RecoverFromFatal(heap, failure.message);
+    return false;
+  }
+  --heap->entryDepth;
+  if (heap->entryDepth == 0 && heap->closing) ReleaseClosing(heap);
+  return ok;
 }
 
 // Every host method of every table runs through here (script/host_binding.cpp).
