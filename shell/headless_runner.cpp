@@ -1,15 +1,7 @@
 #include "shell/headless_runner.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QComboBox>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QMouseEvent>
-#include <QPlainTextEdit>
-#include <QScrollBar>
-
-#include <QPointer>
+#include <QWidget>
 
 #include <unistd.h>
 
@@ -19,8 +11,6 @@
 #include <sstream>
 
 #include "devices/scanner.h"
-#include "devices/serial_mock.h"
-#include "devices/serial_port.h"
 #include "documents/dom_tree.h"
 #include "forms/component_table.h"
 #include "forms/date_text.h"
@@ -30,11 +20,13 @@
 #include "forms/text_field.h"
 #include "platform/date_dialog.h"
 #include "platform/message_box.h"
-#include "platform/qt/date_chooser_dialog.h"
 #include "platform/qt/qt_window_system.h"
 #include "shell/app_menus.h"
+#include "shell/control_inspection.h"
 #include "shell/expect_report.h"
 #include "shell/headless_session.h"
+#include "shell/input_synthesis.h"
+#include "shell/runner_devices.h"
 #include "shell/screen_state.h"
 #include "shell/screenshot_compare.h"
 #include "shell/shell_windows.h"
@@ -45,6 +37,9 @@
 #include "widgets/status_strip.h"
 
 namespace tovrel {
+
+using namespace headless;
+
 namespace {
 
 class ShellRunnerHost : public RunnerHost {
@@ -54,135 +49,7 @@ class ShellRunnerHost : public RunnerHost {
   void ChooseMenuCommand(int id) override { RunPopupCommand(StripKind::kMenu, id); }
 };
 
-// One entry of the component table as the runner sees it.
-struct Control {
-  DomNode* node = nullptr;
-  platform::WindowHandle window = nullptr;
-  std::string tag;   // element name; "border" for a panel's border window
-  std::string name;  // `name`, of the panel for its border
-  ElementKind kind = ElementKind::kOther;
-};
-
-struct Failure {
-  enum class Kind { kAction, kMismatch };
-  std::string reason;
-  Kind kind = Kind::kAction;  // a mismatch is printed as it is, without the action word
-  std::string detail = {};    // further lines: the screen around it, wanted and got
-};
-
-QWidget* WidgetOf(platform::WindowHandle window) {
-  platform::QtWindowSystem* system = platform::QtWindows();
-  return system && window ? system->WidgetOf(window) : nullptr;
-}
-
-QWidget* ContentWidget() { return WidgetOf(GetFormsContentWindow()); }
-
-std::string NameOf(const DomNode* element) { return ControlName(element); }
-
-Control DescribeEntry(const Component& entry) {
-  Control control;
-  control.node = entry.node;
-  control.window = entry.window;
-  if (entry.node == nullptr) return control;
-  if (entry.node->kind == NodeKind::kAttribute) {
-    // A panel's border window is registered with the panel's border record.
-    control.tag = "border";
-    control.name = NameOf(GetParent(entry.node));
-    return control;
-  }
-  control.tag = std::string(entry.node->nameView());
-  control.name = NameOf(entry.node);
-  control.kind = GetElementKind(entry.node);
-  return control;
-}
-
-std::vector<Control> ShownControls() {
-  const ComponentTable& table = GetComponentTable();
-  std::vector<Control> controls;
-  for (uint32_t i = 0; i < table.count && i < static_cast<uint32_t>(kMaxComponents); ++i) {
-    controls.push_back(DescribeEntry(table.entries[i]));
-  }
-  return controls;
-}
-
-// Multi-line fields hold "\r\n" line ends; actions files write "\n".
-std::string ToActionLines(std::string text) {
-  std::string lines;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    lines += text[i];
-  }
-  return lines;
-}
-
-bool HasCaption(ElementKind kind) {
-  return kind == ElementKind::kLabel || kind == ElementKind::kButton || kind == ElementKind::kCheckBox ||
-         kind == ElementKind::kHyperlink;
-}
-
-// The text a user reads on the control; nullopt for kinds without one.
-std::optional<std::string> ShownText(const Control& control) {
-  platform::WindowSystem& windows = platform::Windows();
-  if (IsTextKind(control.kind)) return ToActionLines(windows.GetWindowText(control.window));
-  // Captions reach their windows with "&" doubled; the user sees single ones.
-  if (HasCaption(control.kind)) return StripMnemonics(windows.GetWindowText(control.window));
-  if (control.kind == ElementKind::kComboBox) {
-    return windows.ComboGetItemText(control.window, windows.ComboGetCurSel(control.window));
-  }
-  return std::nullopt;
-}
-
-bool IsShown(const Control& control) {
-  QWidget* widget = WidgetOf(control.window);
-  QWidget* content = ContentWidget();
-  if (!widget) return false;
-  return content ? widget->isVisibleTo(content) : !widget->isHidden();
-}
-
-// Bounds relative to the content window: from the window when there is one,
-// else the stored layout record offset by the nearest ancestor's window.
-platform::Rect ContentBoundsOf(const Control& control) {
-  QWidget* content = ContentWidget();
-  QWidget* widget = WidgetOf(control.window);
-  if (widget && content && content->isAncestorOf(widget)) {
-    QPoint origin = widget->mapTo(content, QPoint(0, 0));
-    return {origin.x(), origin.y(), widget->width(), widget->height()};
-  }
-  ComponentBounds bounds;
-  const DomNode* record = FindAttribute(control.node, kBoundsAttribute);
-  if (!record || !DecodeBounds(record->value(), record->valueSize, &bounds)) return {};
-  platform::Rect rect{bounds.x, bounds.y, bounds.width, bounds.height};
-  for (const DomNode* up = GetParent(control.node); up; up = GetParent(up)) {
-    QWidget* parent = WidgetOf(FindComponentWindow(up));
-    if (parent && content && content->isAncestorOf(parent)) {
-      QPoint origin = parent->mapTo(content, QPoint(0, 0));
-      rect.x += origin.x();
-      rect.y += origin.y();
-      break;
-    }
-  }
-  return rect;
-}
-
-std::string BoundsText(const platform::Rect& r) {
-  return std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) + " " +
-         std::to_string(r.height);
-}
-
-std::string ComboItems(const Control& control) {
-  platform::WindowSystem& windows = platform::Windows();
-  std::string items = "[";
-  int count = windows.ComboGetCount(control.window);
-  for (int i = 0; i < count; ++i) {
-    if (i > 0) items += ",";
-    items += QuoteText(windows.ComboGetItemText(control.window, i));
-  }
-  return items + "]";
-}
-
 constexpr std::string_view kCellProperty = ".cell";
-
-const char* BoolText(bool value) { return value ? "true" : "false"; }
 
 bool AnyKind(ElementKind) { return true; }
 bool HasText(ElementKind kind) { return IsTextKind(kind) || HasCaption(kind) || kind == ElementKind::kComboBox; }
@@ -192,58 +59,12 @@ bool IsTable(ElementKind kind) { return kind == ElementKind::kTable; }
 bool IsImage(ElementKind kind) { return kind == ElementKind::kImage; }
 bool IsHyperlink(ElementKind kind) { return kind == ElementKind::kHyperlink; }
 
-// A table's record, made current; null when it cannot be loaded.
-const GridData* TableRecord(const Control& control) { return LoadGridData(control.node); }
-
 // One number of a table's record, "-" when the table cannot be loaded.
 template <auto kField>
 std::string ReadRecord(const Control& control) {
   const GridData* record = TableRecord(control);
   return record ? std::to_string(record->*kField) : "-";
 }
-
-// The row lines of a table's dump: each row the window shows, its cells quoted.
-std::string TableRows(const Control& control) {
-  const GridData* found = TableRecord(control);
-  if (found == nullptr) return {};
-  GridData record = *found;
-  std::string lines;
-  uint32_t shown = ShownRowCount(record);
-  for (uint32_t i = 0; i < shown; ++i) {
-    uint32_t row = record.topRow + i;
-    lines += "\n  row " + std::to_string(row) + " [";
-    for (uint32_t k = 0; k < record.columnCount; ++k) {
-      if (k > 0) lines += ",";
-      lines += QuoteText(GetTableCell(control.node, row, k));
-    }
-    lines += "]";
-  }
-  return lines;
-}
-
-std::string ReadText(const Control& control) { return ShownText(control).value_or(""); }
-std::string ReadChecked(const Control& control) { return BoolText(platform::Windows().GetCheck(control.window)); }
-std::string ReadIndex(const Control& control) {
-  return std::to_string(platform::Windows().ComboGetCurSel(control.window));
-}
-std::string ReadItem(const Control& control) {
-  platform::WindowSystem& windows = platform::Windows();
-  return windows.ComboGetItemText(control.window, windows.ComboGetCurSel(control.window));
-}
-// The picture's natural size as "WxH", "none" without one.
-std::string ReadPicture(const Control& control) {
-  int width = 0;
-  int height = 0;
-  if (!platform::Windows().GetWindowPictureSize(control.window, &width, &height)) return "none";
-  return std::to_string(width) + "x" + std::to_string(height);
-}
-// The user data a link keeps in its element.
-std::string ReadData(const Control& control) {
-  const DomNode* data = FindAttribute(control.node, "data");
-  return data ? std::string(data->textView()) : std::string();
-}
-std::string ReadVisible(const Control& control) { return BoolText(IsShown(control)); }
-std::string ReadBounds(const Control& control) { return BoundsText(ContentBoundsOf(control)); }
 
 enum class NeedsWindow { kNo, kYes };
 enum class InDump { kNo, kQuoted, kPlain };
@@ -320,26 +141,6 @@ std::string DumpLine(const Control& control) {
 }
 
 
-// The answer a `date` action gives the dialog its focus opens.
-std::optional<platform::DateDialogAnswer>& PendingDateAnswer() {
-  static std::optional<platform::DateDialogAnswer> answer;
-  return answer;
-}
-
-QKeyEvent MakeKeyEvent(QEvent::Type type, const Action& action) {
-  switch (action.key) {
-    case KeyName::kEnter: return QKeyEvent(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    case KeyName::kTab: return QKeyEvent(type, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
-    case KeyName::kShiftTab: return QKeyEvent(type, Qt::Key_Backtab, Qt::ShiftModifier);
-    case KeyName::kEscape: return QKeyEvent(type, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
-    case KeyName::kCharacter: break;
-  }
-  QString text = platform::FromCoreText(action.text);
-  // Qt names letter keys by their capital; other keys by their code point.
-  int key = text.isEmpty() ? 0 : static_cast<int>(text.toUpper().toUcs4().value(0));
-  return QKeyEvent(type, key, Qt::NoModifier, text);
-}
-
 }  // namespace
 
 std::vector<ExpectUsage> ExpectUsages() {
@@ -360,19 +161,6 @@ std::vector<ExpectUsage> ExpectUsages() {
     usages.push_back({"NAME." + std::string(property.name), meaning(property.name)});
   }
   return usages;
-}
-
-void InstallHeadlessDateChooser() {
-  platform::SetDateDialogPresenter([](const platform::DateDialogRequest&) {
-    std::optional<platform::DateDialogAnswer>& pending = PendingDateAnswer();
-    if (pending) {
-      platform::DateDialogAnswer answer = *pending;
-      pending.reset();
-      return answer;
-    }
-    platform::ShowMessage(platform::kDateChooserCaption, platform::kDateChooserCaption, platform::MessageIcon::kNone);
-    return platform::DateDialogAnswer{};
-  });
 }
 
 std::unique_ptr<RunnerHost> MakeShellRunnerHost() { return std::make_unique<ShellRunnerHost>(); }
@@ -401,17 +189,7 @@ class HeadlessRunner::Session {
   // as "R C TEXT" and leaves as TEXT, R and C are added to *what.
   std::optional<std::string> CellText(const std::string& name, std::string* wanted, std::string* what,
                                       std::optional<Failure>* failure);
-  void ClickCell(const Control& control, const Action& action, std::optional<Failure>* failure);
-  void Scroll(const Control& control, ScrollName scroll, std::optional<Failure>* failure);
-  void Click(const Control& control);
-  void Type(const Control& control, const std::string& text, std::optional<Failure>* failure);
-  void Key(const Control& control, const Action& action);
-  void Choose(const Control& control, int index, std::optional<Failure>* failure);
-  void Date(const Control& control, const std::string& answer, std::optional<Failure>* failure);
   Step Menu(const std::string& text, std::optional<Failure>* failure);
-  void Serial(const Action& action, std::optional<Failure>* failure);
-  void ExpectSerial(const Action& action, std::optional<Failure>* failure);
-  void ScanPictureFile(const std::string& path, std::optional<Failure>* failure);
 
   HeadlessRunner& runner_;
   size_t boxesExpected_ = 0;
@@ -560,168 +338,6 @@ std::optional<std::string> HeadlessRunner::Session::CellText(const std::string& 
   return ToActionLines(std::string(GetTableCell(control->node, row, column)));
 }
 
-void HeadlessRunner::Session::Click(const Control& control) {
-  QWidget* widget = WidgetOf(control.window);
-  if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-    // The press gives the button the focus, as a mouse press does.
-    if (button->focusPolicy() & Qt::ClickFocus) button->setFocus(Qt::MouseFocusReason);
-    button->click();
-    return;
-  }
-  // Other windows (hyperlinks, text fields) see the mouse itself, pressed and
-  // released at their centre; the press gives the focus as a user's does.
-  QPointer<QWidget> pressed(widget);
-  if (widget->focusPolicy() & Qt::ClickFocus) widget->setFocus(Qt::MouseFocusReason);
-  if (!pressed || !WidgetOf(control.window)) return;  // what the focus opened replaced the frame
-  QPointF centre(widget->width() / 2.0, widget->height() / 2.0);
-  QPointF global = widget->mapToGlobal(centre);
-  QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &press);
-  if (!WidgetOf(control.window)) return;  // the press replaced the frame
-  QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &release);
-}
-
-void HeadlessRunner::Session::ClickCell(const Control& control, const Action& action,
-                                        std::optional<Failure>* failure) {
-  const GridData* record = control.kind == ElementKind::kTable ? TableRecord(control) : nullptr;
-  if (record == nullptr) {
-    *failure = Failure{control.name + " is a " + control.tag + ", it has no cells"};
-    return;
-  }
-  std::optional<platform::Rect> cell =
-      GridCellRect(*record, action.row, static_cast<uint32_t>(action.column));
-  if (!cell) {
-    *failure = Failure{control.name + " does not show " +
-                       (action.row < 0 ? "the heading of column " + std::to_string(action.column)
-                                       : "row " + std::to_string(action.row) + " column " + std::to_string(action.column))};
-    return;
-  }
-  // Pressed and released at the cell's centre, as a user clicks it.
-  QWidget* widget = WidgetOf(control.window);
-  QPointF centre(cell->x + cell->width / 2, cell->y + cell->height / 2);
-  QPointF global = widget->mapToGlobal(centre);
-  QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &press);
-  if (!WidgetOf(control.window)) return;
-  QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(widget, &release);
-}
-
-void HeadlessRunner::Session::Scroll(const Control& control, ScrollName scroll, std::optional<Failure>* failure) {
-  struct Request {
-    ScrollName scroll;
-    Qt::Orientation orientation;
-    QAbstractSlider::SliderAction action;
-  };
-  static constexpr Request kRequests[] = {
-      {ScrollName::kUp, Qt::Vertical, QAbstractSlider::SliderSingleStepSub},
-      {ScrollName::kDown, Qt::Vertical, QAbstractSlider::SliderSingleStepAdd},
-      {ScrollName::kPageUp, Qt::Vertical, QAbstractSlider::SliderPageStepSub},
-      {ScrollName::kPageDown, Qt::Vertical, QAbstractSlider::SliderPageStepAdd},
-      {ScrollName::kTop, Qt::Vertical, QAbstractSlider::SliderToMinimum},
-      {ScrollName::kBottom, Qt::Vertical, QAbstractSlider::SliderToMaximum},
-      {ScrollName::kLeft, Qt::Horizontal, QAbstractSlider::SliderSingleStepSub},
-      {ScrollName::kRight, Qt::Horizontal, QAbstractSlider::SliderSingleStepAdd},
-  };
-  for (const Request& request : kRequests) {
-    if (request.scroll != scroll) continue;
-    // The window's own bar: the request goes through its scroll handling.
-    for (QScrollBar* bar : WidgetOf(control.window)->findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly)) {
-      if (bar->orientation() == request.orientation) {
-        bar->triggerAction(request.action);
-        return;
-      }
-    }
-    *failure = Failure{control.name + " has no " +
-                       (request.orientation == Qt::Vertical ? "vertical" : "horizontal") + " scroll bar"};
-  }
-}
-
-void HeadlessRunner::Session::Type(const Control& control, const std::string& text, std::optional<Failure>* failure) {
-  QWidget* widget = WidgetOf(control.window);
-  if (auto* line = qobject_cast<QLineEdit*>(widget); line && !line->isReadOnly()) {
-    if (text.find('\n') != std::string::npos) {
-      *failure = Failure{control.name + " holds one line; the text has a line break"};
-      return;
-    }
-    line->setFocus(Qt::MouseFocusReason);
-    // Through the window system: the line edit itself may hold only part of a long text.
-    platform::WindowSystem& windows = platform::Windows();
-    windows.EditSetSelection(control.window, 0, -1);
-    windows.EditReplaceSelection(control.window, text);
-    return;
-  }
-  if (auto* area = qobject_cast<QPlainTextEdit*>(widget); area && !area->isReadOnly()) {
-    area->setFocus(Qt::MouseFocusReason);
-    area->selectAll();
-    area->insertPlainText(platform::FromCoreText(text));
-    return;
-  }
-  *failure = Failure{control.name + " is a " + control.tag + ", a user cannot type into it"};
-}
-
-void HeadlessRunner::Session::Key(const Control& control, const Action& action) {
-  QWidget* widget = WidgetOf(control.window);
-  widget->setFocus(Qt::OtherFocusReason);
-  // The key goes where the focus landed (a compound control may pass it on).
-  QWidget* focused = QApplication::focusWidget();
-  if (!focused) focused = widget->window()->focusWidget();
-  if (!focused) focused = widget;
-  QPointer<QWidget> target(focused);
-  QKeyEvent press = MakeKeyEvent(QEvent::KeyPress, action);
-  QApplication::sendEvent(target, &press);
-  if (!target) return;
-  QKeyEvent release = MakeKeyEvent(QEvent::KeyRelease, action);
-  QApplication::sendEvent(target, &release);
-}
-
-void HeadlessRunner::Session::Choose(const Control& control, int index, std::optional<Failure>* failure) {
-  auto* combo = qobject_cast<QComboBox*>(WidgetOf(control.window));
-  if (!combo) {
-    *failure = Failure{control.name + " is a " + control.tag + ", not a combo box"};
-    return;
-  }
-  if (index >= combo->count()) {
-    *failure = Failure{control.name + " has " + std::to_string(combo->count()) + " items, no item " +
-                       std::to_string(index)};
-    return;
-  }
-  // What the drop-down list does when the user picks an item.
-  combo->setCurrentIndex(index);
-  emit combo->activated(index);
-}
-
-void HeadlessRunner::Session::Date(const Control& control, const std::string& answer,
-                                   std::optional<Failure>* failure) {
-  if (!IsDateFieldWindow(control.window)) {
-    *failure = Failure{control.name + " is a " + control.tag + " without fieldType 3, not a date field"};
-    return;
-  }
-  platform::DateDialogAnswer reply;
-  if (answer != kDateCancelWord) {
-    platform::CalendarDate date{std::stoi(answer.substr(6, 4)), std::stoi(answer.substr(0, 2)),
-                                std::stoi(answer.substr(3, 2))};
-    if (!IsValidDate(date)) {
-      *failure = Failure{answer + " is not a day of the calendar"};
-      return;
-    }
-    reply.result = platform::DateDialogResult::kOk;
-    reply.selection = date;
-  }
-  // The focus moves to the field from elsewhere, as a user tabbing into it;
-  // a field that has it already gives it up first.
-  QWidget* widget = WidgetOf(control.window);
-  if (widget->hasFocus()) widget->clearFocus();
-  if (!widget->window()->isActiveWindow()) widget->window()->activateWindow();
-  PendingDateAnswer() = reply;
-  widget->setFocus(Qt::TabFocusReason);
-  if (PendingDateAnswer()) {
-    PendingDateAnswer().reset();
-    *failure = Failure{"the date chooser of " + control.name + " did not open"};
-  }
-}
-
 HeadlessRunner::Session::Step HeadlessRunner::Session::Menu(const std::string& text, std::optional<Failure>* failure) {
   std::string known;
   for (const MenuLine& line : GetPopupMenuLines()) {
@@ -738,57 +354,6 @@ HeadlessRunner::Session::Step HeadlessRunner::Session::Menu(const std::string& t
   }
   *failure = Failure{"no menu item " + QuoteText(text) + " (the menu holds " + known + ")"};
   return Step::kGoOn;
-}
-
-// COM1 is port 0, COM2 port 1; none for other words.
-static std::optional<int> PortOf(std::string_view word) {
-  if (word == "COM1") return 0;
-  if (word == "COM2") return 1;
-  return std::nullopt;
-}
-
-static std::optional<int> MockedPortOf(std::string_view word, std::optional<Failure>* failure) {
-  std::optional<int> port = PortOf(word);
-  if (!port) {
-    *failure = Failure{"a port is COM1 or COM2, not " + QuoteText(word)};
-  } else if (!IsMockedPort(*port)) {
-    *failure = Failure{std::string(word) + " is " + SerialPortPath(*port) + " from the environment, not a line of this run"};
-    port.reset();
-  }
-  return port;
-}
-
-void HeadlessRunner::Session::Serial(const Action& action, std::optional<Failure>* failure) {
-  std::optional<int> port = MockedPortOf(action.target, failure);
-  if (!port) return;
-  std::string error;
-  if (!SendFromDevice(*port, action.text, &error)) *failure = Failure{error};
-}
-
-void HeadlessRunner::Session::ExpectSerial(const Action& action, std::optional<Failure>* failure) {
-  // "COM1 TEXT": the port, one blank, then what the application sent.
-  const size_t blank = action.text.find(' ');
-  const std::string word = action.text.substr(0, blank);
-  const std::string wanted = blank == std::string::npos ? std::string() : action.text.substr(blank + 1);
-  std::optional<int> port = MockedPortOf(word, failure);
-  if (!port) return;
-  const std::string sent = TakeSentToDevice(*port, wanted);
-  if (sent == wanted) return;
-  *failure = Failure{"expect failed: serial " + word + ": wanted " + QuoteText(wanted) + ", got " + QuoteText(sent),
-                     Failure::Kind::kMismatch};
-}
-
-void HeadlessRunner::Session::ScanPictureFile(const std::string& path, std::optional<Failure>* failure) {
-  if (!IsScannerOpen()) {
-    *failure = Failure{std::string("the scanner is not open, so the menu has no ") + QuoteText(kScanPictureText)};
-    return;
-  }
-  if (!std::ifstream(path, std::ios::binary)) {
-    *failure = Failure{"cannot read " + QuoteText(path)};
-    return;
-  }
-  // A picture without a code scans nothing, as in the device window.
-  ScanPicture(path);
 }
 
 HeadlessRunner::Session::Step HeadlessRunner::Session::Perform(const Action& action,
