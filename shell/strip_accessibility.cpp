@@ -77,18 +77,8 @@ class MenuStripAccessible : public QAccessibleWidget {
     QWidget* strip = widget();
     return words_.Get(index, [strip, index] { return new MenuWordAccessible(strip, index); });
   }
-  int indexOfChild(const QAccessibleInterface* child) const override {
-    for (int i = 0; i < childCount(); ++i) {
-      if (this->child(i) == child) return i;
-    }
-    return -1;
-  }
-  QAccessibleInterface* childAt(int x, int y) const override {
-    for (int i = 0; i < childCount(); ++i) {
-      if (child(i)->rect().contains(x, y)) return child(i);
-    }
-    return nullptr;
-  }
+  int indexOfChild(const QAccessibleInterface* child) const override { return platform::IndexOfChildByWalk(*this, child); }
+  QAccessibleInterface* childAt(int x, int y) const override { return platform::ChildAtByWalk(*this, x, y); }
   QStringList actionNames() const override { return {showMenuAction()}; }
   void doAction(const QString& name) override {
     if (name == showMenuAction()) OpenPopupLater(widget());

@@ -57,4 +57,22 @@ class ChildInterfaces {
   std::map<Key, QAccessible::Id> ids_;
 };
 
+// The place of child among parent's children, found by asking for each in
+// turn; -1 when it is none of them.
+inline int IndexOfChildByWalk(const QAccessibleInterface& parent, const QAccessibleInterface* child) {
+  for (int i = 0; i < parent.childCount(); ++i) {
+    if (parent.child(i) == child) return i;
+  }
+  return -1;
+}
+
+// The first of parent's children whose rectangle holds the point; null when none does.
+inline QAccessibleInterface* ChildAtByWalk(const QAccessibleInterface& parent, int x, int y) {
+  for (int i = 0; i < parent.childCount(); ++i) {
+    QAccessibleInterface* child = parent.child(i);
+    if (child && child->rect().contains(x, y)) return child;
+  }
+  return nullptr;
+}
+
 }  // namespace tovrel::platform

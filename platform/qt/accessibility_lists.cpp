@@ -181,18 +181,8 @@ class ComboListAccessible : public QAccessibleWidget {
     auto* view = static_cast<QAbstractItemView*>(widget());
     return items_.Get(index, [view, index] { return new ComboItemAccessible(view, index); });
   }
-  int indexOfChild(const QAccessibleInterface* child) const override {
-    for (int i = 0; i < childCount(); ++i) {
-      if (this->child(i) == child) return i;
-    }
-    return -1;
-  }
-  QAccessibleInterface* childAt(int x, int y) const override {
-    for (int i = 0; i < childCount(); ++i) {
-      if (child(i)->rect().contains(x, y)) return child(i);
-    }
-    return nullptr;
-  }
+  int indexOfChild(const QAccessibleInterface* child) const override { return IndexOfChildByWalk(*this, child); }
+  QAccessibleInterface* childAt(int x, int y) const override { return ChildAtByWalk(*this, x, y); }
 
  private:
   mutable ChildInterfaces<int> items_;
