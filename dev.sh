@@ -2,11 +2,13 @@
 # Developer entry point.
 #   ./dev.sh run [ARGS...]   build and start the reader
 #   ./dev.sh test            build with ASan/UBSan and run every test, then the
-#                            same for the core alone, built without Qt (test-core)
+#                            same for the core alone, built without Qt (test-core),
+#                            then every fuzz target for a few seconds (fuzz-smoke)
 #   ./dev.sh test-core       only the core without Qt: its libraries and tests
 #   ./dev.sh tidy [FILES...] clang-tidy's checks (.clang-tidy) on the sources or FILES
 #   ./dev.sh bench           build optimised and run the benchmarks
 #   ./dev.sh fuzz [SECONDS]  build the fuzz targets with clang and run each
+#   ./dev.sh fuzz-smoke      the same for 3 seconds each, into a scratch corpus
 #   ./dev.sh package         build optimised and make the Debian package
 # TOVREL_JOBS caps the build and test parallelism (default: every core).
 set -euo pipefail
@@ -33,6 +35,45 @@ test_core() {
   ctest --test-dir build/core --output-on-failure -j "$jobs"
 }
 
+build_fuzzers() {
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTOVREL_TESTS=OFF -DTOVREL_FUZZ=ON >/dev/null
+  cmake --build build/fuzz -j "$jobs"
+}
+
+# Runs every fuzz target for SECONDS on its seeds, growing the corpus under
+# CORPUS; with QUIET set, a target's output is shown only when it fails.
+run_fuzzers() {
+  local seconds=$1 corpus=$2 quiet=${3:-}
+  for f in build/fuzz/fuzz/fuzz_*; do
+    [ -x "$f" ] || continue
+    name=$(basename "$f")
+    mkdir -p "$corpus/$name"
+    seeds=()
+    [ -d "fuzz/seeds/${name#fuzz_}" ] && seeds=("fuzz/seeds/${name#fuzz_}")
+    if [ -z "$quiet" ]; then
+      "$f" -max_total_time="$seconds" "$corpus/$name" "${seeds[@]}"
+    elif ! "$f" -max_total_time="$seconds" "$corpus/$name" "${seeds[@]}" > "$corpus/$name.log" 2>&1; then
+      tail -60 "$corpus/$name.log"
+      echo "fuzz-smoke: $name failed" >&2
+      return 1
+    else
+      echo "fuzz-smoke: $name $(grep -o 'Done [0-9]* runs' "$corpus/$name.log")"
+    fi
+  done
+}
+
+# A short run of every target: it catches a target that no longer builds or
+# that fails on its seeds, and leaves the kept corpus alone.
+fuzz_smoke() {
+  build_fuzzers
+  local corpus status=0
+  corpus=$(mktemp -d)
+  run_fuzzers 3 "$corpus" quiet || status=1
+  rm -rf "$corpus"
+  return $status
+}
+
 case "$cmd" in
   run)
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVREL_TESTS=OFF >/dev/null
@@ -45,6 +86,7 @@ case "$cmd" in
     sanitizer_options
     ctest --test-dir build/asan --output-on-failure -j "$jobs"
     test_core
+    fuzz_smoke
     ;;
   test-core)
     test_core
@@ -66,18 +108,11 @@ case "$cmd" in
     for b in build/bench/bench/bench_*; do [ -x "$b" ] && "$b" "$@"; done
     ;;
   fuzz)
-    seconds=${1:-60}
-    CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DTOVREL_TESTS=OFF -DTOVREL_FUZZ=ON >/dev/null
-    cmake --build build/fuzz -j "$jobs"
-    for f in build/fuzz/fuzz/fuzz_*; do
-      [ -x "$f" ] || continue
-      name=$(basename "$f")
-      mkdir -p "fuzz-corpus/$name"
-      seeds=()
-      [ -d "fuzz/seeds/${name#fuzz_}" ] && seeds=("fuzz/seeds/${name#fuzz_}")
-      "$f" -max_total_time="$seconds" "fuzz-corpus/$name" "${seeds[@]}"
-    done
+    build_fuzzers
+    run_fuzzers "${1:-60}" fuzz-corpus
+    ;;
+  fuzz-smoke)
+    fuzz_smoke
     ;;
   package)
     cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVREL_TESTS=OFF >/dev/null
@@ -86,7 +121,7 @@ case "$cmd" in
     ls build/package/dist/tovrel_*.deb
     ;;
   *)
-    echo "usage: ./dev.sh run|test|test-core|tidy|bench|fuzz|package" >&2
+    echo "usage: ./dev.sh run|test|test-core|tidy|bench|fuzz|fuzz-smoke|package" >&2
     exit 2
     ;;
 esac
