@@ -73,11 +73,14 @@ void Pty::HangUp() {
 
 void Pty::Send(const std::string& bytes) {
   size_t done = 0;
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  // The patience is for a line that stops taking bytes, not for the whole
+  // transfer: a long burst on a loaded machine may take longer than that.
+  auto deadline = std::chrono::steady_clock::now() + kPatience;
   while (done < bytes.size() && std::chrono::steady_clock::now() < deadline) {
     ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
+      deadline = std::chrono::steady_clock::now() + kPatience;
     } else {
       pollfd p{master_, POLLOUT, 0};
       poll(&p, 1, 50);

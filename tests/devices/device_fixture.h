@@ -28,7 +28,8 @@ class Pty {
   const std::string& slaveName() const { return slaveName_; }
   int master() const { return master_; }
   int slave() const { return slave_; }
-  // Writes all bytes to the master (as the device sends them).
+  // Writes all bytes to the master (as the device sends them); fails when
+  // the line takes none for five seconds.
   void Send(const std::string& bytes);
   // What arrived at the master until count bytes came or five seconds passed.
   std::string Read(size_t count);

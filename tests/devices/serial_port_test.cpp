@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "devices/devices.h"
@@ -294,9 +297,35 @@ TEST_F(SerialPortTest, BurstOfOneMegabyteNeverBlocksTheScriptNorOverrunsTheBuffe
     seed = seed * 1664525u + 1013904223u;
     byte = static_cast<char>(1 + (seed >> 24) % 255);
   }
+  // The device sends the stream in steps and, after each but the last, waits
+  // until the script has taken a piece since that step began: the script's
+  // calls fall inside the burst however the threads are scheduled, and a
+  // script that blocked would stall the device instead of passing unseen.
+  constexpr size_t kSteps = 16;
+  constexpr auto kStalled = std::chrono::seconds(60);
+  std::mutex progress;
+  std::condition_variable tookPiece;
+  size_t taken = 0;       // non-empty pieces the script has collected
+  bool stopped = false;  // the script has stopped collecting
   std::atomic<bool> sent = false;
+  const uint64_t storedBefore = ReceivedByteCount();
   std::thread device([&] {
-    com1_.Send(stream);
+    const size_t step = stream.size() / kSteps;
+    for (size_t k = 0; k < kSteps; ++k) {
+      size_t seen = 0;
+      {
+        std::lock_guard<std::mutex> hold(progress);
+        seen = taken;
+      }
+      com1_.Send(stream.substr(k * step, k + 1 == kSteps ? std::string::npos : step));
+      if (k + 1 == kSteps) break;
+      std::unique_lock<std::mutex> hold(progress);
+      if (!tookPiece.wait_for(hold, kStalled, [&] { return taken > seen || stopped; })) {
+        ADD_FAILURE() << "the script took nothing while step " << k << " arrived";
+        break;
+      }
+      if (stopped) break;
+    }
     sent = true;
   });
   // Everything Receive returns is a piece of the stream, in order, at most a
@@ -314,6 +343,11 @@ TEST_F(SerialPortTest, BurstOfOneMegabyteNeverBlocksTheScriptNorOverrunsTheBuffe
     if (piece.size() >= kPlaceable && at != std::string::npos) position = at + piece.size();
     last = piece;
     ++pieces;
+    {
+      std::lock_guard<std::mutex> hold(progress);
+      ++taken;
+    }
+    tookPiece.notify_one();
   };
   size_t probes = 0;
   while (!sent && inOrder) {
@@ -323,12 +357,16 @@ TEST_F(SerialPortTest, BurstOfOneMegabyteNeverBlocksTheScriptNorOverrunsTheBuffe
       ++probes;
     }
   }
+  {
+    std::lock_guard<std::mutex> hold(progress);
+    stopped = true;
+  }
+  tookPiece.notify_one();
   device.join();
   // The last piece ends the stream once the reader has stored everything.
-  EXPECT_TRUE(WaitUntil([&] {
-    collect();
-    return !inOrder || std::string_view(stream).ends_with(last);
-  }));
+  EXPECT_TRUE(WaitUntil([&] { return ReceivedByteCount() - storedBefore == stream.size(); }));
+  collect();
+  EXPECT_TRUE(std::string_view(stream).ends_with(last));
   EXPECT_TRUE(inOrder) << "after piece " << pieces << " at " << position;
   EXPECT_GT(pieces, 1u);
   EXPECT_EQ(com1_.Read(probes), std::string(probes, 'P'));
