@@ -57,11 +57,6 @@ class FileObjectTest : public testing::RunningReaderTest {
     Run("Export");
   }
 
-  void TearDown() override {
-    RunningReaderTest::TearDown();
-    SetFilesDirectory("");
-  }
-
   // Parses (once) and invokes the application of that name.
   void Run(const std::string& name) {
     DomNode* document = FindDocument(name);

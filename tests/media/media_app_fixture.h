@@ -1,20 +1,16 @@
-// A started runtime on the Qt toolkit offscreen, running one small
+// A started reader on the Qt toolkit offscreen, running one small
 // application given as text, so that images and links are driven from script
 // the way applications drive them and read back from their real windows.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QImage>
-#include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "documents/document_store.h"
 #include "documents/dom_tree.h"
@@ -24,12 +20,9 @@
 #include "platform/qt/qt_window_system.h"
 #include "runtime/application.h"
 #include "runtime/runtime_state.h"
-#include "runtime/startup.h"
 #include "script/engine.h"
-#include "shell/host_catalog.h"
-#include "tests/platform/content_window.h"
 #include "tests/platform/qt_app.h"
-#include "widgets/toolkit.h"
+#include "tests/runtime/app_fixture.h"
 
 namespace tovrel::testing {
 
@@ -60,66 +53,20 @@ inline std::string ScriptBytes(std::string_view bytes) {
   return literal + "\"";
 }
 
-class MediaAppTest : public ::testing::Test {
+// The reader of the application fixture on the Qt toolkit, running
+// application "Media".
+class MediaAppTest : public AppTest {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("tovrel_media_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
-                  std::to_string(getpid()));
-    std::filesystem::remove_all(directory_);
-    std::filesystem::create_directories(directory_);
-    SetCacheDirectory((directory_ / "store").string());
-    TestApp();
-    qt_ = std::make_unique<platform::QtWindowSystem>(platform::DesktopAccess::kRecordOnly);
-    content_ = ShowContentWindow(*qt_);
-    SetContentWindow(content_);
-    ASSERT_EQ(StartRuntime(HostCatalog()), 0);
-    SetDocumentCacheEnabled(false);
-    platform::ClearRecordedMessages();
-  }
+  MediaAppTest() : AppTest(std::string(kAppName)) {}
 
-  void TearDown() override {
-    ShutdownRuntime();
-    qt_->DestroyWindow(content_);
-    SetContentWindow(nullptr);
-    platform::SetWindowSystem(nullptr);
-    qt_.reset();
-    ResetCharCellCache();
-    SetCurrentFrame(nullptr);
-    platform::ClearRecordedMessages();
-    std::filesystem::remove_all(directory_);
+  void SetUp() override {
+    StartReader({.backend = Backend::kQt});
+    qt_ = platform::QtWindows();
   }
 
   // Parses the application named appName, gives its configuration the
   // media root (when not empty) and invokes it.
-  void Run(std::string_view text, std::string_view mediaRoot = {}) {
-    DomNode* document = nullptr;
-    ASSERT_EQ(ParseApplication(std::string(kAppName), std::string(text), &document), 0);
-    if (!mediaRoot.empty()) SetAttribute(document, "MediaRootDir", std::string(mediaRoot).c_str());
-    ASSERT_EQ(InvokeApplication(document, std::string(kAppName)), 0);
-  }
-
-  // Runs code in the application's scope and gives its value as text.
-  static std::string Eval(std::string_view code) {
-    std::string result;
-    EXPECT_TRUE(EvaluateText(kAppName, code, &result)) << code;
-    return result;
-  }
-
-  // Shows a frame through its script object and lets the toolkit settle.
-  static void ShowFrame(std::string_view frame) {
-    Eval(std::string(frame) + ".SetVisible(true)");
-    QApplication::processEvents();
-  }
-
-  static DomNode* Element(std::string_view name) { return FindElementByName(FindDocument(kAppName), name); }
-
-  static std::string Attribute(std::string_view element, std::string_view attribute) {
-    std::string value;
-    GetAttribute(Element(element), attribute, value, 1024);
-    return value;
-  }
+  void Run(std::string_view text, std::string_view mediaRoot = {}) { RunApp(text, mediaRoot); }
 
   // The element's window, or null when its frame is not shown.
   QWidget* Widget(std::string_view name) const { return qt_->WidgetOf(FindComponentWindow(Element(name))); }
@@ -130,28 +77,8 @@ class MediaAppTest : public ::testing::Test {
     return widget ? Render(widget) : QImage();
   }
 
-  // Every box shown so far, as "Error #N: text" or "Box: text".
-  static std::vector<std::string> Boxes() {
-    std::vector<std::string> boxes;
-    for (const auto& record : platform::RecordedMessages()) boxes.push_back(platform::FormatMessageRecord(record));
-    return boxes;
-  }
-
-  // A file of the test's own directory.
-  std::string WriteFile(const std::string& name, std::string_view bytes) const {
-    std::filesystem::path path = directory_ / name;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path.string();
-  }
-  std::string Directory() const { return directory_.string(); }
-
   static constexpr std::string_view kAppName = "Media";
-  std::unique_ptr<platform::QtWindowSystem> qt_;
-
- private:
-  std::filesystem::path directory_;
-  platform::WindowHandle content_ = nullptr;
+  platform::QtWindowSystem* qt_ = nullptr;
 };
 
 }  // namespace tovrel::testing

@@ -92,7 +92,7 @@ class RpcObjectTest : public HostAppTest {
   ReplyServer server_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Backends, RpcObjectTest, ::testing::Values(Backend::kNoWindows, Backend::kQt),
+INSTANTIATE_TEST_SUITE_P(Backends, RpcObjectTest, ::testing::ValuesIn(testing::Backends()),
                          testing::BackendName);
 
 constexpr char kScreenReply[] =

@@ -1,5 +1,5 @@
 // A running reader without windows for application-manager tests: the
-// runtime is started on a store directory of the test's own, posted messages
+// reader of the application fixture on a window system where posted messages
 // wait in a queue until the test delivers them (as the event loop would,
 // after the script call has returned), and a demo server on 127.0.0.1 serves
 // a directory of the test's own.
@@ -23,7 +23,7 @@
 #include "runtime/runtime_state.h"
 #include "runtime/startup.h"
 #include "script/host_registry.h"
-#include "shell/host_catalog.h"
+#include "tests/runtime/app_fixture.h"
 #include "tests/script/recorded_boxes.h"
 #include "tools/demo_server/demo_server.h"
 
@@ -45,39 +45,29 @@ class QueuedWindowSystem : public platform::WindowSystem {
   std::vector<std::string> opened;
 };
 
-class RunningReaderTest : public ::testing::Test {
+class RunningReaderTest : public AppTest {
  protected:
+  // Manager tests name the application each call addresses; the fixture
+  // gives its own helpers none.
+  RunningReaderTest() : AppTest("") {}
+
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    directory_ = std::filesystem::temp_directory_path() /
-                 (std::string("tovrel_appmgr_") + info->test_suite_name() + "_" + info->name() + "_" +
-                  std::to_string(::getpid()));
-    std::filesystem::remove_all(directory_);
-    std::filesystem::create_directories(StoreDirectory());
+    StartReader({.windows = &windows_, .documentCache = true});
     std::filesystem::create_directories(ServedDirectory());
     PrepareServedFiles();
-    SetCacheDirectory(StoreDirectory().string());
-    platform::SetWindowSystem(&windows_);
-    StartRuntime(HostCatalog());
-    SetDocumentCacheEnabled(true);
     ASSERT_TRUE(server_.Start(ServedDirectory().string(), 0));
     ASSERT_TRUE(server_.ServeInBackground());
-    platform::ClearRecordedMessages();
   }
 
   void TearDown() override {
-    ShutdownRuntime();
+    StopReader();
     server_.Stop();
-    platform::SetWindowSystem(nullptr);
-    platform::ClearRecordedMessages();
-    std::filesystem::remove_all(directory_);
   }
 
   // Files that must exist before the server starts (it compresses the
   // ".xml" documents it finds at start).
   virtual void PrepareServedFiles() {}
 
-  std::filesystem::path StoreDirectory() const { return directory_ / "cache"; }
   std::filesystem::path ServedDirectory() const { return directory_ / "served"; }
 
   // Writes a file below the served directory (created when missing).
@@ -99,7 +89,6 @@ class RunningReaderTest : public ::testing::Test {
     EXPECT_TRUE(windows_.queue.empty()) << "messages keep being posted";
   }
 
-  static std::vector<std::string> Boxes() { return testing::Boxes(); }
   // The numbered boxes only: scripts' own message boxes are left out.
   static std::vector<int> ErrorNumbers() {
     std::vector<int> numbers;
@@ -142,7 +131,6 @@ class RunningReaderTest : public ::testing::Test {
     return std::filesystem::exists(StoreDirectory() / (name + ".dom"));
   }
 
-  std::filesystem::path directory_;
   QueuedWindowSystem windows_;
   demo::DemoServer server_;
 };

@@ -1,44 +1,27 @@
-// A started runtime with one small application running, on either window
+// A started reader running one small application, "Shop", on either window
 // system: the no-windows base (controls keep their state in their elements
 // only) or the Qt toolkit offscreen (real widgets hold it while shown).
 // Host replies are tested from the application's script and read back
 // through its element objects, so one test body serves both systems.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <QApplication>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "documents/document_store.h"
 #include "documents/dom_tree.h"
 #include "forms/component_table.h"
 #include "forms/frame.h"
 #include "platform/message_box.h"
-#include "platform/qt/qt_window_system.h"
 #include "platform/window_system.h"
 #include "runtime/application.h"
 #include "runtime/runtime_state.h"
 #include "runtime/startup.h"
 #include "script/engine.h"
-#include "shell/host_catalog.h"
-#include "tests/platform/content_window.h"
-#include "tests/platform/qt_app.h"
+#include "tests/runtime/app_fixture.h"
 #include "widgets/status_strip.h"
-#include "widgets/toolkit.h"
 
 namespace tovrel::testing {
-
-enum class Backend { kNoWindows, kQt };
-
-inline std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
-  return info.param == Backend::kQt ? "Qt" : "NoWindows";
-}
 
 // Two frames and one control of each kind that takes instructions, plus a
 // label and a button, which take none.
@@ -66,65 +49,23 @@ function Again() { calls = calls + 1; sys.ProcessInstructions("2|01|Util|IN|Shop
 ]]></script>
 </app>)";
 
-class HostAppTest : public ::testing::TestWithParam<Backend> {
+class HostAppTest : public BackendAppTest {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    directory_ = std::filesystem::temp_directory_path() / ("tovrel_host_" + name + "_" + std::to_string(getpid()));
-    std::filesystem::remove_all(directory_);
-    std::filesystem::create_directories(directory_);
-    SetCacheDirectory(directory_.string());
-    if (GetParam() == Backend::kQt) StartToolkit();
-    ASSERT_EQ(StartRuntime(HostCatalog()), 0);
-    SetDocumentCacheEnabled(false);
-    platform::ClearRecordedMessages();
-  }
+  HostAppTest() : BackendAppTest("Shop") {}
 
-  void TearDown() override {
-    ShutdownRuntime();
-    if (qt_) {
-      qt_->DestroyWindow(content_);
-      SetContentWindow(nullptr);
-      platform::SetWindowSystem(nullptr);
-      qt_.reset();
-      ResetCharCellCache();
-    }
-    SetCurrentFrame(nullptr);
-    platform::ClearRecordedMessages();
-    std::filesystem::remove_all(directory_);
-  }
-
-  // Parses and invokes the application, then shows fMain: on Qt through
-  // the script, without windows by making it the current frame (there is
-  // no content window to build it in).
+  // Parses and invokes the application, then shows fMain.
   void RunShop() {
-    DomNode* document = nullptr;
-    ASSERT_EQ(ParseApplication("Shop", kShopApp, &document), 0);
-    ASSERT_EQ(InvokeApplication(document, "Shop"), 0);
-    if (qt_) {
-      Eval("fMain.SetVisible(true)");
-      QApplication::processEvents();
+    RunApp(kShopApp);
+    ShowFrame("fMain");
+    if (OnQt()) {
       ASSERT_NE(FindComponentWindow(Element("tfName")), nullptr);
-    } else {
-      SetCurrentFrame(Element("fMain"));
     }
     ASSERT_EQ(GetCurrentFrame(), Element("fMain"));
     platform::ClearRecordedMessages();
   }
 
-  // Runs code in the application's scope and gives its value as text.
-  static std::string Eval(std::string_view code) {
-    std::string result;
-    EXPECT_TRUE(EvaluateText("Shop", code, &result)) << code;
-    return result;
-  }
-
   // sys.ProcessInstructions(reply), the reply passed as a string literal.
-  static void Process(std::string_view reply) {
+  void Process(std::string_view reply) const {
     std::string literal = "\"";
     for (char c : reply) {
       if (c == '"' || c == '\\') {
@@ -148,7 +89,7 @@ class HostAppTest : public ::testing::TestWithParam<Backend> {
   }
 
   // The texts of a combo box's items, each followed by ";".
-  static std::string Items(std::string_view combo) {
+  std::string Items(std::string_view combo) const {
     std::string items;
     for (DomNode* item = FindChild(Element(combo), "listItem"); item != nullptr;
          item = FindNextSiblingByName(item, "listItem")) {
@@ -157,35 +98,6 @@ class HostAppTest : public ::testing::TestWithParam<Backend> {
     }
     return items;
   }
-
-  static DomNode* Element(std::string_view name) { return FindElementByName(FindDocument("Shop"), name); }
-
-  static std::string Attribute(std::string_view element, std::string_view attribute) {
-    std::string value;
-    GetAttribute(Element(element), attribute, value, 256);
-    return value;
-  }
-
-  // Every box shown so far, as "Error #N: text" or "Box: text".
-  static std::vector<std::string> Boxes() {
-    std::vector<std::string> boxes;
-    for (const auto& record : platform::RecordedMessages()) boxes.push_back(platform::FormatMessageRecord(record));
-    return boxes;
-  }
-
-  bool OnQt() const { return qt_ != nullptr; }
-
- private:
-  void StartToolkit() {
-    TestApp();
-    qt_ = std::make_unique<platform::QtWindowSystem>(platform::DesktopAccess::kRecordOnly);
-    content_ = ShowContentWindow(*qt_);
-    SetContentWindow(content_);
-  }
-
-  std::filesystem::path directory_;
-  std::unique_ptr<platform::QtWindowSystem> qt_;
-  platform::WindowHandle content_ = nullptr;
 };
 
 }  // namespace tovrel::testing

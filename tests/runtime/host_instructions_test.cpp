@@ -112,7 +112,7 @@ TEST(ParameterReaders, ReadNumbersAndYesNoValues) {
 
 class HostReplyTest : public HostAppTest {};
 
-INSTANTIATE_TEST_SUITE_P(Backends, HostReplyTest, ::testing::Values(Backend::kNoWindows, Backend::kQt),
+INSTANTIATE_TEST_SUITE_P(Backends, HostReplyTest, ::testing::ValuesIn(testing::Backends()),
                          testing::BackendName);
 
 TEST_P(HostReplyTest, ControlsTakeTheirValuesFromTheirInstructions) {

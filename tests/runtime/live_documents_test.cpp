@@ -117,7 +117,7 @@ class LiveDocumentTest : public HostAppTest {
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Backends, LiveDocumentTest, ::testing::Values(Backend::kNoWindows, Backend::kQt),
+INSTANTIATE_TEST_SUITE_P(Backends, LiveDocumentTest, ::testing::ValuesIn(testing::Backends()),
                          testing::BackendName);
 
 TEST_P(LiveDocumentTest, AFrameMadeCurrentByAnotherApplicationKeepsItsDocument) {

@@ -1,5 +1,6 @@
 // The grid window on the Qt toolkit offscreen: what it paints, read back
 // pixel by pixel, and what real mouse events on it and its scroll bars do.
+#include <QApplication>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -7,7 +8,9 @@
 #include <QWheelEvent>
 
 #include "platform/qt/qt_grid_window.h"
+#include "platform/qt/qt_window_system.h"
 #include "table/grid_window.h"
+#include "tests/platform/qt_app.h"
 #include "tests/table/table_app_fixture.h"
 
 namespace tovrel::testing {
@@ -19,6 +22,11 @@ class GridWindowTest : public TableAppTest {
     TableAppTest::SetUp();
     Run();
     ASSERT_NE(Widget("tOrders"), nullptr);
+  }
+
+  QWidget* Widget(std::string_view table) const {
+    platform::QtWindowSystem* qt = platform::QtWindows();
+    return qt ? qt->WidgetOf(Window(table)) : nullptr;
   }
 
   platform::GridWindow* Grid(std::string_view table = "tOrders") {
@@ -60,7 +68,7 @@ class GridWindowTest : public TableAppTest {
     return Render(Grid());
   }
 
-  static std::string Log() { return Eval("log"); }
+  std::string Log() const { return Eval("log"); }
 };
 
 QColor GridLine() { return QColor(192, 192, 192); }

@@ -1,4 +1,4 @@
-// A started runtime running one small application with two tables, on
+// A started reader running one small application with two tables, on
 // either window system: the no-windows base (the tables keep everything in
 // their records and cells) or the Qt toolkit offscreen (real grid windows).
 // Tests drive the tables from the application's script, as applications do.
@@ -7,11 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "documents/dom_tree.h"
 #include "forms/component_table.h"
-#include "platform/qt/qt_window_system.h"
+#include "forms/frame.h"
+#include "platform/message_box.h"
+#include "runtime/application.h"
+#include "runtime/runtime_state.h"
+#include "script/engine.h"
 #include "table/cell_store.h"
 #include "table/grid_data.h"
-#include "tests/runtime/host_app_fixture.h"
+#include "tests/runtime/app_fixture.h"
 
 namespace tovrel::testing {
 
@@ -51,43 +56,20 @@ function Opened() { log += "A:" + sys.GetEventSourceName() + ";"; }
 ]]></script>
 </app>)";
 
-// The runtime and window system of the host-application fixture, running
-// kGridApp (or another text) as application "Grid".
-class TableAppTest : public HostAppTest {
+// The reader of the application fixture running kGridApp (or another
+// text) as application "Grid".
+class TableAppTest : public BackendAppTest {
  protected:
-  void TearDown() override {
-    SetCellStoreCeiling(0);
-    HostAppTest::TearDown();
-  }
+  TableAppTest() : BackendAppTest("Grid") {}
 
   // Parses and invokes text as application "Grid" and shows fMain.
   void Run(std::string_view text = kGridApp) {
-    DomNode* document = nullptr;
-    ASSERT_EQ(ParseApplication("Grid", text, &document), 0);
-    ASSERT_EQ(InvokeApplication(document, "Grid"), 0);
-    Show("fMain");
+    RunApp(text);
+    ShowFrame("fMain");
   }
-
-  void Show(std::string_view frame) {
-    if (OnQt()) {
-      Eval(std::string(frame) + ".SetVisible(true)");
-      QApplication::processEvents();
-    } else {
-      SetCurrentFrame(Element(frame));
-    }
-  }
-
-  // Runs code in the application's scope and gives its value as text.
-  static std::string Eval(std::string_view code) {
-    std::string result;
-    EXPECT_TRUE(EvaluateText("Grid", code, &result)) << code;
-    return result;
-  }
-
-  static DomNode* Element(std::string_view name) { return FindElementByName(FindDocument("Grid"), name); }
 
   // The table's record (made current).
-  static const GridData& Record(std::string_view table) {
+  const GridData& Record(std::string_view table) const {
     const GridData* record = LoadGridData(Element(table));
     EXPECT_NE(record, nullptr) << table;
     static GridData none;
@@ -95,15 +77,11 @@ class TableAppTest : public HostAppTest {
   }
 
   // Cell text as the script reads it.
-  static std::string Cell(std::string_view table, int row, int column) {
+  std::string Cell(std::string_view table, int row, int column) const {
     return Eval(std::string(table) + ".GetCellData(" + std::to_string(row) + "," + std::to_string(column) + ")");
   }
 
-  static platform::WindowHandle Window(std::string_view table) { return FindComponentWindow(Element(table)); }
-  static QWidget* Widget(std::string_view table) {
-    platform::QtWindowSystem* qt = platform::QtWindows();
-    return qt ? qt->WidgetOf(Window(table)) : nullptr;
-  }
+  platform::WindowHandle Window(std::string_view table) const { return FindComponentWindow(Element(table)); }
 };
 
 }  // namespace tovrel::testing

@@ -158,7 +158,7 @@ TEST_P(TableObjectTest, ClosingKeepsTextsThroughSeqDataButNotFonts) {
   ASSERT_NE(FindAttribute(Element("tOrders"), "seq_data"), nullptr);
 
   ASSERT_EQ(InvokeApplication(FindDocument("Grid"), "Grid"), 0);
-  Show("fMain");
+  ShowFrame("fMain");
   EXPECT_EQ(Cell("tOrders", 3, 2), "kept");
   ASSERT_EQ(CellStoreGetCell(Element("tOrders"), 3, 2, &cell), 0);
   EXPECT_EQ(cell.fontId, 0);
@@ -280,7 +280,7 @@ TEST_P(TableObjectTest, TheCeilingReachedMidFillKeepsWhatWasWritten) {
   EXPECT_EQ(CloseApplication(GetCurrentAppName()), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, TableObjectTest, ::testing::Values(Backend::kNoWindows, Backend::kQt), BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, TableObjectTest, ::testing::ValuesIn(Backends()), BackendName);
 
 }  // namespace
 }  // namespace tovrel::testing
