@@ -40,21 +40,18 @@ void PutF64(uint8_t* out, double value) {
   uint64_t bits = std::bit_cast<uint64_t>(value);
   for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(bits >> (8 * i));
 }
-// Stored geometry is outside input: keep every figure in a range where the
-// sums over a whole grid cannot overflow.
-constexpr int32_t kStoredPixelLimit = 1 << 24;
-int32_t GetPixels(const uint8_t* in) {
-  return std::clamp<int32_t>(static_cast<int32_t>(GetU32(in)), -kStoredPixelLimit, kStoredPixelLimit);
-}
 double GetF64(const uint8_t* in) {
   uint64_t bits = 0;
   for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(in[i]) << (8 * i);
   return std::bit_cast<double>(bits);
 }
-double GetWeight(const uint8_t* in) {
-  double value = GetF64(in);
-  if (!(value > 0)) return 0;  // negative or NaN
-  return std::min(value, 1e6);
+// Stored geometry is outside input: keep every figure in a range where the
+// sums over a whole grid cannot overflow.
+constexpr int32_t kStoredPixelLimit = 1 << 24;
+int32_t KeepPixels(int32_t stored) { return std::clamp<int32_t>(stored, -kStoredPixelLimit, kStoredPixelLimit); }
+double KeepWeight(double stored) {
+  if (!(stored > 0)) return 0;  // negative or NaN
+  return std::min(stored, 1e6);
 }
 
 }  // namespace
@@ -82,29 +79,57 @@ std::array<uint8_t, kLayoutInfoSize> EncodeLayoutInfo(const LayoutInfo& info) {
   return out;
 }
 
-bool DecodeLayoutInfo(const void* data, size_t size, LayoutInfo* info) {
+bool ReadStoredLayoutInfo(const void* data, size_t size, LayoutInfo* info) {
   if (data == nullptr || size < kLayoutInfoSize) return false;
   const uint8_t* p = static_cast<const uint8_t*>(data);
   LayoutInfo out;
   out.computed = GetI32(p + kOffComputed);
-  out.preferredWidth = GetPixels(p + kOffPreferredWidth);
-  out.preferredHeight = GetPixels(p + kOffPreferredHeight);
-  out.targetWidth = GetPixels(p + kOffTargetWidth);
-  out.targetHeight = GetPixels(p + kOffTargetHeight);
-  // A stored document is outside input: never let its counts index past the grid.
-  out.columns = std::min<uint32_t>(GetU32(p + kOffColumns), kMaxGridColumns);
-  out.rows = std::min<uint32_t>(GetU32(p + kOffRows), kMaxGridRows);
+  out.preferredWidth = GetI32(p + kOffPreferredWidth);
+  out.preferredHeight = GetI32(p + kOffPreferredHeight);
+  out.targetWidth = GetI32(p + kOffTargetWidth);
+  out.targetHeight = GetI32(p + kOffTargetHeight);
+  out.columns = GetU32(p + kOffColumns);
+  out.rows = GetU32(p + kOffRows);
   for (int i = 0; i < kMaxGridColumns; ++i) {
-    out.columnX[i] = GetPixels(p + kOffColumnX + 4 * i);
-    out.columnWidth[i] = GetPixels(p + kOffColumnWidth + 4 * i);
-    out.columnWeight[i] = GetWeight(p + kOffColumnWeight + 8 * i);
+    out.columnX[i] = GetI32(p + kOffColumnX + 4 * i);
+    out.columnWidth[i] = GetI32(p + kOffColumnWidth + 4 * i);
+    out.columnWeight[i] = GetF64(p + kOffColumnWeight + 8 * i);
   }
   for (int j = 0; j < kMaxGridRows; ++j) {
-    out.rowY[j] = GetPixels(p + kOffRowY + 4 * j);
-    out.rowHeight[j] = GetPixels(p + kOffRowHeight + 4 * j);
-    out.rowWeight[j] = GetWeight(p + kOffRowWeight + 8 * j);
+    out.rowY[j] = GetI32(p + kOffRowY + 4 * j);
+    out.rowHeight[j] = GetI32(p + kOffRowHeight + 4 * j);
+    out.rowWeight[j] = GetF64(p + kOffRowWeight + 8 * j);
   }
   *info = out;
+  return true;
+}
+
+LayoutInfo UsableLayoutInfo(const LayoutInfo& stored) {
+  LayoutInfo out = stored;
+  out.preferredWidth = KeepPixels(stored.preferredWidth);
+  out.preferredHeight = KeepPixels(stored.preferredHeight);
+  out.targetWidth = KeepPixels(stored.targetWidth);
+  out.targetHeight = KeepPixels(stored.targetHeight);
+  // A stored document is outside input: never let its counts index past the grid.
+  out.columns = std::min<uint32_t>(stored.columns, kMaxGridColumns);
+  out.rows = std::min<uint32_t>(stored.rows, kMaxGridRows);
+  for (int i = 0; i < kMaxGridColumns; ++i) {
+    out.columnX[i] = KeepPixels(stored.columnX[i]);
+    out.columnWidth[i] = KeepPixels(stored.columnWidth[i]);
+    out.columnWeight[i] = KeepWeight(stored.columnWeight[i]);
+  }
+  for (int j = 0; j < kMaxGridRows; ++j) {
+    out.rowY[j] = KeepPixels(stored.rowY[j]);
+    out.rowHeight[j] = KeepPixels(stored.rowHeight[j]);
+    out.rowWeight[j] = KeepWeight(stored.rowWeight[j]);
+  }
+  return out;
+}
+
+bool DecodeLayoutInfo(const void* data, size_t size, LayoutInfo* info) {
+  LayoutInfo stored;
+  if (!ReadStoredLayoutInfo(data, size, &stored)) return false;
+  *info = UsableLayoutInfo(stored);
   return true;
 }
 
@@ -117,10 +142,22 @@ std::array<uint8_t, kComponentBoundsSize> EncodeBounds(const ComponentBounds& bo
   return out;
 }
 
-bool DecodeBounds(const void* data, size_t size, ComponentBounds* bounds) {
+bool ReadStoredBounds(const void* data, size_t size, ComponentBounds* bounds) {
   if (data == nullptr || size < kComponentBoundsSize) return false;
   const uint8_t* p = static_cast<const uint8_t*>(data);
-  *bounds = ComponentBounds{GetPixels(p), GetPixels(p + 4), GetPixels(p + 8), GetPixels(p + 12)};
+  *bounds = ComponentBounds{GetI32(p), GetI32(p + 4), GetI32(p + 8), GetI32(p + 12)};
+  return true;
+}
+
+ComponentBounds UsableBounds(const ComponentBounds& stored) {
+  return ComponentBounds{KeepPixels(stored.x), KeepPixels(stored.y), KeepPixels(stored.width),
+                         KeepPixels(stored.height)};
+}
+
+bool DecodeBounds(const void* data, size_t size, ComponentBounds* bounds) {
+  ComponentBounds stored;
+  if (!ReadStoredBounds(data, size, &stored)) return false;
+  *bounds = UsableBounds(stored);
   return true;
 }
 
@@ -156,6 +193,14 @@ bool DecodeBorderInfo(const void* data, size_t size, BorderInfo* info) {
   if (end != nullptr) out.borderTitle.assign(title, static_cast<const char*>(end) - title);
   *info = out;
   return true;
+}
+
+BorderInfo UsableBorderInfo(const BorderInfo& stored) {
+  BorderInfo out = stored;
+  out.lineWidth = std::clamp(stored.lineWidth, 0, kMaxBorderLineWidth);
+  const int inset = stored.borderType == kBorderTypeLine ? out.lineWidth : 0;
+  out.leftInset = out.topInset = out.rightInset = out.bottomInset = inset;
+  return out;
 }
 
 }  // namespace tovrel

@@ -51,6 +51,12 @@ struct ComponentBounds {
   bool operator==(const ComponentBounds&) const = default;
 };
 
+constexpr int kBorderTypeNone = 0;
+constexpr int kBorderTypeLine = 2;
+// Line widths beyond this are cut to it: the border could not leave room for
+// the panel anyway.
+constexpr int kMaxBorderLineWidth = 1000;
+
 // A panel's border ("BorderData").
 struct BorderInfo {
   int32_t borderType = 0;  // 0 none, 2 line border, others: a border without insets
@@ -63,24 +69,39 @@ struct BorderInfo {
   std::string borderTitle;  // at most 79 characters
 };
 
+// A stored record is read in two steps: its figures exactly as stored, then
+// the figures the layout uses, kept to ranges that outside input cannot push
+// past. Decode* does both; a reader that shows a record (tovrel-dump) takes
+// the steps apart to show a stored figure beside the one used.
+
 // The 616 stored bytes of info; reserved words are 0.
 std::array<uint8_t, kLayoutInfoSize> EncodeLayoutInfo(const LayoutInfo& info);
-// Reads the first 616 bytes of a stored record; false when fewer are given.
-// Counts beyond the grid are cut to it and figures kept to a range in which
-// no sum over the grid overflows.
+// The first 616 bytes of a stored record as they are; false when fewer are given.
+bool ReadStoredLayoutInfo(const void* data, size_t size, LayoutInfo* info);
+// Counts beyond the grid cut to it, pixel figures kept to a range in which no
+// sum over the grid overflows, weights to 0..1e6 (0 for negatives and NaN).
+LayoutInfo UsableLayoutInfo(const LayoutInfo& stored);
+// ReadStoredLayoutInfo, then UsableLayoutInfo.
 bool DecodeLayoutInfo(const void* data, size_t size, LayoutInfo* info);
 
 // The 16 stored bytes of bounds.
 std::array<uint8_t, kComponentBoundsSize> EncodeBounds(const ComponentBounds& bounds);
-// Reads the first 16 bytes, each figure kept within +-2^24; false when fewer
-// are given.
+// The first 16 bytes as they are; false when fewer are given.
+bool ReadStoredBounds(const void* data, size_t size, ComponentBounds* bounds);
+// Each figure kept within +-2^24.
+ComponentBounds UsableBounds(const ComponentBounds& stored);
+// ReadStoredBounds, then UsableBounds.
 bool DecodeBounds(const void* data, size_t size, ComponentBounds* bounds);
 
 // The 108 stored bytes of a border record; a title of 80 characters or more
 // is stored empty.
 std::array<uint8_t, kBorderInfoSize> EncodeBorderInfo(const BorderInfo& info);
-// Reads a stored record; false when fewer than 108 bytes are given. A title
-// without a NUL inside its 80 bytes reads as empty.
+// Reads a stored record as it is; false when fewer than 108 bytes are given.
+// A title without a NUL inside its 80 bytes reads as empty.
 bool DecodeBorderInfo(const void* data, size_t size, BorderInfo* info);
+// What a panel uses of a border: the line width kept to 0..kMaxBorderLineWidth
+// and the insets that width gives a line border (none for other kinds),
+// whatever insets were stored.
+BorderInfo UsableBorderInfo(const BorderInfo& stored);
 
 }  // namespace tovrel

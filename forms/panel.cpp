@@ -20,11 +20,6 @@ DomNode* FindBorderProperty(const DomNode* panel) {
   return nullptr;
 }
 
-void SetInsets(BorderInfo* info) {
-  int inset = info->borderType == kBorderTypeLine ? info->lineWidth : 0;
-  info->leftInset = info->topInset = info->rightInset = info->bottomInset = inset;
-}
-
 }  // namespace
 
 int ReadBorderInfo(DomNode* panel, BorderInfo* info) {
@@ -34,8 +29,7 @@ int ReadBorderInfo(DomNode* panel, BorderInfo* info) {
   if (stored != nullptr && stored->kind == NodeKind::kAttribute) {
     if (DecodeBorderInfo(stored->value(), stored->valueSize, info)) {
       // A stored record is outside input: keep its figures usable.
-      info->lineWidth = std::clamp(info->lineWidth, 0, kMaxBorderLineWidth);
-      SetInsets(info);
+      *info = UsableBorderInfo(*info);
       return kOk;
     }
     *info = BorderInfo{};
@@ -49,9 +43,9 @@ int ReadBorderInfo(DomNode* panel, BorderInfo* info) {
   if (!found) return kFailed;
   BorderInfo built;
   built.borderType = type;
-  built.lineWidth = std::clamp(GetIntAttribute(border, "lineWidth"), 0, kMaxBorderLineWidth);
+  built.lineWidth = GetIntAttribute(border, "lineWidth");
   GetAttribute(border, "borderTitle", built.borderTitle, kBorderTitleCapacity);
-  SetInsets(&built);
+  built = UsableBorderInfo(built);
   auto bytes = EncodeBorderInfo(built);
   SetBinaryAttribute(panel, kBorderAttribute, bytes.data(), static_cast<uint32_t>(bytes.size()));
   *info = built;
@@ -167,8 +161,8 @@ int BorderLineWidthOf(platform::WindowHandle border) {
   if (node == nullptr || node->kind != NodeKind::kAttribute) return 0;
   BorderInfo info;
   if (!DecodeBorderInfo(node->value(), node->valueSize, &info)) return 0;
-  if (info.borderType != kBorderTypeLine) return 0;
-  return std::clamp(info.lineWidth, 0, kMaxBorderLineWidth);
+  const BorderInfo usable = UsableBorderInfo(info);
+  return usable.borderType == kBorderTypeLine ? usable.lineWidth : 0;
 }
 
 }  // namespace tovrel

@@ -9,12 +9,6 @@
 
 namespace tovrel {
 
-constexpr int kBorderTypeNone = 0;
-constexpr int kBorderTypeLine = 2;
-// Line widths beyond this are cut to it: the border could not leave room for
-// the panel anyway.
-constexpr int kMaxBorderLineWidth = 1000;
-
 // The panel's border (type 0 when it has none). Builds and appends
 // "BorderData" the first time; kFailed when the panel has no usable border
 // description (the record then has type 0).

@@ -91,7 +91,7 @@ TEST_F(DumpTest, PrintsAStoreFileWithDecodedHiddenRecords) {
             "store 0\n"
             "D Stored\n"
             "  E app\n"
-            "    B CompBounds! 16 = -5 10 240 2147483647\n"
+            "    B CompBounds! 16 = -5 10 240 16777216 (stored 2147483647)\n"
             "    B ContentBounds 16 = 0 0 240 280\n"
             "    B !byte_code 3\n"
             "    E button\n"

@@ -1,89 +1,89 @@
 #include "tools/dump/hidden_records.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstdio>
-#include <cstring>
 #include <initializer_list>
 #include <span>
 
 #include "documents/text_escapes.h"
+#include "forms/layout_records.h"
 #include "table/grid_record.h"
 #include "table/seq_data.h"
 
 namespace tovrel::dump {
 namespace {
 
-int32_t ReadI32(const unsigned char* p) {
-  return static_cast<int32_t>(uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) |
-                              (uint32_t{p[3]} << 24));
-}
-
-// A rectangle as the window layer stores it: left, top, right, bottom.
-std::optional<std::string> DecodeBounds(const unsigned char* data, uint32_t size) {
-  if (size != 16) return std::nullopt;
-  std::string text;
-  for (int i = 0; i < 4; ++i) {
-    if (i > 0) text += ' ';
-    text += std::to_string(ReadI32(data + 4 * i));
-  }
+// A figure as the forms use it, and the stored one beside it when the forms
+// read it otherwise, so that the bytes of a store stay in view.
+std::string Figure(int64_t used, int64_t stored) {
+  std::string text = std::to_string(used);
+  if (used != stored) text += " (stored " + std::to_string(stored) + ")";
   return text;
 }
 
-double ReadF64(const unsigned char* p) {
-  uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits |= uint64_t{p[i]} << (8 * i);
-  return std::bit_cast<double>(bits);
+std::string WeightText(double value) {
+  char number[32];
+  std::snprintf(number, sizeof number, "%g", value);
+  return number;
 }
 
-// count 32-bit integers (or doubles) from data + offset, comma-separated.
-std::string IntList(const unsigned char* data, uint32_t offset, uint32_t count) {
-  std::string text;
-  for (uint32_t i = 0; i < count; ++i) {
-    if (i > 0) text += ',';
-    text += std::to_string(ReadI32(data + offset + 4 * i));
-  }
+std::string WeightFigure(double used, double stored) {
+  std::string text = WeightText(used);
+  // Bits, not values: a stored NaN or -0 is not what the layout uses either.
+  if (std::bit_cast<uint64_t>(used) != std::bit_cast<uint64_t>(stored)) text += " (stored " + WeightText(stored) + ")";
   return text;
 }
 
-std::string WeightList(const unsigned char* data, uint32_t offset, uint32_t count) {
+// The first count entries of two parallel arrays, comma-separated.
+template <typename T, typename Show>
+std::string FigureList(const T* used, const T* stored, uint32_t count, Show show) {
   std::string text;
   for (uint32_t i = 0; i < count; ++i) {
     if (i > 0) text += ',';
-    char number[32];
-    std::snprintf(number, sizeof number, "%g", ReadF64(data + offset + 8 * i));
-    text += number;
+    text += show(used[i], stored[i]);
   }
   return text;
 }
 
-// A container's grid ("Layout!", 616 bytes): only the columns and rows in use.
+// "CompBounds!" and "ContentBounds" as the layout reads them: left, top,
+// width, height.
+std::optional<std::string> DecodeBoundsRecord(const unsigned char* data, uint32_t size) {
+  ComponentBounds stored;
+  if (!ReadStoredBounds(data, size, &stored)) return std::nullopt;
+  const ComponentBounds used = UsableBounds(stored);
+  return Figure(used.x, stored.x) + " " + Figure(used.y, stored.y) + " " + Figure(used.width, stored.width) + " " +
+         Figure(used.height, stored.height);
+}
+
+// A container's grid ("Layout!") as the layout reads it: only the columns
+// and rows in use.
 std::optional<std::string> DecodeLayout(const unsigned char* data, uint32_t size) {
-  constexpr uint32_t kMaxColumns = 12;
-  constexpr uint32_t kMaxRows = 24;
-  if (size != 616) return std::nullopt;
-  uint32_t columns = std::min<uint32_t>(static_cast<uint32_t>(ReadI32(data + 28)), kMaxColumns);
-  uint32_t rows = std::min<uint32_t>(static_cast<uint32_t>(ReadI32(data + 32)), kMaxRows);
-  std::string text = "computed " + std::to_string(ReadI32(data)) + " preferred " +
-                     std::to_string(ReadI32(data + 4)) + "x" + std::to_string(ReadI32(data + 8)) + " target " +
-                     std::to_string(ReadI32(data + 12)) + "x" + std::to_string(ReadI32(data + 16)) +
-                     " columns " + std::to_string(columns) + " rows " + std::to_string(rows);
-  text += " columnX " + IntList(data, 36, columns) + " rowY " + IntList(data, 84, rows);
-  text += " columnWidth " + IntList(data, 180, columns) + " rowHeight " + IntList(data, 228, rows);
-  text += " columnWeight " + WeightList(data, 328, columns) + " rowWeight " + WeightList(data, 424, rows);
+  LayoutInfo stored;
+  if (!ReadStoredLayoutInfo(data, size, &stored)) return std::nullopt;
+  const LayoutInfo used = UsableLayoutInfo(stored);
+  std::string text = "computed " + Figure(used.computed, stored.computed) + " preferred " +
+                     Figure(used.preferredWidth, stored.preferredWidth) + "x" +
+                     Figure(used.preferredHeight, stored.preferredHeight) + " target " +
+                     Figure(used.targetWidth, stored.targetWidth) + "x" + Figure(used.targetHeight, stored.targetHeight) +
+                     " columns " + Figure(used.columns, stored.columns) + " rows " + Figure(used.rows, stored.rows);
+  text += " columnX " + FigureList(used.columnX, stored.columnX, used.columns, Figure) + " rowY " +
+          FigureList(used.rowY, stored.rowY, used.rows, Figure);
+  text += " columnWidth " + FigureList(used.columnWidth, stored.columnWidth, used.columns, Figure) + " rowHeight " +
+          FigureList(used.rowHeight, stored.rowHeight, used.rows, Figure);
+  text += " columnWeight " + FigureList(used.columnWeight, stored.columnWeight, used.columns, WeightFigure) +
+          " rowWeight " + FigureList(used.rowWeight, stored.rowWeight, used.rows, WeightFigure);
   return text;
 }
 
-// A panel's border ("BorderData", 108 bytes).
+// A panel's border ("BorderData") as the panel uses it.
 std::optional<std::string> DecodeBorder(const unsigned char* data, uint32_t size) {
-  constexpr uint32_t kTitleOffset = 28;
-  constexpr uint32_t kTitleCapacity = 80;
-  if (size != 108) return std::nullopt;
-  const char* title = reinterpret_cast<const char*>(data + kTitleOffset);
-  const void* end = std::memchr(title, '\0', kTitleCapacity);
-  std::string titleText = end ? std::string(title, static_cast<const char*>(end) - title) : std::string();
-  return "type " + std::to_string(ReadI32(data)) + " insets " + IntList(data, 4, 4) + " lineWidth " +
-         std::to_string(ReadI32(data + 20)) + " title \"" + EscapeBytes(titleText) + "\"";
+  BorderInfo stored;
+  if (!DecodeBorderInfo(data, size, &stored)) return std::nullopt;
+  const BorderInfo used = UsableBorderInfo(stored);
+  return "type " + Figure(used.borderType, stored.borderType) + " insets " +
+         Figure(used.leftInset, stored.leftInset) + "," + Figure(used.topInset, stored.topInset) + "," +
+         Figure(used.rightInset, stored.rightInset) + "," + Figure(used.bottomInset, stored.bottomInset) +
+         " lineWidth " + Figure(used.lineWidth, stored.lineWidth) + " title \"" + EscapeBytes(used.borderTitle) + "\"";
 }
 
 std::string Numbers(std::initializer_list<int64_t> values) {
@@ -150,10 +150,10 @@ std::optional<std::string> DecodeCells(const unsigned char* data, uint32_t size)
 
 // One row per record: its attribute name and its decoder.
 constexpr HiddenRecord kHiddenRecords[] = {
-    {"CompBounds!", DecodeBounds},
-    {"ContentBounds", DecodeBounds},
-    {"Layout!", DecodeLayout},
-    {"BorderData", DecodeBorder},
+    {kBoundsAttribute, DecodeBoundsRecord},
+    {kContentBoundsAttribute, DecodeBoundsRecord},
+    {kLayoutAttribute, DecodeLayout},
+    {kBorderAttribute, DecodeBorder},
     {kGridDataAttribute, DecodeGrid},
     {kSeqDataAttribute, DecodeCells},
 };
