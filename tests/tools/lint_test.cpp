@@ -154,6 +154,14 @@ TEST(LintTest, EachDocumentGetsItsMessagesOnItsLines) {
        {{"t.xml", 3, Severity::kError, "a quote is not closed: the value that opens here runs on to the quote at line 4"}}},
       {"a name the store refuses", App(ok, kInit), "appname=a/b\nAppRootDir=x\n",
        {{"t.cfg", 1, Severity::kError, "store refuses"}}},
+      {"top-level code after the script's last }, which the reader drops",
+       App(ok, kInit + "\n// counts the orders\nvar count = 0;\nfMain.SetVisible(true);"), "",
+       {{"t.xml", 10, Severity::kWarning, "\"var count = 0;\" comes after the script's last \"}\""}}},
+      {"code after the last } on its line, in a script without CDATA",
+       "<app name=\"T\" initTasklist=\"init\">\n<frame name=\"fMain\">\n" + ok +
+           "</frame>\n<script>\nfunction init() { fMain.SetVisible(true); } /* shown */ init();\n</script>\n</app>\n",
+       "", {{"t.xml", 6, Severity::kWarning, "\"init();\" comes after"}}},
+      {"blanks and comments after the last } are no code", App(ok, kInit + " // init\n\t/* the end\n*/\n// x"), "", {}},
   };
   for (const Case& c : cases) {
     std::vector<Diagnostic> got = Lint(c.document, c.config);

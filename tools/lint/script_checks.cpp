@@ -2,7 +2,9 @@
 // function, are host methods called with arguments the method table accepts,
 // and does every element object it uses exist.
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -248,6 +250,46 @@ class ScriptChecker {
   std::unordered_set<std::string_view> tasks_;
 };
 
+// The reader ends a script at its last "}" (stored applications rely on
+// that), so what is written after it is dropped without a word. Blanks,
+// comments and the end of a CDATA section there change nothing; the first
+// other text is reported where the document has it.
+void CheckTextAfterLastBrace(LintContext* context) {
+  const std::optional<size_t> start = context->OffsetOf(context->scriptText);
+  if (!start) return;
+  const std::string_view document = context->documentText;
+  const size_t from = *start + context->scriptText->textView().size();
+  if (from > document.size()) return;
+  // Where the reader's script ends: at the first "</".
+  std::string_view tail = document.substr(from, document.find("</", from) - from);
+  auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!tail.empty() && isBlank(tail.back())) tail.remove_suffix(1);
+  if (tail.ends_with("]]>")) tail.remove_suffix(3);
+  size_t i = 0;
+  while (i < tail.size()) {
+    if (isBlank(tail[i])) {
+      ++i;
+    } else if (tail.substr(i, 2) == "//") {
+      i = std::min(tail.find('\n', i), tail.size());
+    } else if (tail.substr(i, 2) == "/*") {
+      const size_t close = tail.find("*/", i + 2);
+      i = close == std::string_view::npos ? tail.size() : close + 2;
+    } else {
+      break;
+    }
+  }
+  if (i == tail.size()) return;
+  std::string_view first = tail.substr(i, tail.find('\n', i) - i);
+  while (!first.empty() && isBlank(first.back())) first.remove_suffix(1);
+  constexpr size_t kShownCharacters = 40;
+  std::string shown(first.substr(0, kShownCharacters));
+  if (first.size() > kShownCharacters) shown += "...";
+  context->AtOffset(from + i, Severity::kWarning,
+                    Quoted(shown) + " comes after the script's last \"}\": the reader ends a script at its last "
+                    "\"}\" and drops what follows without a word, so it never runs; move it above the last "
+                    "function or into one");
+}
+
 }  // namespace
 
 void CheckScript(LintContext* context) {
@@ -265,6 +307,7 @@ void CheckScript(LintContext* context) {
                           "): the reader shows that message and 5637 \"Script error\" and runs none of it; fix "
                           "the code on this line");
   }
+  CheckTextAfterLastBrace(context);
   context->scan = ScanScript(text);
   ScriptChecker(context).Run();
 }
