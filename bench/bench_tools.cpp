@@ -70,7 +70,7 @@ void BM_LintLargeApplication(benchmark::State& state) {
   lint::LintInput input{"Big.xml", Document(), std::nullopt, {}};
   size_t messages = 0;
   for (auto _ : state) {
-    lint::Diagnostics diagnostics = lint::LintApplication(input);
+    lint::Diagnostics diagnostics = lint::LintApplication(input, HostCatalog());
     messages = diagnostics.all().size();
     benchmark::DoNotOptimize(messages);
   }

@@ -10,6 +10,7 @@
 #include "runtime/app_manager.h"
 #include "runtime/config_reader.h"
 #include "runtime/runtime_state.h"
+#include "shell/host_catalog.h"
 #include "tools/lint/lint.h"
 
 namespace tovrel {
@@ -142,7 +143,7 @@ void AppWatcher::Reload() {
   const fs::path document = fs::path(rootDir_) / (appName_ + ".xml");
   if (fs::exists(document)) {
     lint::LintInput input{document.string(), ReadWhole(document), location_, ReadWhole(location_)};
-    lint::Diagnostics found = lint::LintApplication(input);
+    lint::Diagnostics found = lint::LintApplication(input, HostCatalog());
     if (found.HasErrors()) {
       std::string lines;
       int shown = 0;

@@ -21,24 +21,34 @@ namespace tovrel {
 namespace {
 namespace fs = std::filesystem;
 
-// Lowest first; folders of one rank are side by side and include none of each other.
+// Lowest first; folders of one rank are side by side and include none of each
+// other. The linter's checks sit below the shell, whose --watch runs them over
+// an edited application; the programs that hand them the reader's catalog
+// (tovrel-lint, tovrel-pack) stand above it.
 struct Layer {
   std::string_view folder;
   int rank;
 };
 constexpr Layer kLayers[] = {
-    {"platform", 0}, {"report", 1},  {"documents", 2}, {"script", 3}, {"widgets", 4}, {"net", 4},
-    {"devices", 4},  {"forms", 5},   {"table", 6},     {"media", 6},  {"runtime", 7}, {"shell", 8},
+    {"platform", 0}, {"report", 1}, {"documents", 2}, {"script", 3}, {"widgets", 4},     {"net", 4},
+    {"devices", 4},  {"forms", 5},  {"table", 6},     {"media", 6},  {"runtime", 7},     {"tools/lint", 8},
+    {"shell", 9},
 };
 
-// What a layer may include besides the layers below it: the compiled-in
-// resources (data, from any layer), and the linter that the shell's --watch
-// runs over an edited application.
-struct Allowed {
-  std::string_view from;  // "" for every layer
-  std::string_view to;
-};
-constexpr Allowed kAllowed[] = {{"", "resources/"}, {"shell", "tools/lint/"}};
+// What every layer may include besides the layers below it: the compiled-in
+// resources, which are data.
+constexpr std::string_view kAllowedFromAll[] = {"resources/"};
+
+// The layer a header of the source tree belongs to, by its folder.
+const Layer* LayerOfHeader(std::string_view header) {
+  for (const Layer& layer : kLayers) {
+    if (header.size() > layer.folder.size() && header.starts_with(layer.folder) &&
+        header[layer.folder.size()] == '/') {
+      return &layer;
+    }
+  }
+  return nullptr;
+}
 
 const Layer* FindLayer(std::string_view folder) {
   for (const Layer& layer : kLayers) {
@@ -58,13 +68,11 @@ std::vector<std::string> UpwardIncludes(std::string_view folder, std::string_vie
     const size_t slash = header.find('/');
     // A name without a folder is a library's header on the include path.
     if (slash == std::string::npos) continue;
-    const std::string target = header.substr(0, slash);
-    if (target == folder) continue;
-    const bool allowed = std::any_of(std::begin(kAllowed), std::end(kAllowed), [&](const Allowed& entry) {
-      return (entry.from.empty() || entry.from == folder) && header.rfind(entry.to, 0) == 0;
-    });
+    const bool allowed = std::any_of(std::begin(kAllowedFromAll), std::end(kAllowedFromAll),
+                                     [&](std::string_view to) { return header.starts_with(to); });
     if (allowed) continue;
-    const Layer* to = FindLayer(target);
+    const Layer* to = LayerOfHeader(header);
+    if (from != nullptr && to == from) continue;
     if (from == nullptr || to == nullptr || to->rank >= from->rank) {
       found.push_back(std::string(file) + " includes " + header);
     }
@@ -131,6 +139,10 @@ TEST(LayerCheckTest, AnIncludeFromALowerLayerUpIsFound) {
        {"f.cpp includes runtime/runtime_state.h"}},
       {"runtime", "#include \"tools/lint/lint.h\"\n", {"f.cpp includes tools/lint/lint.h"}},
       {"shell", "#include \"tools/lint/lint.h\"\n#include \"tests/x.h\"\n", {"f.cpp includes tests/x.h"}},
+      {"tools/lint", "#include \"tools/lint/lint_context.h\"\n#include \"runtime/config_reader.h\"\n", {}},
+      {"tools/lint", "#include \"shell/host_catalog.h\"\n#include \"tools/pack/pack.h\"\n",
+       {"f.cpp includes shell/host_catalog.h", "f.cpp includes tools/pack/pack.h"}},
+      {"tools/lint", "#include \"tools/linter.h\"\n", {"f.cpp includes tools/linter.h"}},
       {"script", "// #include \"runtime/startup.h\" is a comment\n", {}},
       {"script", "#include \"duktape.h\"\n#include \"forms/frame.h\"\n", {"f.cpp includes forms/frame.h"}},
   };
@@ -173,7 +185,7 @@ TEST(LayersTest, NoLayerIncludesALayerAboveIt) {
   std::string listed;
   for (const std::string& line : found) listed += "  " + line + "\n";
   EXPECT_TRUE(found.empty()) << "includes against the layer order (lowest first: platform, report, documents, "
-                                "script, widgets net devices, forms, table media, runtime, shell):\n"
+                                "script, widgets net devices, forms, table media, runtime, tools/lint, shell):\n"
                              << listed;
 }
 

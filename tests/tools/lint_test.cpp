@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/host_catalog.h"
 #include "tools/lint/lint.h"
 #include "tools/lint/script_scan.h"
 #include "tests/scratch_directory.h"
@@ -29,7 +30,7 @@ std::vector<Diagnostic> Lint(const std::string& document, const std::string& con
     input.configFile = "t.cfg";
     input.configText = config;
   }
-  return LintApplication(input).Sorted();
+  return LintApplication(input, HostCatalog()).Sorted();
 }
 
 struct Expected {
@@ -235,7 +236,7 @@ TEST(LintTest, SamplesLintClean) {
     if (!sample.config.empty()) arguments.push_back(sample.config);
     std::string out;
     std::string err;
-    EXPECT_EQ(RunLint(arguments, out, err), 0) << out << err;
+    EXPECT_EQ(RunLint(HostCatalog(), arguments, out, err), 0) << out << err;
     EXPECT_EQ(out.find("error:"), std::string::npos) << out;
     EXPECT_EQ(out.find("warning:"), std::string::npos) << out;
   }
@@ -244,9 +245,9 @@ TEST(LintTest, SamplesLintClean) {
 TEST(LintTest, OutputIsSortedByLineAndErrorsSetTheStatus) {
   std::string out;
   std::string err;
-  EXPECT_EQ(RunLint({"--format", "json", "/no/such/file.xml"}, out, err), 2);
+  EXPECT_EQ(RunLint(HostCatalog(), {"--format", "json", "/no/such/file.xml"}, out, err), 2);
   EXPECT_NE(err.find("cannot read"), std::string::npos);
-  EXPECT_EQ(RunLint({}, out, err), 2);
+  EXPECT_EQ(RunLint(HostCatalog(), {}, out, err), 2);
 
   std::vector<Diagnostic> got = Lint(App("<widget><gbc/></widget>\n<button name=\"b\"/>\n", kInit, ""));
   ASSERT_GE(got.size(), 3u) << Show(got);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "net/document_download.h"
+#include "shell/host_catalog.h"
 #include "tools/lint/lint.h"
 #include "tools/pack/pack.h"
 
@@ -62,7 +63,9 @@ TEST_F(PackTest, OutputLoadsThroughTheDownloadPathCompressedAndPlain) {
   EXPECT_NE(config.find("#ServerUrl=\n"), std::string::npos) << config;
   std::string lintOut;
   std::string lintErr;
-  EXPECT_EQ(lint::RunLint({(out / "Orders.xml").string(), (out / "Orders.cfg").string()}, lintOut, lintErr), 0)
+  EXPECT_EQ(lint::RunLint(HostCatalog(), {(out / "Orders.xml").string(), (out / "Orders.cfg").string()}, lintOut,
+                          lintErr),
+            0)
       << lintOut;
 }
 

@@ -14,7 +14,6 @@
 #include "forms/layout_records.h"
 #include "forms/panel.h"
 #include "script/host_registry.h"
-#include "shell/host_catalog.h"
 #include "tools/lint/lint_context.h"
 
 namespace tovrel::lint {
@@ -365,7 +364,7 @@ void CheckElementNames(LintContext* context, const DomNode* node) {
                       "or more (events, focus, frames, instructions); shorten it to 34 or fewer");
     }
     if (!name.empty() && child != context->app) {
-      for (const HostTable* table : HostCatalog()) {
+      for (const HostTable* table : context->hosts) {
         if (table->kind == HostObjectKind::kSingleton && name == table->name) {
           context->At(nameAttribute, Severity::kError,
                       LintContext::Describe(child) + " hides the host object " + name +

@@ -8,7 +8,6 @@
 #include "platform/message_box.h"
 #include "script/engine.h"
 #include "script/host_registry.h"
-#include "shell/host_catalog.h"
 #include "tools/lint/lint_context.h"
 
 namespace tovrel::lint {
@@ -44,7 +43,7 @@ class QuietBoxes {
 
 }  // namespace
 
-EngineScope::EngineScope() : started_(!IsScriptEngineRunning() && StartScriptEngine(HostCatalog()) == 0) {}
+EngineScope::EngineScope(HostTables hosts) : started_(!IsScriptEngineRunning() && StartScriptEngine(hosts) == 0) {}
 
 EngineScope::~EngineScope() {
   if (started_) StopScriptEngine();
@@ -58,11 +57,12 @@ std::optional<std::string> ReadFile(const std::string& path) {
   return text;
 }
 
-Diagnostics LintApplication(const LintInput& input) {
+Diagnostics LintApplication(const LintInput& input, HostTables hosts) {
   QuietBoxes quiet;
-  EngineScope engine;
+  EngineScope engine(hosts);
   Diagnostics diagnostics;
   LintContext context(input.documentFile, input.documentText, &diagnostics);
+  context.hosts = hosts;
   if (input.configFile) {
     context.configFile = input.configFile;
     context.config = ReadConfigText(input.configText);
@@ -76,7 +76,7 @@ Diagnostics LintApplication(const LintInput& input) {
   return diagnostics;
 }
 
-int RunLint(const std::vector<std::string>& arguments, std::string& out, std::string& err) {
+int RunLint(HostTables hosts, const std::vector<std::string>& arguments, std::string& out, std::string& err) {
   bool json = false;
   std::vector<std::string> files;
   for (size_t i = 0; i < arguments.size(); ++i) {
@@ -117,7 +117,7 @@ int RunLint(const std::vector<std::string>& arguments, std::string& out, std::st
     input.configFile = files[1];
     input.configText = std::move(*config);
   }
-  Diagnostics diagnostics = LintApplication(input);
+  Diagnostics diagnostics = LintApplication(input, hosts);
   std::vector<Diagnostic> sorted = diagnostics.Sorted();
   out += json ? FormatJson(sorted) : FormatText(sorted);
   return diagnostics.HasErrors() ? 1 : 0;

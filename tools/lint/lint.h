@@ -4,12 +4,21 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "tools/lint/diagnostics.h"
 
+namespace tovrel {
+struct HostTable;
+}
+
 namespace tovrel::lint {
+
+// The host objects an application is checked against, in registration
+// order: the program that runs the checks hands in the reader's catalog.
+using HostTables = std::span<const HostTable* const>;
 
 struct LintInput {
   std::string documentFile;  // as it is named in messages
@@ -18,11 +27,11 @@ struct LintInput {
   std::string configText;
 };
 
-// Starts the script engine with the reader's host objects for as long as
-// it lives, unless the engine is running already.
+// Starts the script engine with hosts for as long as it lives, unless the
+// engine is running already.
 class EngineScope {
  public:
-  EngineScope();
+  explicit EngineScope(HostTables hosts);
   ~EngineScope();
   EngineScope(const EngineScope&) = delete;
   EngineScope& operator=(const EngineScope&) = delete;
@@ -31,15 +40,15 @@ class EngineScope {
   bool started_;
 };
 
-// Runs every check. Starts and stops the script engine unless it is running
-// already; shows no boxes (they are recorded only).
-Diagnostics LintApplication(const LintInput& input);
+// Runs every check against hosts. Starts and stops the script engine with
+// them unless it is running already; shows no boxes (they are recorded only).
+Diagnostics LintApplication(const LintInput& input, HostTables hosts);
 
 // The command: tovrel-lint [--format text|json] FILE.xml [CONFIG.cfg].
 // Messages go to out, complaints about the command line to err. Returns 0
 // when no error was found, 1 when one was, 2 for a bad command line or an
 // unreadable file.
-int RunLint(const std::vector<std::string>& arguments, std::string& out, std::string& err);
+int RunLint(HostTables hosts, const std::vector<std::string>& arguments, std::string& out, std::string& err);
 
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> ReadFile(const std::string& path);

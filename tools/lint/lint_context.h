@@ -11,6 +11,7 @@
 #include "documents/forward.h"
 #include "runtime/config_reader.h"
 #include "tools/lint/diagnostics.h"
+#include "tools/lint/lint.h"
 #include "tools/lint/script_scan.h"
 
 namespace tovrel::lint {
@@ -22,6 +23,7 @@ struct LintContext {
   std::string documentText;  // as given; the reader parses a copy
   LineIndex lines;
   Diagnostics* out;
+  HostTables hosts;  // what the application's script sees
 
   // Where the reader made each node, in the order it made them.
   std::vector<std::pair<const DomNode*, size_t>> madeAt;

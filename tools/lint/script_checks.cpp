@@ -11,7 +11,6 @@
 #include "documents/dom_tree.h"
 #include "script/engine.h"
 #include "script/host_registry.h"
-#include "shell/host_catalog.h"
 #include "tools/lint/lint_context.h"
 
 namespace tovrel::lint {
@@ -23,8 +22,8 @@ constexpr size_t kInitTasklistCapacity = 128;
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-const HostTable* FindTable(std::string_view name, HostObjectKind kind) {
-  for (const HostTable* table : HostCatalog()) {
+const HostTable* FindTable(HostTables hosts, std::string_view name, HostObjectKind kind) {
+  for (const HostTable* table : hosts) {
     if (table->kind == kind && name == table->name) return table;
   }
   return nullptr;
@@ -118,7 +117,7 @@ class ScriptChecker {
   void CheckCalls() {
     std::unordered_map<std::string_view, bool> engineGlobals;
     for (const MemberCall& call : scan_.calls) {
-      if (const HostTable* singleton = FindTable(call.object, HostObjectKind::kSingleton)) {
+      if (const HostTable* singleton = FindTable(context_->hosts, call.object, HostObjectKind::kSingleton)) {
         if (!declared_.contains(call.object)) CheckMethod(call, *singleton, std::string(call.object));
         continue;
       }
@@ -127,7 +126,7 @@ class ScriptChecker {
       if (named != context_->elementsByName.end()) {
         const DomNode* element = named->second.front();
         std::string tag(element->nameView());
-        const HostTable* table = FindTable(tag, HostObjectKind::kClass);
+        const HostTable* table = FindTable(context_->hosts, tag, HostObjectKind::kClass);
         if (table == nullptr) {
           context_->AtScript(call.offset, Severity::kError,
                              std::string(call.object) + " is a " + tag + " element, which has no script object: the reader " +
@@ -153,7 +152,10 @@ class ScriptChecker {
     for (const MemberCall& call : scan_.calls) callAt.insert(call.offset);
     for (const ScriptName& object : scan_.objects) {
       if (callAt.contains(object.offset) || declared_.contains(object.name) || IsAppName(object.name)) continue;
-      if (FindTable(object.name, HostObjectKind::kSingleton) || context_->elementsByName.contains(object.name)) continue;
+      if (FindTable(context_->hosts, object.name, HostObjectKind::kSingleton) ||
+          context_->elementsByName.contains(object.name)) {
+        continue;
+      }
       auto known = engineGlobals.find(object.name);
       if (known == engineGlobals.end()) known = engineGlobals.emplace(object.name, IsEngineGlobal(object.name)).first;
       if (known->second) continue;

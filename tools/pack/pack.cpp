@@ -16,6 +16,7 @@
 #include "platform/message_box.h"
 #include "runtime/application.h"
 #include "runtime/runtime_state.h"
+#include "shell/host_catalog.h"
 #include "tools/lint/lint.h"
 #include "tools/lint/script_scan.h"
 
@@ -127,7 +128,7 @@ std::string ConfigTemplate(const std::string& name, const std::string& rootDir,
 bool OpensThroughDownload(const std::string& name, const std::string& rootDir, std::string_view expected,
                           std::string* problem) {
   platform::ClearRecordedMessages();
-  lint::EngineScope engine;
+  lint::EngineScope engine(HostCatalog());
   bool storeWas = IsDocumentCacheEnabled();
   SetDocumentCacheEnabled(false);
   bool opens = false;
@@ -182,7 +183,7 @@ int RunPack(const std::vector<std::string>& arguments, std::string& out, std::st
   }
 
   lint::LintInput input{*file, *document, std::nullopt, {}};
-  lint::Diagnostics diagnostics = lint::LintApplication(input);
+  lint::Diagnostics diagnostics = lint::LintApplication(input, HostCatalog());
   err += lint::FormatText(diagnostics.Sorted());
   if (diagnostics.HasErrors() && !force) {
     err += "tovrel-pack: " + *file + " has errors the reader would trip over; nothing written (--force writes it "
