@@ -1,6 +1,13 @@
 // Run scanners for the XML reader: each finds the first byte in [p, end) that
-// ends a run of one kind, 16 bytes at a time where SSE2 is there. Every one
-// reads only inside [p, end) and returns end when the run reaches it.
+// ends a run of one kind. Every one reads only inside [p, end) and returns end
+// when the run reaches it.
+//
+// Most runs in markup are a few bytes long (a name, a short value, the
+// indentation between tags), so each scanner first walks up to kShortRun
+// bytes one at a time through a class table: the processor predicts that loop
+// and runs ahead of it, where a 16-byte compare makes each run wait for its
+// load, compare and mask before the next run can start. Runs that go on
+// (scripts, long texts) continue 16 bytes at a time where SSE2 is there.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +21,45 @@ namespace tovrel::scan {
 
 constexpr bool IsAlnum(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// Bytes walked one at a time before a scanner turns to 16-byte blocks.
+constexpr ptrdiff_t kShortRun = 16;
+
+// Bits of the byte table: each names the bytes that end one kind of run.
+enum ByteClass : uint8_t {
+  kEndsValue = 1,     // '"' '&'
+  kEndsName = 2,      // ' ' '>' '/'
+  kEndsAlnum = 4,     // anything but an ASCII letter or digit
+  kEndsSpaces = 8,    // anything but ' '
+  kEndsText = 16,     // '<'
+  kEndsBetween = 32,  // '<', and '\n', which the run between tags counts
+};
+
+struct ByteClassTable {
+  uint8_t bits[256];
+};
+
+constexpr ByteClassTable MakeByteClassTable() {
+  ByteClassTable table{};
+  for (int i = 0; i < 256; ++i) {
+    const char c = static_cast<char>(i);
+    uint8_t bits = 0;
+    if (c == '"' || c == '&') bits |= kEndsValue;
+    if (c == ' ' || c == '>' || c == '/') bits |= kEndsName;
+    if (!IsAlnum(c)) bits |= kEndsAlnum;
+    if (c != ' ') bits |= kEndsSpaces;
+    if (c == '<') bits |= kEndsText | kEndsBetween;
+    if (c == '\n') bits |= kEndsBetween;
+    table.bits[i] = bits;
+  }
+  return table;
+}
+
+inline constexpr ByteClassTable kByteClasses = MakeByteClassTable();
+
+constexpr bool InClass(char c, uint8_t classes) {
+  return (kByteClasses.bits[static_cast<unsigned char>(c)] & classes) != 0;
 }
 
 // Set bits of a 16-bit mask, without the library call that a plain
@@ -44,61 +90,60 @@ inline unsigned NotAlnumMask(__m128i v) {
 }
 
 }  // namespace detail
-
-// Applies mask(16 bytes) to whole blocks, then stop(byte) to the tail.
-template <typename MaskFn, typename StopFn>
-inline char* Scan(char* p, char* end, MaskFn mask, StopFn stop) {
-  while (end - p >= 16) {
-    unsigned bits = mask(detail::Load(p));
-    if (bits != 0) return p + __builtin_ctz(bits);
-    p += 16;
-  }
-  while (p < end && !stop(*p)) ++p;
-  return p;
-}
-#else
-template <typename MaskFn, typename StopFn>
-inline char* Scan(char* p, char* end, MaskFn, StopFn stop) {
-  while (p < end && !stop(*p)) ++p;
-  return p;
-}
-#endif
-
-#if defined(__SSE2__)
 #define TOVREL_SCAN_MASK(body) [](__m128i v) -> unsigned { using namespace detail; return body; }
 #else
 #define TOVREL_SCAN_MASK(body) 0
 #endif
 
+// The first byte of class kEnds: the short run through the table, then
+// mask(16 bytes) on whole blocks, then the table on the tail.
+template <uint8_t kEnds, typename MaskFn>
+inline char* Scan(char* p, char* end, [[maybe_unused]] MaskFn mask) {
+  char* const shortEnd = end - p > kShortRun ? p + kShortRun : end;
+  for (; p < shortEnd; ++p) {
+    if (InClass(*p, kEnds)) return p;
+  }
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    unsigned bits = mask(detail::Load(p));
+    if (bits != 0) return p + __builtin_ctz(bits);
+    p += 16;
+  }
+#endif
+  while (p < end && !InClass(*p, kEnds)) ++p;
+  return p;
+}
+
 // First '"' or '&'.
 inline char* FindValueStop(char* p, char* end) {
-  return Scan(p, end, TOVREL_SCAN_MASK(Mask(_mm_or_si128(Equal(v, '"'), Equal(v, '&')))),
-              [](char c) { return c == '"' || c == '&'; });
+  return Scan<kEndsValue>(p, end, TOVREL_SCAN_MASK(Mask(_mm_or_si128(Equal(v, '"'), Equal(v, '&')))));
 }
 
 // First ' ', '>' or '/'.
 inline char* FindNameEnd(char* p, char* end) {
-  return Scan(p, end, TOVREL_SCAN_MASK(Mask(_mm_or_si128(_mm_or_si128(Equal(v, ' '), Equal(v, '>')), Equal(v, '/')))),
-              [](char c) { return c == ' ' || c == '>' || c == '/'; });
+  return Scan<kEndsName>(
+      p, end, TOVREL_SCAN_MASK(Mask(_mm_or_si128(_mm_or_si128(Equal(v, ' '), Equal(v, '>')), Equal(v, '/')))));
 }
 
 // First byte that is not an ASCII letter or digit.
-inline char* SkipAlnum(char* p, char* end) {
-  return Scan(p, end, TOVREL_SCAN_MASK(NotAlnumMask(v)), [](char c) { return !IsAlnum(c); });
-}
+inline char* SkipAlnum(char* p, char* end) { return Scan<kEndsAlnum>(p, end, TOVREL_SCAN_MASK(NotAlnumMask(v))); }
 
 // First byte that is not a space.
 inline char* SkipSpaces(char* p, char* end) {
-  return Scan(p, end, TOVREL_SCAN_MASK(~Mask(Equal(v, ' ')) & 0xffffu), [](char c) { return c != ' '; });
+  return Scan<kEndsSpaces>(p, end, TOVREL_SCAN_MASK(~Mask(Equal(v, ' ')) & 0xffffu));
 }
 
 // First '<'.
-inline char* FindLess(char* p, char* end) {
-  return Scan(p, end, TOVREL_SCAN_MASK(Mask(Equal(v, '<'))), [](char c) { return c == '<'; });
-}
+inline char* FindLess(char* p, char* end) { return Scan<kEndsText>(p, end, TOVREL_SCAN_MASK(Mask(Equal(v, '<')))); }
 
 // First '<', adding the line feeds before it to *lines.
 inline char* FindLessCountingLines(char* p, char* end, int* lines) {
+  char* const shortEnd = end - p > kShortRun ? p + kShortRun : end;
+  for (; p < shortEnd; ++p) {
+    if (!InClass(*p, kEndsBetween)) continue;
+    if (*p == '<') return p;
+    ++*lines;
+  }
 #if defined(__SSE2__)
   while (end - p >= 16) {
     __m128i v = detail::Load(p);

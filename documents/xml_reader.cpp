@@ -132,8 +132,12 @@ class Reader {
     if (node == nullptr) return nullptr;
     node->kind = kind;
     node->valueSize = size;
-    CopyNodeBytes(node->value() - nameLength, name, nameLength);
-    if (size > 0) CopyNodeBytes(node->value(), value, size);
+    CopyNodeBytes(node->value() - nameLength, name, nameSize);
+    node->value()[-1] = 0;
+    if (size > 0) {
+      CopyNodeBytes(node->value(), value, size - 1);
+      node->value()[size - 1] = 0;
+    }
     node->parent = parent;
     DomNode* last = parent->lastChild;
     node->previousSibling = last;
