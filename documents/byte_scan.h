@@ -1,6 +1,7 @@
 // Run scanners for the XML reader: each finds the first byte in [p, end) that
-// ends a run of one kind. Every one reads only inside [p, end) and returns end
-// when the run reaches it.
+// ends a run of one kind, or end. The text holds no NUL before end and one at
+// end, as the reader's does: the scanners read only [p, end], and the NUL
+// stops their byte loops, which need no bound of their own.
 //
 // Most runs in markup are a few bytes long (a name, a short value, the
 // indentation between tags), so each scanner first walks up to kShortRun
@@ -26,7 +27,8 @@ constexpr bool IsAlnum(char c) {
 // Bytes walked one at a time before a scanner turns to 16-byte blocks.
 constexpr ptrdiff_t kShortRun = 16;
 
-// Bits of the byte table: each names the bytes that end one kind of run.
+// Bits of the byte table: each names the bytes that end one kind of run; the
+// NUL at the end of the text ends them all.
 enum ByteClass : uint8_t {
   kEndsValue = 1,     // '"' '&'
   kEndsName = 2,      // ' ' '>' '/'
@@ -34,6 +36,7 @@ enum ByteClass : uint8_t {
   kEndsSpaces = 8,    // anything but ' '
   kEndsText = 16,     // '<'
   kEndsBetween = 32,  // '<', and '\n', which the run between tags counts
+  kEndsAll = 63,
 };
 
 struct ByteClassTable {
@@ -51,7 +54,7 @@ constexpr ByteClassTable MakeByteClassTable() {
     if (c != ' ') bits |= kEndsSpaces;
     if (c == '<') bits |= kEndsText | kEndsBetween;
     if (c == '\n') bits |= kEndsBetween;
-    table.bits[i] = bits;
+    table.bits[i] = c == 0 ? uint8_t{kEndsAll} : bits;
   }
   return table;
 }
@@ -99,10 +102,11 @@ inline unsigned NotAlnumMask(__m128i v) {
 // mask(16 bytes) on whole blocks, then the table on the tail.
 template <uint8_t kEnds, typename MaskFn>
 inline char* Scan(char* p, char* end, [[maybe_unused]] MaskFn mask) {
-  char* const shortEnd = end - p > kShortRun ? p + kShortRun : end;
-  for (; p < shortEnd; ++p) {
-    if (InClass(*p, kEnds)) return p;
+  // The NUL at end stops this loop, so it needs no bound.
+  for (ptrdiff_t i = 0; i < kShortRun; ++i) {
+    if (InClass(p[i], kEnds)) return p + i;
   }
+  p += kShortRun;
 #if defined(__SSE2__)
   while (end - p >= 16) {
     unsigned bits = mask(detail::Load(p));
@@ -110,7 +114,7 @@ inline char* Scan(char* p, char* end, [[maybe_unused]] MaskFn mask) {
     p += 16;
   }
 #endif
-  while (p < end && !InClass(*p, kEnds)) ++p;
+  while (!InClass(*p, kEnds)) ++p;
   return p;
 }
 
@@ -138,10 +142,10 @@ inline char* FindLess(char* p, char* end) { return Scan<kEndsText>(p, end, TOVRE
 
 // First '<', adding the line feeds before it to *lines.
 inline char* FindLessCountingLines(char* p, char* end, int* lines) {
-  char* const shortEnd = end - p > kShortRun ? p + kShortRun : end;
+  char* const shortEnd = p + kShortRun;
   for (; p < shortEnd; ++p) {
     if (!InClass(*p, kEndsBetween)) continue;
-    if (*p == '<') return p;
+    if (*p != '\n') return p;
     ++*lines;
   }
 #if defined(__SSE2__)
@@ -158,7 +162,7 @@ inline char* FindLessCountingLines(char* p, char* end, int* lines) {
     p += 16;
   }
 #endif
-  while (p < end && *p != '<') *lines += (*p++ == '\n');
+  while (*p != '<' && *p != 0) *lines += (*p++ == '\n');
   return p;
 }
 

@@ -9,8 +9,9 @@ namespace tovrel::scan {
 namespace {
 
 // Each scanner against the plain byte-by-byte rule it stands for: every byte
-// value placed at every position of buffers long enough to take both the
-// 16-byte and the byte-wise paths, with the buffer ending right after it.
+// value but NUL placed at every position of buffers long enough to take the
+// short, the 16-byte and the tail paths, with the buffer ending right after
+// the NUL that ends the text.
 TEST(ByteScan, EveryScannerAgreesWithItsRule) {
   using Scanner = char* (*)(char*, char*);
   const struct {
@@ -27,12 +28,13 @@ TEST(ByteScan, EveryScannerAgreesWithItsRule) {
   };
   for (const auto& s : scanners) {
     SCOPED_TRACE(s.name);
-    for (int length : {1, 15, 16, 17, 33, 40}) {
+    for (int length : {1, 15, 16, 17, 31, 32, 33, 40, 49}) {
       for (int position = 0; position < length; ++position) {
-        for (int byte = 0; byte < 256; ++byte) {
-          // The buffer is exactly length bytes so that a read past it shows.
+        for (int byte = 1; byte < 256; ++byte) {
+          // The text and its NUL, and nothing after it, so that a read past them shows.
           std::vector<char> buffer(static_cast<size_t>(length), s.filler);
           buffer[static_cast<size_t>(position)] = static_cast<char>(byte);
+          buffer.push_back(0);
           char* begin = buffer.data();
           char* end = begin + length;
           char* expected = s.stops(static_cast<char>(byte)) ? begin + position : end;
@@ -61,8 +63,9 @@ TEST(ByteScan, LineFeedsAreCountedOnlyBeforeTheLess) {
   };
   for (const auto& c : cases) {
     std::vector<char> buffer(c.text.begin(), c.text.end());
+    buffer.push_back(0);
     int lines = 0;
-    char* found = FindLessCountingLines(buffer.data(), buffer.data() + buffer.size(), &lines);
+    char* found = FindLessCountingLines(buffer.data(), buffer.data() + buffer.size() - 1, &lines);
     EXPECT_EQ(static_cast<size_t>(found - buffer.data()), c.less) << c.text;
     EXPECT_EQ(lines, c.lines) << c.text;
   }
