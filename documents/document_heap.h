@@ -150,12 +150,16 @@ inline DomNode* AllocateSmallNodeBlock(NodeArena* arena, uint32_t nameLength, Va
 // from the arena's chunk by a bump of its cursor (a new document has nothing
 // on its free lists), counted as AllocateSmallNodeBlock counts it against
 // ceiling, which the reader takes once (CeilingFor(arena)) for the parse.
+// *writableEnd is where the bytes the caller may write end: past the block,
+// the free rest of its chunk, which the next block carved there overwrites;
+// the block's own end when it came from elsewhere (or under the sanitizer,
+// whose red zones follow every block).
 inline DomNode* AllocateParsedNodeBlock(NodeArena* arena, size_t ceiling, uint32_t nameLength, ValueType valueType,
-                                        uint32_t valueCapacity) {
+                                        uint32_t valueCapacity, char** writableEnd) {
   using namespace heap_detail;
-#ifndef TOVREL_HEAP_ASAN
   const size_t spare = valueType == ValueType::kText ? 1 : 0;
   const size_t usable = sizeof(DomNode) + size_t{nameLength} + size_t{valueCapacity} + spare;
+#ifndef TOVREL_HEAP_ASAN
   const size_t deviceBytes = kDeviceFixedBytes + size_t{nameLength} + size_t{valueCapacity} + spare;
   DocumentHeapState& heap = gDocumentHeap;
   const size_t rounded = (usable + kAlignment - 1) & ~(kAlignment - 1);
@@ -171,12 +175,15 @@ inline DomNode* AllocateParsedNodeBlock(NodeArena* arena, size_t ceiling, uint32
     node->valueCapacity = valueCapacity;
     heap.bytesInUse += deviceBytes;
     arena->deviceBytes += deviceBytes;
+    *writableEnd = arena->limit;
     return node;
   }
 #else
   (void)ceiling;
 #endif
-  return AllocateNodeBlock(arena, nameLength, valueType, valueCapacity, ZeroFill::kFixedPart);
+  DomNode* node = AllocateNodeBlock(arena, nameLength, valueType, valueCapacity, ZeroFill::kFixedPart);
+  *writableEnd = node != nullptr ? reinterpret_cast<char*>(node) + usable : nullptr;
+  return node;
 }
 
 // memcpy for the short names and values that make up most nodes, without a

@@ -21,6 +21,9 @@ constexpr bool IsAlnum(char c) { return IsLetter(c) || (c >= '0' && c <= '9'); }
 constexpr char kCdataOpen[] = "<![CDATA[";
 constexpr size_t kCdataOpenLength = sizeof kCdataOpen - 1;
 constexpr size_t kEntityScan = 16;
+constexpr size_t kWideCopy = 32;
+// The name of text nodes, with room for a wide copy.
+constexpr char kContentName[kWideCopy] = "content";
 
 struct Entity {
   std::string_view name;
@@ -76,7 +79,7 @@ size_t DecodeEntities(std::string_view value, char* out) {
 class Reader {
  public:
   Reader(char* text, size_t length, DomNode* root, ParseObserver* observer)
-      : begin_(text), end_(text + length), observer_(observer), arena_(ArenaOf(root)), ceiling_(CeilingFor(arena_)) {
+      : begin_(text), end_(text + length), readableEnd_(end_ + 1), observer_(observer), arena_(ArenaOf(root)), ceiling_(CeilingFor(arena_)) {
     Push(root);
   }
 
@@ -120,24 +123,31 @@ class Reader {
 
   // InsertChild at the end of parent's children, for the reader's own
   // appends: the arena is the document's, found once; name (nameSize bytes)
-  // and the value (size bytes) are NUL-terminated where they lie.
+  // and the value (size bytes with its NUL) lie in the text; a name may lie
+  // elsewhere, readable up to nameReadableEnd.
   DomNode* Append(DomNode* parent, NodeKind kind, const char* name, size_t nameSize, ValueType valueType,
-                  uint32_t size, const char* value) {
+                  uint32_t size, const char* value, const char* nameReadableEnd) {
     if (arena_ == nullptr) {
       return InsertChild(parent, -1, kind, std::string_view(name, nameSize), valueType, size, value);
     }
     if (nameSize >= UINT32_MAX) return nullptr;
     const auto nameLength = static_cast<uint32_t>(nameSize + 1);
-    DomNode* node = AllocateParsedNodeBlock(arena_, ceiling_, nameLength, valueType, size);
+    char* writableEnd = nullptr;
+    DomNode* node = AllocateParsedNodeBlock(arena_, ceiling_, nameLength, valueType, size, &writableEnd);
     if (node == nullptr) return nullptr;
     node->kind = kind;
     node->valueSize = size;
-    CopyNodeBytes(node->value() - nameLength, name, nameSize);
-    node->value()[-1] = 0;
+    // Names and values up to kWideCopy bytes are copied kWideCopy bytes at a
+    // time, without a branch on their length, where both sides have the room;
+    // what lands past them is written over below or by the next block.
+    char* const names = node->value() - nameLength;
+    CopyShort(names, name, nameSize, writableEnd, nameReadableEnd);
     if (size > 0) {
-      CopyNodeBytes(node->value(), value, size - 1);
+      CopyShort(node->value(), value, size - 1, writableEnd, readableEnd_);
       node->value()[size - 1] = 0;
+      node->value()[size] = 0;  // the spare byte after a text value
     }
+    names[nameSize] = 0;
     node->parent = parent;
     DomNode* last = parent->lastChild;
     node->previousSibling = last;
@@ -150,13 +160,22 @@ class Reader {
     return node;
   }
 
+  static void CopyShort(char* to, const char* from, size_t n, const char* writableEnd, const char* readableEnd) {
+    constexpr auto kWide = static_cast<ptrdiff_t>(kWideCopy);
+    if (n <= kWideCopy && writableEnd - to >= kWide && readableEnd - from >= kWide) {
+      __builtin_memcpy(to, from, kWideCopy);
+    } else {
+      CopyNodeBytes(to, from, n);
+    }
+  }
+
   // The tag name runs from nameStart_ to nameEnd.
   bool OpenElement(char* nameEnd) {
     std::string_view name(nameStart_, static_cast<size_t>(nameEnd - nameStart_));
     inScript_ = (name == "script");
     if (depth_ == 0 || depth_ == kParseStackDepth) return Fail(kParseStructure);
     DomNode* element = Append(stack_[depth_ - 1], NodeKind::kElement, nameStart_, name.size(), ValueType::kContainer, 0,
-                              nullptr);
+                              nullptr, readableEnd_);
     if (element == nullptr) return Fail(kParseNoNode);
     Made(element, nameStart_);
     Push(element);
@@ -174,7 +193,8 @@ class Reader {
       }
       if (text < textEnd_ && depth_ > 0) {
         auto size = static_cast<uint32_t>(textEnd_ - text + 1);
-        DomNode* node = Append(stack_[depth_ - 1], NodeKind::kText, "content", 7, ValueType::kText, size, text);
+        DomNode* node = Append(stack_[depth_ - 1], NodeKind::kText, kContentName, 7, ValueType::kText, size, text,
+                               kContentName + kWideCopy);
         if (node == nullptr) return Fail(kParseNoNode);
         Made(node, text);
         textStart_ = nullptr;
@@ -196,7 +216,7 @@ class Reader {
       value = std::string_view(valueStart_, length);
     }
     DomNode* attribute = Append(parent, NodeKind::kAttribute, attrNameStart_, name.size(), ValueType::kText,
-                                static_cast<uint32_t>(value.size() + 1), value.data());
+                                static_cast<uint32_t>(value.size() + 1), value.data(), readableEnd_);
     if (attribute == nullptr) return Fail(kParseNoNode);
     Made(attribute, attrNameStart_);
     return true;
@@ -222,6 +242,7 @@ class Reader {
 
   char* begin_;
   char* end_;
+  const char* readableEnd_;  // past the NUL that ends the text
   ParseObserver* observer_;
   NodeArena* arena_;
   size_t ceiling_;
