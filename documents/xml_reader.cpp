@@ -182,25 +182,30 @@ class Reader {
     return true;
   }
 
+  // Most elements close without a leaf text: that check stays inline.
   bool CloseElement() {
-    if (textStart_ != nullptr && textEnd_ > textStart_) {
-      char* text = textStart_;
-      while (text < textEnd_ && (*text == '\n' || *text == '\r' || *text == ' ')) ++text;
-      if (static_cast<size_t>(textEnd_ - text) > kCdataOpenLength &&
-          std::memcmp(text, kCdataOpen, kCdataOpenLength) == 0) {
-        text += kCdataOpenLength;
-        while (text < textEnd_ && (*text == '\n' || *text == '\r')) ++text;
-      }
-      if (text < textEnd_ && depth_ > 0) {
-        auto size = static_cast<uint32_t>(textEnd_ - text + 1);
-        DomNode* node = Append(stack_[depth_ - 1], NodeKind::kText, kContentName, 7, ValueType::kText, size, text,
-                               kContentName + kWideCopy);
-        if (node == nullptr) return Fail(kParseNoNode);
-        Made(node, text);
-        textStart_ = nullptr;
-      }
-    }
+    if (textStart_ != nullptr && textEnd_ > textStart_ && !AddLeafText()) return false;
     if (depth_ > 0) --depth_;
+    return true;
+  }
+
+  // The text between the tags of an element without children, less leading
+  // line ends and spaces and a CDATA opening, as the element's text child.
+  [[gnu::noinline]] bool AddLeafText() {
+    char* text = textStart_;
+    while (text < textEnd_ && (*text == '\n' || *text == '\r' || *text == ' ')) ++text;
+    if (static_cast<size_t>(textEnd_ - text) > kCdataOpenLength && std::memcmp(text, kCdataOpen, kCdataOpenLength) == 0) {
+      text += kCdataOpenLength;
+      while (text < textEnd_ && (*text == '\n' || *text == '\r')) ++text;
+    }
+    if (text < textEnd_ && depth_ > 0) {
+      auto size = static_cast<uint32_t>(textEnd_ - text + 1);
+      DomNode* node = Append(stack_[depth_ - 1], NodeKind::kText, kContentName, 7, ValueType::kText, size, text,
+                             kContentName + kWideCopy);
+      if (node == nullptr) return Fail(kParseNoNode);
+      Made(node, text);
+      textStart_ = nullptr;
+    }
     return true;
   }
 
