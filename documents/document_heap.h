@@ -21,7 +21,11 @@ constexpr size_t kDeviceFixedBytes = 40;
 constexpr size_t kAlignment = alignof(DomNode);
 // Chunks are aligned to their size; the first word of a chunk is its arena.
 constexpr size_t kChunkBytes = 64 * 1024;
-#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer every block gets a poisoned red zone and comes from
+// the general path; TOVREL_HEAP_PLAIN keeps the plain layout and the paths
+// of an optimised build, so that a sanitized fuzz build checks those too.
+#if defined(TOVREL_HEAP_PLAIN)
+#elif defined(__SANITIZE_ADDRESS__)
 #define TOVREL_HEAP_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
