@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <sstream>
 
@@ -425,17 +424,21 @@ HeadlessRunner::HeadlessRunner(std::FILE* out, std::FILE* err, RunnerHost* host)
 HeadlessRunner::~HeadlessRunner() = default;
 
 int HeadlessRunner::RunFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
+  // Read through stdio: the first stream object of a run sets up the C++
+  // locale, a good part of the standard library paged in for nothing.
+  std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
     std::fprintf(err_, "tovrel: cannot read the actions file %s\n", path.c_str());
     return kRunnerUsage;
   }
-  std::stringstream text;
-  text << file.rdbuf();
+  std::string text;
+  char block[4096];
+  for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) text.append(block, got);
+  std::fclose(file);
   fileName_ = path;
   const size_t slash = path.rfind('/');
   folder_ = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  ActionsParse parse = ParseActions(text.str());
+  ActionsParse parse = ParseActions(text);
   if (!parse.ok()) {
     std::fprintf(err_, "%s:%d: %s\n", fileName_.c_str(), parse.errorLine, parse.error.c_str());
     return kRunnerFailed;
