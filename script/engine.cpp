@@ -16,8 +16,6 @@
 // protected call (Enter), so no script can reach the fatal handler.
 #include "script/engine.h"
 
-#include <pthread.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -34,6 +32,7 @@
 #include "duktape.h"
 #include "platform/blocking_wait.h"
 #include "platform/message_box.h"
+#include "platform/thread_stack.h"
 #include "report/error_report.h"
 #include "script/engine_internal.h"
 #include "script/script_call.h"
@@ -96,14 +95,9 @@ constexpr uintptr_t kNativeStackReserveBytes = 1024 * 1024;
 uintptr_t NativeStackFloor() {
   thread_local uintptr_t floor = 0;
   if (floor != 0) return floor;
-  pthread_attr_t attributes;
-  void* low = nullptr;
-  size_t size = 0;
-  if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
-    if (pthread_attr_getstack(&attributes, &low, &size) != 0) size = 0;
-    pthread_attr_destroy(&attributes);
-  }
-  const auto base = reinterpret_cast<uintptr_t>(low);
+  const platform::StackBounds stack = platform::CurrentThreadStack();
+  const uintptr_t base = stack.low;
+  const size_t size = stack.size;
   floor = size > 2 * kNativeStackReserveBytes ? base + kNativeStackReserveBytes : base + size / 2;
   if (floor == 0) floor = 1;
   return floor;
