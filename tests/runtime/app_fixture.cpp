@@ -31,8 +31,10 @@ void AppTest::StartReader(const ReaderOptions& options) {
   SetCacheDirectory(StoreDirectory().string());
   if (options.backend == Backend::kQt) {
 #if TOVREL_TEST_GUI
-    toolkit_ = StartQtToolkit();
-    SetContentWindow(toolkit_->ShowContentWindow());
+    toolkit_ = options.toolkit ? options.toolkit() : StartQtToolkit();
+    platform::WindowHandle content = toolkit_->ShowContentWindow();
+    ASSERT_NE(content, nullptr);
+    SetContentWindow(content);
 #else
     FAIL() << "this test program is built without the toolkit";
 #endif
@@ -48,7 +50,7 @@ void AppTest::StopReader() {
   if (!started_) return;
   started_ = false;
   SetCellStoreCeiling(0);
-  ShutdownRuntime();
+  if (GetRuntimeState().started) ShutdownRuntime();
   if (toolkit_) toolkit_->DestroyContentWindow();
   SetContentWindow(nullptr);
   platform::SetWindowSystem(nullptr);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,8 +46,9 @@ class TestToolkit {
  public:
   virtual ~TestToolkit() = default;
   // Installs the toolkit as the window system and shows the content window
-  // frames are built in.
+  // frames are built in; null when it cannot be made.
   virtual platform::WindowHandle ShowContentWindow() = 0;
+  // Destroys it, after the runtime is shut down.
   virtual void DestroyContentWindow() = 0;
   // Delivers what the toolkit holds pending: layout, painting, posted events.
   virtual void Settle() = 0;
@@ -62,6 +64,8 @@ struct ReaderOptions {
   Backend backend = Backend::kNoWindows;
   // A window system of the test's own in place of the no-windows base.
   platform::WindowSystem* windows = nullptr;
+  // On kQt: a toolkit of the test's own in place of the plain one.
+  std::function<std::unique_ptr<TestToolkit>()> toolkit = nullptr;
   bool documentCache = false;
 };
 

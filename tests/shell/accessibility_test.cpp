@@ -39,6 +39,7 @@
 #include "table/grid_data.h"
 #include "table/grid_window.h"
 #include "tests/platform/qt_app.h"
+#include "tests/shell/shell_fixture.h"
 #include "widgets/status_strip.h"
 
 namespace tovrel {
@@ -132,27 +133,18 @@ void Observe(QAccessibleEvent* event) {
 // Each test runs in a process of its own (as ctest runs them): on the
 // offscreen platform a second device window in one process opens no pop-up
 // menu (FIXME: find out why; the reader itself makes one device window).
-class AccessibilityTest : public ::testing::Test {
+class AccessibilityTest : public testing::ShellAppTest {
  protected:
-  AccessibilityTest() { testing::TestApp(); }
+  AccessibilityTest() : ShellAppTest("Every") {}
 
   void SetUp() override {
-    char scratch[] = "/tmp/tovrel_a11y_XXXXXX";
-    ASSERT_NE(mkdtemp(scratch), nullptr);
-    directory_ = scratch;
-    SetCacheDirectory(directory_.string());
-    platform::ClearRecordedMessages();
-    system_ = std::make_unique<platform::QtWindowSystem>(platform::DesktopAccess::kRecordOnly);
-    // The observer first: the reader's filter passes on to it what the desktop would get.
-    QAccessible::installUpdateHandler(Observe);
-    QAccessible::setActive(true);
-    InstallShellEnvironment();
-    InstallShellAccessibility();
-    RuntimeHooks hooks;
-    hooks.startRuntime = [] { StartRuntime(HostCatalog()); };
-    hooks.shutdownRuntime = [] { ShutdownRuntime(); };
-    ASSERT_TRUE(CreateShellWindows(RunMode::kHeadless, std::move(hooks)));
-    SetDocumentCacheEnabled(false);
+    ASSERT_NO_FATAL_FAILURE(StartShell(RunMode::kHeadless, [] {
+      // The observer first: the reader's filter passes on to it what the desktop would get.
+      QAccessible::installUpdateHandler(Observe);
+      QAccessible::setActive(true);
+      InstallShellAccessibility();
+    }));
+    system_ = platform::QtWindows();
     DomNode* document = nullptr;
     ASSERT_EQ(ParseApplication("Every", kEveryApp, &document), 0);
     ASSERT_EQ(InvokeApplication(document, "Every"), 0);
@@ -163,12 +155,9 @@ class AccessibilityTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    DestroyShellWindows();
+    StopReader();
     QAccessible::installUpdateHandler(nullptr);
     QAccessible::setActive(false);
-    system_.reset();
-    platform::ClearRecordedMessages();
-    std::filesystem::remove_all(directory_);
     Events().clear();
   }
 
@@ -208,8 +197,7 @@ class AccessibilityTest : public ::testing::Test {
     return opened;
   }
 
-  std::filesystem::path directory_;
-  std::unique_ptr<platform::QtWindowSystem> system_;
+  platform::QtWindowSystem* system_ = nullptr;
 };
 
 TEST_F(AccessibilityTest, EveryControlHasItsRoleNameValueLabelAndStates) {

@@ -27,6 +27,7 @@
 #include "shell/screen_state.h"
 #include "shell/shell_windows.h"
 #include "tests/platform/qt_app.h"
+#include "tests/shell/shell_fixture.h"
 
 namespace tovrel {
 namespace {
@@ -68,8 +69,10 @@ bool IsOneColour(const QImage& image) {
   return true;
 }
 
-class BoxBackdropTest : public ::testing::TestWithParam<int> {
+class BoxBackdropTest : public testing::ShellAppTest, public ::testing::WithParamInterface<int> {
  protected:
+  BoxBackdropTest() : ShellAppTest("Blank") {}
+
   void SetUp() override {
     testing::TestApp();
     // An earlier test's device, closed, ended the application's loop, which
@@ -77,19 +80,9 @@ class BoxBackdropTest : public ::testing::TestWithParam<int> {
     // a loop of the application's own, left at once, clears that.
     QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
     QApplication::exec();
-    dir_ = fs::temp_directory_path() / ("tovrel-backdrop-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "cache");
-    config_ = dir_ / "blank.cfg";
+    ASSERT_NO_FATAL_FAILURE(StartShell(RunMode::kWindowed, [] { SetDeviceZoom(GetParam()); }));
+    config_ = directory_ / "blank.cfg";
     std::ofstream(config_) << "appname=Blank\nAppRootDir=" TOVREL_SOURCE_DIR "/tests/shell/apps\n";
-    SetCacheDirectory((dir_ / "cache").string());
-    windows_ = std::make_unique<platform::QtWindowSystem>(platform::DesktopAccess::kRecordOnly);
-    InstallShellEnvironment();
-    SetDeviceZoom(GetParam());
-    RuntimeHooks hooks;
-    hooks.startRuntime = [] { StartRuntime(HostCatalog()); };
-    hooks.shutdownRuntime = [] { ShutdownRuntime(); };
-    ASSERT_TRUE(CreateShellWindows(RunMode::kWindowed, std::move(hooks)));
     platform::InstallMessagePresenter(platform::BoxPresentation::kDialog, GetDeviceTopWindow());
     closer_.setInterval(kTickMs);
     QObject::connect(&closer_, &QTimer::timeout, [this] {
@@ -102,18 +95,14 @@ class BoxBackdropTest : public ::testing::TestWithParam<int> {
       box->close();
     });
     closer_.start();
-    SetDocumentCacheEnabled(false);
     OpenAppFromConfig(config_.string());
     SettleEvents();
   }
   void TearDown() override {
     closer_.stop();
-    DestroyShellWindows();
+    StopReader();
     SetDeviceZoom(1);
     platform::SetMessagePresenter({});
-    windows_.reset();
-    platform::ClearRecordedMessages();
-    fs::remove_all(dir_);
   }
 
   // Each control of the frame is on the screen as it paints itself.
@@ -132,9 +121,7 @@ class BoxBackdropTest : public ::testing::TestWithParam<int> {
     }
   }
 
-  fs::path dir_;
   fs::path config_;
-  std::unique_ptr<platform::QtWindowSystem> windows_;
   QTimer closer_;
   int ticks_ = 0;
   std::vector<Backdrop> seen_;

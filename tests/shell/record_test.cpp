@@ -41,6 +41,7 @@
 #include "table/grid_window.h"
 #include "tests/net/loopback_server.h"
 #include "tests/platform/qt_app.h"
+#include "tests/shell/shell_fixture.h"
 
 namespace tovrel {
 namespace {
@@ -96,8 +97,10 @@ int Replay(const fs::path& actions, const fs::path& config, const fs::path& cach
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-class RecordTest : public ::testing::Test {
+class RecordTest : public testing::ShellAppTest {
  protected:
+  RecordTest() : ShellAppTest("Orders") {}
+
   void SetUp() override {
     testing::TestApp();
     // An earlier test's device, closed, ended the application's loop, which
@@ -105,21 +108,11 @@ class RecordTest : public ::testing::Test {
     // a loop of the application's own, left at once, clears that.
     QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
     QApplication::exec();
-    dir_ = fs::temp_directory_path() / ("tovrel-record-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "cache");
-    config_ = dir_ / "orders.cfg";
+    ASSERT_NO_FATAL_FAILURE(StartShell(RunMode::kWindowed));
+    config_ = directory_ / "orders.cfg";
     std::ofstream(config_) << "appname=Orders\nAppRootDir=" TOVREL_SOURCE_DIR "/samples/orders\n"
                            << "MediaRootDir=" TOVREL_SOURCE_DIR "/samples/orders/media\n"
                            << "ServerUrl=http://127.0.0.1:" << testing::ClosedLoopbackPort() << "\nBoldLabels=false\n";
-    SetCacheDirectory((dir_ / "cache").string());
-    platform::ClearRecordedMessages();
-    windows_ = std::make_unique<platform::QtWindowSystem>(platform::DesktopAccess::kRecordOnly);
-    InstallShellEnvironment();
-    RuntimeHooks hooks;
-    hooks.startRuntime = [] { StartRuntime(HostCatalog()); };
-    hooks.shutdownRuntime = [] { ShutdownRuntime(); };
-    ASSERT_TRUE(CreateShellWindows(RunMode::kWindowed, std::move(hooks)));
     platform::Events().onReturnHandled = [](platform::WindowHandle control) {
       return DispatchActionFromWindow(control) == EventResult::kHandled;
     };
@@ -130,17 +123,13 @@ class RecordTest : public ::testing::Test {
       if (QWidget* box = QApplication::activeModalWidget()) box->close();
     });
     closer_.start();
-    SetDocumentCacheEnabled(false);
     OpenAppFromConfig(config_.string());
     SettleEvents();
   }
   void TearDown() override {
     closer_.stop();
-    DestroyShellWindows();
+    StopReader();
     platform::SetMessagePresenter({});
-    windows_.reset();
-    platform::ClearRecordedMessages();
-    fs::remove_all(dir_);
   }
 
   static void Click(const std::string& name) {
@@ -158,14 +147,12 @@ class RecordTest : public ::testing::Test {
   }
   static void ChooseMenu(const QString& text) { ChooseMenuItem(text); }
 
-  fs::path dir_;
   fs::path config_;
-  std::unique_ptr<platform::QtWindowSystem> windows_;
   QTimer closer_;
 };
 
 TEST_F(RecordTest, ARecordedOrdersSessionReplaysHeadlessOnceThePinIsFilledIn) {
-  const fs::path actions = dir_ / "orders.actions";
+  const fs::path actions = directory_ / "orders.actions";
   std::string error;
   std::unique_ptr<ActionRecorder> recorder = ActionRecorder::Start(actions.string(), &error);
   ASSERT_NE(recorder, nullptr) << error;
@@ -214,13 +201,13 @@ TEST_F(RecordTest, ARecordedOrdersSessionReplaysHeadlessOnceThePinIsFilledIn) {
   // Replayed as recorded, the PIN line types "***", which the application
   // refuses; with the PIN filled in, every expectation holds.
   std::string output;
-  EXPECT_EQ(Replay(actions, config_, dir_ / "replay1", &output), 1) << output;
+  EXPECT_EQ(Replay(actions, config_, directory_ / "replay1", &output), 1) << output;
   EXPECT_NE(output.find("A PIN has 4 digits"), std::string::npos) << output;
   std::string filled = recorded;
   filled.replace(filled.find("type pfPin ***"), 14, "type pfPin 4711");
-  const fs::path filledActions = dir_ / "filled.actions";
+  const fs::path filledActions = directory_ / "filled.actions";
   std::ofstream(filledActions, std::ios::binary) << filled;
-  EXPECT_EQ(Replay(filledActions, config_, dir_ / "replay2", &output), 0) << output << "\n" << filled;
+  EXPECT_EQ(Replay(filledActions, config_, directory_ / "replay2", &output), 0) << output << "\n" << filled;
 }
 
 TEST_F(RecordTest, DateChooserAnswersAreRecordedAsDateLines) {
@@ -234,7 +221,7 @@ TEST_F(RecordTest, DateChooserAnswersAreRecordedAsDateLines) {
     }
     return answer;
   });
-  const fs::path actions = dir_ / "dates.actions";
+  const fs::path actions = directory_ / "dates.actions";
   std::string error;
   std::unique_ptr<ActionRecorder> recorder = ActionRecorder::Start(actions.string(), &error);
   ASSERT_NE(recorder, nullptr) << error;
@@ -251,12 +238,12 @@ TEST_F(RecordTest, DateChooserAnswersAreRecordedAsDateLines) {
   EXPECT_EQ(recorded.find("type tfDelivery"), std::string::npos) << recorded;
   std::ofstream(actions, std::ios::app) << "expect tfDelivery.text 12/24/2026\n";
   std::string output;
-  EXPECT_EQ(Replay(actions, config_, dir_ / "replay", &output), 0) << output << "\n" << recorded;
+  EXPECT_EQ(Replay(actions, config_, directory_ / "replay", &output), 0) << output << "\n" << recorded;
 }
 
 // A click on a link is recorded as the runner's click, then the frame it shows.
 TEST_F(RecordTest, ClicksOnLinksAreRecordedAndReplay) {
-  const fs::path actions = dir_ / "links.actions";
+  const fs::path actions = directory_ / "links.actions";
   std::string error;
   std::unique_ptr<ActionRecorder> recorder = ActionRecorder::Start(actions.string(), &error);
   ASSERT_NE(recorder, nullptr) << error;
@@ -270,13 +257,13 @@ TEST_F(RecordTest, ClicksOnLinksAreRecordedAndReplay) {
   EXPECT_NE(recorded.find("click lnkPicture\nexpect frame fProduct\n"), std::string::npos) << recorded;
   EXPECT_NE(recorded.find("click lnkBack\nexpect frame fOrder\n"), std::string::npos) << recorded;
   std::string output;
-  EXPECT_EQ(Replay(actions, config_, dir_ / "replay", &output), 0) << output << "\n" << recorded;
+  EXPECT_EQ(Replay(actions, config_, directory_ / "replay", &output), 0) << output << "\n" << recorded;
 }
 
 // A press on a table cell is recorded as the runner's cell click when the
 // runner reads that line, and as a comment saying so when it does not.
 TEST_F(RecordTest, APressOnATableCellIsRecordedByRowAndColumn) {
-  const fs::path apps = dir_ / "apps";
+  const fs::path apps = directory_ / "apps";
   fs::create_directories(apps);
   std::ofstream(apps / "Grid.xml")
       << "<app name=\"Grid\" initTasklist=\"init\">\n<frame name=\"fGrid\">\n"
@@ -287,13 +274,13 @@ TEST_F(RecordTest, APressOnATableCellIsRecordedByRowAndColumn) {
          "<script><![CDATA[\nfunction init() {\n  tItems.SetCellData(0, 0, \"one\");\n"
          "  tItems.SetCellData(1, 0, \"two\");\n  fGrid.SetVisible(true);\n}\n"
          "function Picked() {\n  fGrid.SetMessage(\"row \" + tItems.GetSelectedRow());\n}\n]]></script>\n</app>\n";
-  const fs::path config = dir_ / "grid.cfg";
+  const fs::path config = directory_ / "grid.cfg";
   std::ofstream(config) << "appname=Grid\nAppRootDir=" << apps.string() << "\n";
   OpenAppFromConfig(config.string());
   SettleEvents();
   ASSERT_EQ(FrameShown(), "fGrid");
 
-  const fs::path actions = dir_ / "grid.actions";
+  const fs::path actions = directory_ / "grid.actions";
   std::string error;
   std::unique_ptr<ActionRecorder> recorder = ActionRecorder::Start(actions.string(), &error);
   ASSERT_NE(recorder, nullptr) << error;
@@ -312,7 +299,7 @@ TEST_F(RecordTest, APressOnATableCellIsRecordedByRowAndColumn) {
   if (ParseActions("click tItems 1 0").ok()) {
     EXPECT_NE(recorded.find("click tItems 1 0\nexpect status row 1\n"), std::string::npos) << recorded;
     std::string output;
-    EXPECT_EQ(Replay(actions, config, dir_ / "replay", &output), 0) << output << "\n" << recorded;
+    EXPECT_EQ(Replay(actions, config, directory_ / "replay", &output), 0) << output << "\n" << recorded;
   } else {
     EXPECT_NE(recorded.find("# a press on table tItems at row and column 1 0: not recorded"), std::string::npos)
         << recorded;
@@ -424,10 +411,10 @@ TEST_F(RecordTest, EachKindOfSessionReplaysAsRecorded) {
     const std::string what = request.substr(slash + 1, request.find(' ', slash) - slash - 1);
     return "HTTP/1.0 200 OK\r\n\r\n" + what;
   });
-  const fs::path apps = dir_ / "apps";
+  const fs::path apps = directory_ / "apps";
   fs::create_directories(apps);
   std::ofstream(apps / "Session.xml") << kSessionApp;
-  const fs::path config = dir_ / "session.cfg";
+  const fs::path config = directory_ / "session.cfg";
   std::ofstream(config) << "appname=Session\nAppRootDir=" << apps.string() << "\nServerUrl=http://127.0.0.1:"
                         << server.Port() << "/\n";
   platform::SetDateDialogPresenter([](const platform::DateDialogRequest&) {
@@ -443,7 +430,7 @@ TEST_F(RecordTest, EachKindOfSessionReplaysAsRecorded) {
     // frame asked for has come in.
     OpenAppFromConfig(config.string());
     ASSERT_EQ(FrameShown(), "fMain");
-    const fs::path actions = dir_ / ("session" + std::to_string(replay) + ".actions");
+    const fs::path actions = directory_ / ("session" + std::to_string(replay) + ".actions");
     std::string error;
     std::unique_ptr<ActionRecorder> recorder = ActionRecorder::Start(actions.string(), &error);
     ASSERT_NE(recorder, nullptr) << error;
@@ -462,7 +449,7 @@ TEST_F(RecordTest, EachKindOfSessionReplaysAsRecorded) {
       if (at != std::string::npos) from = at + std::strlen(piece);
     }
     std::string output;
-    EXPECT_EQ(Replay(actions, config, dir_ / ("replay" + std::to_string(replay++)), &output), 0)
+    EXPECT_EQ(Replay(actions, config, directory_ / ("replay" + std::to_string(replay++)), &output), 0)
         << output << "\n" << recorded;
   }
   platform::SetDateDialogPresenter({});

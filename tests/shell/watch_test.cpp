@@ -22,7 +22,7 @@
 #include "shell/screen_state.h"
 #include "shell/shell_windows.h"
 #include "tests/platform/qt_app.h"
-#include "tests/scratch_directory.h"
+#include "tests/shell/shell_fixture.h"
 
 namespace tovrel {
 namespace {
@@ -51,38 +51,20 @@ std::string FrameAttribute(const std::string& frame, const char* attribute) {
   return value ? std::string(value->textView()) : std::string();
 }
 
-class WatchTest : public ::testing::Test {
+class WatchTest : public testing::ShellAppTest {
  protected:
+  WatchTest() : ShellAppTest("Watched") {}
+
   void SetUp() override {
-    testing::TestApp();
-    const std::string scratch = MakeScratchDirectory("watch");
-    ASSERT_FALSE(scratch.empty());
-    dir_ = scratch;
-    fs::create_directories(dir_ / "cache");
+    ASSERT_NO_FATAL_FAILURE(StartShell(RunMode::kHeadless));
     Write("Watched.xml", Document("1", "Two"));
-    config_ = dir_ / "watched.cfg";
-    std::ofstream(config_) << "appname=Watched\nAppRootDir=" << dir_.string() << "\n";
-    SetCacheDirectory((dir_ / "cache").string());
-    platform::ClearRecordedMessages();
-    windows_ = std::make_unique<platform::QtWindowSystem>(platform::DesktopAccess::kRecordOnly);
-    InstallShellEnvironment();
-    RuntimeHooks hooks;
-    hooks.startRuntime = [] { StartRuntime(HostCatalog()); };
-    hooks.shutdownRuntime = [] { ShutdownRuntime(); };
-    ASSERT_TRUE(CreateShellWindows(RunMode::kHeadless, std::move(hooks)));
-    SetDocumentCacheEnabled(false);
+    config_ = directory_ / "watched.cfg";
+    std::ofstream(config_) << "appname=Watched\nAppRootDir=" << directory_.string() << "\n";
     OpenAppFromConfig(config_.string());
     SettleEvents();
   }
-  void TearDown() override {
-    DestroyShellWindows();
-    windows_.reset();
-    platform::ClearRecordedMessages();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
   void Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir_ / name, std::ios::binary | std::ios::trunc) << text;
+    std::ofstream(directory_ / name, std::ios::binary | std::ios::trunc) << text;
   }
   // Runs the event loop until done() holds or five seconds have passed.
   template <typename Done>
@@ -96,9 +78,7 @@ class WatchTest : public ::testing::Test {
     return done();
   }
 
-  fs::path dir_;
   fs::path config_;
-  std::unique_ptr<platform::QtWindowSystem> windows_;
 };
 
 TEST_F(WatchTest, AnEditReopensTheApplicationOnTheFrameThatWasShown) {
@@ -158,8 +138,8 @@ TEST_F(WatchTest, OnlyALocalApplicationIsWatched) {
       {"AppRootDir=/tmp\n", "names no application"},
   };
   for (const Case& c : cases) {
-    std::ofstream(dir_ / "other.cfg", std::ios::trunc) << c.config;
-    AppWatcher watcher((dir_ / "other.cfg").string());
+    std::ofstream(directory_ / "other.cfg", std::ios::trunc) << c.config;
+    AppWatcher watcher((directory_ / "other.cfg").string());
     std::string why;
     EXPECT_FALSE(watcher.Start(&why)) << c.config;
     EXPECT_NE(why.find(c.why), std::string::npos) << why;

@@ -1,0 +1,65 @@
+// The reader of the application fixture in the shell's own windows, on the
+// Qt toolkit offscreen: the device window with its title and status strips
+// and menus, made as the program makes them, the runtime started with them.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include "platform/qt/qt_window_system.h"
+#include "runtime/runtime_state.h"
+#include "runtime/startup.h"
+#include "shell/headless_session.h"
+#include "shell/host_catalog.h"
+#include "shell/shell_windows.h"
+#include "tests/platform/qt_app.h"
+#include "tests/runtime/app_fixture.h"
+
+namespace tovrel::testing {
+
+class ShellToolkit : public TestToolkit {
+ public:
+  // beforeWindows runs once the shell's environment is installed, just
+  // before its windows are made.
+  ShellToolkit(RunMode mode, std::function<void()> beforeWindows)
+      : mode_(mode), beforeWindows_(std::move(beforeWindows)) {
+    TestApp();
+    windows_ = std::make_unique<platform::QtWindowSystem>(platform::DesktopAccess::kRecordOnly);
+  }
+
+  platform::WindowHandle ShowContentWindow() override {
+    InstallShellEnvironment();
+    if (beforeWindows_) beforeWindows_();
+    RuntimeHooks hooks;
+    hooks.startRuntime = [] { StartRuntime(HostCatalog()); };
+    // The fixture shuts the runtime down before it destroys the windows.
+    hooks.shutdownRuntime = [] {
+      if (GetRuntimeState().started) ShutdownRuntime();
+    };
+    if (!CreateShellWindows(mode_, std::move(hooks))) return nullptr;
+    return GetContentWindow();
+  }
+  void DestroyContentWindow() override { DestroyShellWindows(); }
+  void Settle() override { SettleEvents(); }
+
+ private:
+  RunMode mode_;
+  std::function<void()> beforeWindows_;
+  std::unique_ptr<platform::QtWindowSystem> windows_;
+};
+
+class ShellAppTest : public AppTest {
+ protected:
+  using AppTest::AppTest;
+
+  // Starts the reader in the shell's windows of that mode; beforeWindows
+  // runs just before they are made.
+  void StartShell(RunMode mode, std::function<void()> beforeWindows = {}) {
+    StartReader({.backend = Backend::kQt, .toolkit = [mode, beforeWindows] {
+                   return std::make_unique<ShellToolkit>(mode, beforeWindows);
+                 }});
+  }
+};
+
+}  // namespace tovrel::testing
