@@ -54,7 +54,7 @@ void AtomicFileWriter::Put(const void* data, size_t size) {
   }
 }
 
-bool AtomicFileWriter::Commit() {
+bool AtomicFileWriter::Commit(FolderSync folderSync) {
   if (failed_ || !Flush()) return false;
   if (StoreOperationFails(StoreOperation::kSync) || fsync(fd_) != 0) return Fail();
   int fd = fd_;
@@ -65,7 +65,9 @@ bool AtomicFileWriter::Commit() {
     return Fail();
   }
   tempPath_.clear();
-  return SyncDirectory();
+  if (folderSync == FolderSync::kLeaveToCaller) return true;
+  const std::string parent = std::filesystem::path(path_).parent_path().string();
+  return SyncFolder(parent.empty() ? std::string(1, '.') : parent);
 }
 
 bool AtomicFileWriter::Flush() {
@@ -88,21 +90,19 @@ bool AtomicFileWriter::Fail() {
   return false;
 }
 
-bool AtomicFileWriter::SyncDirectory() {
-  std::filesystem::path parent = std::filesystem::path(path_).parent_path();
-  std::string directory = parent.empty() ? std::string(1, '.') : parent.string();
-  int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return false;
-  bool ok = !StoreOperationFails(StoreOperation::kSyncDirectory) && fsync(fd) == 0;
-  close(fd);
-  return ok;
-}
-
 void AtomicFileWriter::Abandon() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   if (!tempPath_.empty()) unlink(tempPath_.c_str());
   tempPath_.clear();
+}
+
+bool SyncFolder(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  bool ok = !StoreOperationFails(StoreOperation::kSyncDirectory) && fsync(fd) == 0;
+  close(fd);
+  return ok;
 }
 
 }  // namespace tovrel

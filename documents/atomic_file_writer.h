@@ -16,6 +16,10 @@ namespace tovrel {
 constexpr std::string_view kTemporaryMark = ".saving-";
 constexpr size_t kTemporaryRandomLength = 6;
 
+// Whether a commit syncs the folder after its rename, or leaves that to a
+// caller that puts several files in place and syncs their folder once.
+enum class FolderSync { kNow, kLeaveToCaller };
+
 class AtomicFileWriter {
  public:
   // Writes to path (its temporary made with mode), or into *memory.
@@ -32,13 +36,13 @@ class AtomicFileWriter {
   void Put(const void* data, size_t size);
   uint64_t offset() const { return offset_; }
   bool failed() const { return failed_; }
-  // Flushes, syncs and renames over the final path, then syncs the directory.
-  bool Commit();
+  // Flushes, syncs and renames over the final path, then syncs the directory
+  // (unless the caller will).
+  bool Commit(FolderSync folderSync = FolderSync::kNow);
 
  private:
   bool Flush();
   bool Fail();
-  bool SyncDirectory();
   void Abandon();
 
   std::string* memory_ = nullptr;
@@ -50,5 +54,8 @@ class AtomicFileWriter {
   uint64_t offset_ = 0;
   bool failed_ = false;
 };
+
+// Syncs the folder, so that the renames made in it last; false on failure.
+bool SyncFolder(const std::string& folder);
 
 }  // namespace tovrel

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "documents/atomic_file_writer.h"
+#include "documents/held_writes.h"
 #include "documents/store_format.h"
 #include "report/error_report.h"
 
@@ -39,6 +40,13 @@ bool ListedBefore(const std::string& a, const std::string& b) {
   return a < b;
 }
 
+// The store folder's path with its "/", as the paths of its files begin.
+std::string FolderPrefix() {
+  std::string prefix = Directory();
+  if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+  return prefix;
+}
+
 }  // namespace
 
 void SetCacheDirectory(std::string path) { Directory() = std::move(path); }
@@ -50,8 +58,7 @@ bool IsStorableName(std::string_view name) {
 }
 
 std::string StoreFilePath(std::string_view name) {
-  std::string path = Directory();
-  if (!path.empty() && path.back() != '/') path += '/';
+  std::string path = FolderPrefix();
   path += name;
   path += kExtension;
   return path;
@@ -59,20 +66,33 @@ std::string StoreFilePath(std::string_view name) {
 
 int SaveDocument(const DomNode* root) {
   if (root == nullptr || !IsStorableName(root->nameView())) return kFailed;
-  return SaveDocumentTo(root, StoreFilePath(root->nameView()));
+  const std::string path = StoreFilePath(root->nameView());
+  if (!StoreWritesHeld()) return SaveDocumentTo(root, path);
+  // The bytes of now, as a save at once would write them; without a folder
+  // nothing would be written.
+  std::error_code error;
+  if (!std::filesystem::is_directory(Directory(), error)) return kOk;
+  std::string bytes;
+  if (SaveDocumentToBytes(root, bytes) != kOk) return kFailed;
+  HoldFile(path, std::move(bytes));
+  return kOk;
 }
 
 int LoadDocument(std::string_view name, DomNode** root, StoreEnd* end) {
   if (root != nullptr) *root = nullptr;
   if (!IsStorableName(name)) return kFailed;
-  return LoadDocumentFrom(StoreFilePath(name), root, end);
+  const std::string path = StoreFilePath(name);
+  if (const std::string* held = HeldFile(path)) return LoadDocumentFromBytes(*held, root, end);
+  return LoadDocumentFrom(path, root, end);
 }
 
 int ReadStoredConfiguration(std::string_view name, DomNode** root) {
   if (root == nullptr) return kFailed;
   *root = nullptr;
   if (!IsStorableName(name)) return kFailed;
-  return ReadStoredConfigurationFrom(StoreFilePath(name), root);
+  const std::string path = StoreFilePath(name);
+  if (const std::string* held = HeldFile(path)) return ReadStoredConfigurationFromBytes(*held, root);
+  return ReadStoredConfigurationFrom(path, root);
 }
 
 bool EnsureCacheDirectory() {
@@ -106,6 +126,13 @@ int ListDocuments(std::string_view separator, std::string& names) {
     std::error_code typeError;
     if (!it->is_regular_file(typeError)) continue;
     found.push_back(file.substr(0, file.size() - kExtensionLength));
+  }
+  // Held files count as written; one also on disk is listed once.
+  for (const HeldEntry& held : HeldFilesIn(FolderPrefix())) {
+    const std::string& file = held.name;
+    if (file.size() <= kExtensionLength || !file.ends_with(kExtension)) continue;
+    std::string name = file.substr(0, file.size() - kExtensionLength);
+    if (std::find(found.begin(), found.end(), name) == found.end()) found.push_back(std::move(name));
   }
   if (found.empty()) return kFailed;
   std::sort(found.begin(), found.end(), ListedBefore);
@@ -194,12 +221,37 @@ int RestrictStoreModes(std::span<const std::string_view> others) {
 
 bool StoreFileExists(std::string_view name) {
   struct stat info;
-  return IsStorableName(name) && lstat(StoreFilePath(name).c_str(), &info) == 0;
+  if (!IsStorableName(name)) return false;
+  const std::string path = StoreFilePath(name);
+  return HeldFile(path) != nullptr || lstat(path.c_str(), &info) == 0;
 }
 
 int DeleteDocumentFile(std::string_view name) {
   if (!IsStorableName(name)) return kFailed;
-  return unlink(StoreFilePath(name).c_str()) == 0 ? kOk : kFailed;
+  const std::string path = StoreFilePath(name);
+  // A held file and the one on disk before it go together.
+  const bool held = DropHeldFile(path);
+  return unlink(path.c_str()) == 0 || held ? kOk : kFailed;
+}
+
+uint64_t StoredDocumentBytes() {
+  uint64_t total = 0;
+  const std::vector<HeldEntry> held = HeldFilesIn(FolderPrefix());
+  auto isHeld = [&held](const std::string& file) {
+    return std::any_of(held.begin(), held.end(), [&file](const HeldEntry& entry) { return entry.name == file; });
+  };
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(Directory(), error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->path().extension() != kExtension || isHeld(it->path().filename().string())) continue;
+    std::error_code sizeError;
+    const uintmax_t size = it->file_size(sizeError);
+    if (!sizeError) total += size;
+  }
+  for (const HeldEntry& entry : held) {
+    if (std::filesystem::path(entry.name).extension() == kExtension) total += entry.size;
+  }
+  return total;
 }
 
 }  // namespace tovrel

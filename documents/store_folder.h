@@ -3,6 +3,7 @@
 // temporaries saves leave behind, and loading and saving by name.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,6 +52,8 @@ int RemoveStaleTemporaries();
 bool StoreFileExists(std::string_view name);
 // 0 when the file was deleted, 1 otherwise.
 int DeleteDocumentFile(std::string_view name);
+// Bytes the store files (".dom") take together.
+uint64_t StoredDocumentBytes();
 // A new loaded document holding only the root's configuration attributes.
 int ReadStoredConfiguration(std::string_view name, DomNode** root);
 // True for names the store accepts as file names: not empty, no "/", "\" or NUL.

@@ -118,20 +118,6 @@ void RefuseChange(std::string_view target, Change change) {
   ReportErrorDetail(kErrorNotYourApplication, "Not allowed to change this application.", detail.c_str());
 }
 
-// Bytes the store files take together.
-uint64_t StoreBytes() {
-  uint64_t total = 0;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(GetCacheDirectory(), error), end; !error && it != end;
-       it.increment(error)) {
-    if (it->path().extension() != ".dom") continue;
-    std::error_code sizeError;
-    const uintmax_t size = it->file_size(sizeError);
-    if (!sizeError) total += size;
-  }
-  return total;
-}
-
 std::vector<std::string>& Requesters() {
   static std::vector<std::string> requesters;
   return requesters;
@@ -245,7 +231,7 @@ bool MayInstall(std::string_view caller) {
       return false;
     }
   }
-  if (StoreBytes() >= maxStoreBytes) {
+  if (StoredDocumentBytes() >= maxStoreBytes) {
     ReportErrorDetail(kErrorStoreFull, "The document store is full.",
                       ("Its files take " + std::to_string(maxStoreBytes / 1024) +
                        " KB or more; delete an application first.")
