@@ -10,6 +10,7 @@
 #include <string>
 
 #include "documents/document_store.h"
+#include "documents/held_writes.h"
 #include "script/engine.h"
 #include "script/sha256.h"
 
@@ -68,15 +69,14 @@ bool ReadKeyFile(const std::string& path, Key* key) {
   return ok;
 }
 
-// Writes a new random key as the key file, readable by the user alone. The
-// file appears whole or not at all.
-bool MakeKeyFile(const std::string& path, Key* key) {
-  if (!RandomKey(key)) return false;
+// Writes key as the key file, readable by the user alone. The file appears
+// whole or not at all.
+bool WriteKeyFile(const std::string& path, const Key& key) {
   const std::string temporary = path + ".new";
   unlink(temporary.c_str());
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
   if (fd < 0) return false;
-  bool ok = write(fd, key->data(), key->size()) == static_cast<ssize_t>(key->size()) && fsync(fd) == 0;
+  bool ok = write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   ok = ok && rename(temporary.c_str(), path.c_str()) == 0;
   if (!ok) unlink(temporary.c_str());
@@ -85,14 +85,19 @@ bool MakeKeyFile(const std::string& path, Key* key) {
 
 // The installation's key: the store's key file, made on first use. Without a
 // usable store directory a random key serves this run only, so byte code is
-// then trusted only within the run that compiled it.
+// then trusted only within the run that compiled it. While the store's
+// writes are held (a start before its first frame) the new file waits with
+// them: it is written before any store file tagged with it.
 bool LoadKey(KeyState& state) {
   const std::string path = state.directory + "/" + std::string(kByteCodeKeyFile);
   if (ReadKeyFile(path, &state.key)) return true;
-  if (EnsureCacheDirectory() && MakeKeyFile(path, &state.key)) return true;
   // No randomness at all would leave a key others could know: then nothing
   // is trusted (the next block tries again).
-  return RandomKey(&state.key);
+  if (!RandomKey(&state.key)) return false;
+  if (EnsureCacheDirectory()) {
+    WriteOrHold(path, [path, key = state.key] { return WriteKeyFile(path, key); });
+  }
+  return true;
 }
 
 // The key tags are made with: HMAC-SHA-256 of the engine version under the

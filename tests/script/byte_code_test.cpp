@@ -8,6 +8,7 @@
 #include <string>
 
 #include "documents/document_store.h"
+#include "documents/held_writes.h"
 #include "script/engine.h"
 
 namespace tovrel {
@@ -100,6 +101,23 @@ TEST_F(ByteCodeTest, TheSecretIsReadableByTheUserAloneAndReplacedWhenItIsNot) {
   ASSERT_EQ(stat(KeyPath("first").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_FALSE(UnwrapByteCode(WrapByteCode(View(dump))).empty());
+}
+
+// A start holds its writes until its first frame: the new key waits with
+// them, and the key written is the one the blocks of that run were tagged with.
+TEST_F(ByteCodeTest, AKeyMadeWhileWritesAreHeldIsWrittenWithThem) {
+  const std::string dump = "some compiled code";
+  HoldStoreWrites();
+  const std::vector<char> block = WrapByteCode(View(dump));
+  EXPECT_FALSE(std::filesystem::exists(KeyPath("first")));
+  EXPECT_FALSE(UnwrapByteCode(block).empty());
+  ASSERT_EQ(WriteHeldStoreFiles(), 0);
+  struct stat info {};
+  ASSERT_EQ(stat(KeyPath("first").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  // Read back from the file, as the next run does.
+  UseStore("first");
+  EXPECT_FALSE(UnwrapByteCode(block).empty());
 }
 
 }  // namespace
