@@ -9,6 +9,7 @@
 #include "devices/scanner.h"
 #include "documents/document_store.h"
 #include "documents/dom_tree.h"
+#include "documents/held_writes.h"
 #include "forms/component_table.h"
 #include "forms/date_chooser.h"
 #include "forms/forms_environment.h"
@@ -274,6 +275,9 @@ void LoadDefaultApplication() {
 void ShutdownRuntime() {
   RuntimeState& state = GetRuntimeState();
   CloseApplication(state.currentAppName);
+  // The start's own saves, if they still wait, with the close's save in
+  // place of an earlier one of the same document.
+  WriteHeldStoreFiles();
   // Also when no application was current: the reader threads end before exit.
   GetClosingSteps().CloseDevices();
   if (state.contentWindow != nullptr) RepaintContent();

@@ -11,6 +11,7 @@
 
 #include "devices/scanner.h"
 #include "documents/dom_tree.h"
+#include "documents/held_writes.h"
 #include "forms/component_table.h"
 #include "forms/date_text.h"
 #include "forms/element_kind.h"
@@ -46,6 +47,8 @@ class ShellRunnerHost : public RunnerHost {
   void RunPendingMessages() override { SettleEvents(); }
   bool SaveScreenshot(const std::string& path) override { return WriteDeviceScreenshot(path); }
   void ChooseMenuCommand(int id) override { RunPopupCommand(StripKind::kMenu, id); }
+  // The store files the start held back wait no longer (nothing once written).
+  void ScreenSeen() override { WriteHeldStoreFiles(); }
 };
 
 constexpr std::string_view kCellProperty = ".cell";
@@ -446,6 +449,16 @@ int HeadlessRunner::RunFile(const std::string& path) {
   return Run(parse.actions);
 }
 
+namespace {
+
+// Actions that read the screen and change nothing of the application.
+bool OnlyLooks(ActionKind kind) {
+  return kind == ActionKind::kDump || kind == ActionKind::kExpect || kind == ActionKind::kScreenshot ||
+         kind == ActionKind::kWait;
+}
+
+}  // namespace
+
 bool IsErrorReport(const platform::MessageRecord& record) {
   switch (record.origin) {
     case platform::MessageOrigin::kScriptError: return true;
@@ -468,7 +481,12 @@ int HeadlessRunner::Run(const std::vector<Action>& actions) {
     host_->RunPendingMessages();
     noteBoxes(lastLine);
     std::optional<Failure> failure;
+    // What a user does never waits on writes of the start; a look at the
+    // screen comes first.
+    const bool looks = OnlyLooks(action.kind);
+    if (!looks) host_->ScreenSeen();
     Session::Step step = session.Perform(action, &failure);
+    if (looks) host_->ScreenSeen();
     if (failure) {
       std::string where = fileName_ + ":" + std::to_string(action.line) + ": ";
       if (failure->kind == Failure::Kind::kAction) where += std::string(ActionWord(action.kind)) + ": ";

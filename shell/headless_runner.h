@@ -35,6 +35,10 @@ class RunnerHost {
   // Carries out pop-up menu command id as chosen from the menu opened on the
   // menu strip (the ids of GetPopupMenuLines); E&xit ends the program.
   virtual void ChooseMenuCommand(int id) = 0;
+  // Called after an action that looked at the screen and before one that
+  // acts on it: by then what is on the screen has been seen, as a window's
+  // frame has once it is painted.
+  virtual void ScreenSeen() {}
 };
 
 // What `expect WHAT VALUE` can check, as the reference lists it.

@@ -20,6 +20,7 @@
 
 #include "documents/document_store.h"
 #include "documents/dom_tree.h"
+#include "documents/held_writes.h"
 #include "forms/forms_environment.h"
 #include "media/files_directory.h"
 #include "net/secure_transport.h"
@@ -35,6 +36,7 @@
 #include "runtime/settings.h"
 #include "runtime/startup.h"
 #include "shell/action_recorder.h"
+#include "shell/after_paint.h"
 #include "shell/app_menus.h"
 #include "shell/app_watch.h"
 #include "script/engine.h"
@@ -281,6 +283,12 @@ int Run(int argc, char** argv) {
   }
   SetOverridePath(OverridePathFor(programPath));
 
+  // What the start saves into the store waits until its first frame has been
+  // seen; every way out of the run writes it, if nothing did before.
+  HoldStoreWrites();
+  struct HeldWritesAtEnd {
+    ~HeldWritesAtEnd() { WriteHeldStoreFiles(); }
+  } heldWritesAtEnd;
   if (configuration) {
     SetDocumentCacheEnabled(false);
     OpenAppFromConfig(*configuration);
@@ -312,6 +320,9 @@ int Run(int argc, char** argv) {
     if (runsHeadless) EndHeadlessRun();
     RunPopupCommand(StripKind::kMenu, kCommandExit);
   });
+
+  // A headless run's runner writes them once it has looked at the screen.
+  if (!runsHeadless) RunAfterNextPaint(GetDeviceTopWindow(), [] { WriteHeldStoreFiles(); });
 
   int status = 0;
   if (runsHeadless) {
