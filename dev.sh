@@ -10,6 +10,7 @@
 #   ./dev.sh fuzz [SECONDS]  build the fuzz targets with clang and run each
 #   ./dev.sh fuzz-smoke      the same for 3 seconds each, into a scratch corpus
 #   ./dev.sh package         build optimised and make the Debian package
+#   ./dev.sh startup-order   list again the functions a start runs (shell/startup_order.txt)
 # TOVREL_JOBS caps the build and test parallelism (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -120,8 +121,13 @@ case "$cmd" in
     (cd build/package && cpack -G DEB -B dist >/dev/null)
     ls build/package/dist/tovrel_*.deb
     ;;
+  startup-order)
+    cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVREL_TESTS=OFF -DTOVREL_BENCH=ON >/dev/null
+    cmake --build build/bench -j "$jobs" --target tovrel
+    shell/startup_order.sh build/bench/shell/tovrel
+    ;;
   *)
-    echo "usage: ./dev.sh run|test|test-core|tidy|bench|fuzz|fuzz-smoke|package" >&2
+    echo "usage: ./dev.sh run|test|test-core|tidy|bench|fuzz|fuzz-smoke|package|startup-order" >&2
     exit 2
     ;;
 esac

@@ -13,6 +13,7 @@ packages=(
   curl openssl nginx-light
   libzxing-dev
   dpkg-dev fakeroot
+  lld valgrind  # the reader's optimised link orders its start-up code; shell/startup_order.sh lists that code
   xdg-utils shared-mime-info libfile-mimeinfo-perl  # the package test asks the desktop for the configurations' type
   xvfb dbus-daemon dbus-bin at-spi2-core python3-pyatspi  # the accessibility bus check
 )
