@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "devices/scan_lines.h"
 #include "devices/serial_port.h"
 #include "platform/device_settings.h"
@@ -84,4 +85,4 @@ BENCHMARK(BM_ScanLines)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TOVREL_BENCHMARK_MAIN();

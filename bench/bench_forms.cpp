@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "bench/bench_main.h"
 #include "documents/dom_tree.h"
 #include "documents/xml_reader.h"
 #include "forms/component_table.h"
@@ -126,4 +127,4 @@ BENCHMARK(BM_StoredShow);
 }  // namespace
 }  // namespace tovrel
 
-BENCHMARK_MAIN();
+TOVREL_BENCHMARK_MAIN();

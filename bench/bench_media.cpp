@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "bench/bench_main.h"
 #include "documents/document_store.h"
 #include "documents/dom_tree.h"
 #include "documents/xml_reader.h"
@@ -130,4 +131,4 @@ BENCHMARK(BM_DecodeJpegAlone)->Unit(benchmark::kMicrosecond);
 }  // namespace
 }  // namespace tovrel
 
-BENCHMARK_MAIN();
+TOVREL_BENCHMARK_MAIN();

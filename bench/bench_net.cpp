@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/bench_main.h"
 #include "net/socket_transport.h"
 #include "platform/message_box.h"
 
@@ -173,4 +174,4 @@ BENCHMARK(BM_Curl100MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 }  // namespace tovrel
 
-BENCHMARK_MAIN();
+TOVREL_BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_main.h"
 #include "documents/document_store.h"
 #include "documents/dom_tree.h"
 #include "runtime/application.h"
@@ -160,4 +161,4 @@ BENCHMARK(BM_ApplicationHeap)->Unit(benchmark::kMicrosecond);
 }  // namespace
 }  // namespace tovrel
 
-BENCHMARK_MAIN();
+TOVREL_BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/bench_main.h"
 #include "net/secure_transport.h"
 #include "net/socket_transport.h"
 #include "platform/message_box.h"
@@ -90,4 +91,4 @@ BENCHMARK(BM_SecureSmallReusedConnection)->Unit(benchmark::kMicrosecond)->UseRea
 }  // namespace
 }  // namespace tovrel
 
-BENCHMARK_MAIN();
+TOVREL_BENCHMARK_MAIN();

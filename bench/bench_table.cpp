@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_main.h"
 #include "documents/document_store.h"
 #include "documents/dom_tree.h"
 #include "documents/xml_reader.h"
@@ -267,4 +268,4 @@ BENCHMARK(BM_MillionRowTable)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 }  // namespace tovrel
 
-BENCHMARK_MAIN();
+TOVREL_BENCHMARK_MAIN();

@@ -18,6 +18,7 @@
 #include <vector>
 #include <string>
 
+#include "bench/bench_main.h"
 #include "platform/qt/qt_window_system.h"
 
 namespace {
@@ -253,4 +254,4 @@ BENCHMARK(BM_ToolkitMeasureFrameTexts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TOVREL_BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "bench/bench_main.h"
 #include "documents/dom_tree.h"
 #include "runtime/application.h"
 #include "runtime/runtime_state.h"
@@ -94,4 +95,4 @@ BENCHMARK(BM_ReaderParsesAndCompiles)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace tovrel
 
-BENCHMARK_MAIN();
+TOVREL_BENCHMARK_MAIN();

@@ -1,20 +1,18 @@
 #include "devices/devices.h"
 
 #include "devices/device_host.h"
+#include "devices/devices_state.h"
 #include "devices/scanner.h"
 #include "devices/serial_port.h"
 
 namespace tovrel {
-namespace {
 
-DeviceHost quietHost;
-DeviceHost* installedHost = &quietHost;
+void SetDeviceHost(DeviceHost* host) {
+  DevicesState& devices = DevicesPart();
+  devices.host = host != nullptr ? host : &devices.quietHost;
+}
 
-}  // namespace
-
-void SetDeviceHost(DeviceHost* host) { installedHost = host != nullptr ? host : &quietHost; }
-
-DeviceHost& GetDeviceHost() { return *installedHost; }
+DeviceHost& GetDeviceHost() { return *DevicesPart().host; }
 
 void CloseDevices() {
   CloseSerialPort();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "devices/device_host.h"
+#include "devices/devices_state.h"
 #include "devices/port_reader.h"
 #include "devices/scan_lines.h"
 #include "devices/serial_line.h"
@@ -16,24 +17,7 @@
 namespace tovrel {
 namespace {
 
-// The device side. The line, reader and splitter belong to the user-interface
-// thread and, while it runs, the reader thread; the queue and the target
-// window are shared and guarded by queueLock.
-struct ScannerDevice {
-  bool open = false;
-  SerialLine line;
-  PortReader reader;
-  ScanLineSplitter splitter;  // reader thread only
-  std::mutex queueLock;
-  bool accepting = false;  // mirrors open for other threads
-  platform::WindowHandle target = nullptr;
-  std::deque<std::string> pending;
-};
-
-ScannerDevice& Device() {
-  static ScannerDevice device;
-  return device;
-}
+ScannerDevice& Device() { return DevicesPart().scannerDevice; }
 
 // "BAUD,BITS,STOPBITS,PARITY" with any field left out keeping its default.
 LineSettings ParseScannerLine(const std::string& text) {
@@ -79,10 +63,7 @@ bool OpenScannerLine(ScannerDevice& device, const std::string& path) {
 
 }  // namespace
 
-ScannerState& GetScannerState() {
-  static ScannerState state;
-  return state;
-}
+ScannerState& GetScannerState() { return DevicesPart().scanner; }
 
 int OpenScannerDevice() {
   ScannerDevice& device = Device();

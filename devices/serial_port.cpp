@@ -1,14 +1,12 @@
 #include "devices/serial_port.h"
 
+#include "devices/devices_state.h"
 #include "platform/device_settings.h"
 #include "report/error_report.h"
 
 namespace tovrel {
 
-SerialPortState& GetSerialPortState() {
-  static SerialPortState state;
-  return state;
-}
+SerialPortState& GetSerialPortState() { return DevicesPart().serialPort; }
 
 std::string SerialPortPath(int port) {
   const platform::DeviceSettings& settings = platform::GetDeviceSettings();

@@ -6,25 +6,14 @@
 #include <cstring>
 
 #include "documents/document_heap.h"
+#include "documents/documents_state.h"
 
 namespace tovrel {
 namespace {
 
-struct DocumentList {
-  DomNode* first = nullptr;
-  DomNode* last = nullptr;
-  int count = 0;
-};
+DocumentList& OpenDocuments() { return DocumentsPart().documents; }
 
-DocumentList& Documents() {
-  static DocumentList list;
-  return list;
-}
-
-std::string& ReserveName() {
-  static std::string name;
-  return name;
-}
+std::string& ReserveName() { return DocumentsPart().reserveName; }
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -57,7 +46,7 @@ std::string_view ValueText(const DomNode* node) {
 inline void CopyBytes(char* to, const char* from, size_t n) { CopyNodeBytes(to, from, n); }
 
 bool IsListedDocument(const DomNode* root) {
-  for (DomNode* d = Documents().first; d != nullptr; d = d->nextSibling) {
+  for (DomNode* d = OpenDocuments().first; d != nullptr; d = d->nextSibling) {
     if (d == root) return true;
   }
   return false;
@@ -87,7 +76,7 @@ void Relink(DomNode* from, DomNode* to) {
   DomNode* previous = from->previousSibling;
   DomNode* next = from->nextSibling;
   DomNode* parent = from->parent;
-  DocumentList* list = (parent == nullptr && IsListedDocument(from)) ? &Documents() : nullptr;
+  DocumentList* list = (parent == nullptr && IsListedDocument(from)) ? &OpenDocuments() : nullptr;
   DomNode* replacementPrevious = to ? to : next;
   DomNode* replacementNext = to ? to : previous;
   if (previous != nullptr) {
@@ -123,7 +112,7 @@ void SetDocumentHeapReserve(std::string_view name, size_t bytes) {
 }
 
 int CloseDocumentHeap() {
-  Documents() = DocumentList{};
+  OpenDocuments() = DocumentList{};
   ReleaseAllNodeBlocks();
   return kOk;
 }
@@ -141,7 +130,7 @@ DomNode* CreateDocument(std::string_view name) {
   root->kind = NodeKind::kDocument;
   std::memcpy(root->value() - nameLength, name.data(), name.size());
   root->value()[-1] = 0;
-  DocumentList& list = Documents();
+  DocumentList& list = OpenDocuments();
   root->previousSibling = list.last;
   if (list.last != nullptr) {
     list.last->nextSibling = root;
@@ -156,24 +145,24 @@ DomNode* CreateDocument(std::string_view name) {
 int RemoveDocument(DomNode* root) {
   if (root == nullptr || root->parent != nullptr || !IsListedDocument(root)) return kFailed;
   Relink(root, nullptr);
-  --Documents().count;
+  --OpenDocuments().count;
   // Every node of a document comes from the document's own arena.
   ReleaseNodeArena(ArenaOf(root));
   return kOk;
 }
 
 DomNode* FindDocument(std::string_view name) {
-  for (DomNode* d = Documents().first; d != nullptr; d = d->nextSibling) {
+  for (DomNode* d = OpenDocuments().first; d != nullptr; d = d->nextSibling) {
     if (d->nameView() == name) return d;
   }
   return nullptr;
 }
 
-int GetDocumentCount() { return Documents().count; }
+int GetDocumentCount() { return OpenDocuments().count; }
 
 DomNode* GetDocumentAt(int index) {
   if (index < 0) return nullptr;
-  DomNode* d = Documents().first;
+  DomNode* d = OpenDocuments().first;
   for (; d != nullptr && index > 0; --index) d = d->nextSibling;
   return d;
 }

@@ -1,29 +1,22 @@
 #include "documents/store_faults.h"
 
+#include "documents/documents_state.h"
+
 namespace tovrel {
 namespace {
 
-struct FaultState {
-  int failAt = 0;
-  int count = 0;
-  StoreOperation faulted = StoreOperation::kNone;
-};
-
-FaultState& Faults() {
-  static FaultState state;
-  return state;
-}
+StoreFaultState& Faults() { return DocumentsPart().faults; }
 
 }  // namespace
 
-void SetStoreFaultAt(int operation) { Faults() = FaultState{operation, 0, StoreOperation::kNone}; }
+void SetStoreFaultAt(int operation) { Faults() = StoreFaultState{operation, 0, StoreOperation::kNone}; }
 
 int StoreOperationCount() { return Faults().count; }
 
 StoreOperation StoreFaultedOperation() { return Faults().faulted; }
 
 bool StoreOperationFails(StoreOperation operation) {
-  FaultState& state = Faults();
+  StoreFaultState& state = Faults();
   ++state.count;
   if (state.failAt == 0 || state.count != state.failAt) return false;
   state.faulted = operation;

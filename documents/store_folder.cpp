@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "documents/atomic_file_writer.h"
+#include "documents/documents_state.h"
 #include "documents/held_writes.h"
 #include "documents/store_format.h"
 #include "report/error_report.h"
@@ -22,10 +23,7 @@ namespace {
 
 constexpr char kExtension[] = ".dom";
 constexpr size_t kExtensionLength = sizeof kExtension - 1;
-std::string& Directory() {
-  static std::string directory = "cache";
-  return directory;
-}
+std::string& Directory() { return DocumentsPart().storeDirectory; }
 
 // Name order ignoring case, as the device's file system lists a directory;
 // names equal but for case keep a fixed order.

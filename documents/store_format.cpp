@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "documents/atomic_file_writer.h"
+#include "documents/documents_state.h"
 #include "documents/store_folder.h"
 
 namespace tovrel {
@@ -20,15 +21,7 @@ namespace {
 // Parent ids are 32-bit offsets, so no store file is larger.
 constexpr uint64_t kStoreFileBytesMax = UINT32_MAX;
 
-struct StoreScreenSize {
-  int width = 0;
-  int height = 0;
-};
-
-StoreScreenSize& ScreenSize() {
-  static StoreScreenSize size;
-  return size;
-}
+StoreScreenSize& ScreenSize() { return DocumentsPart().screenSize; }
 
 void PutU32(char* out, uint32_t value) {
   out[0] = static_cast<char>(value & 0xff);

@@ -6,6 +6,7 @@
 
 #include "documents/dom_tree.h"
 #include "forms/component_table.h"
+#include "forms/forms_state.h"
 #include "forms/button.h"
 #include "forms/combo_box.h"
 #include "forms/label.h"
@@ -16,7 +17,6 @@
 namespace tovrel {
 namespace {
 
-constexpr size_t kKindCount = static_cast<size_t>(ElementKind::kOther) + 1;
 constexpr int kDefaultLinkColumns = 10;
 constexpr int kMaxLinkColumns = 10'000;
 
@@ -55,7 +55,9 @@ int MeasureImage(DomNode* node, int* width, int* height) {
   return kOk;
 }
 
-std::array<KindRoutines, kKindCount> MakeBuiltInRoutines() {
+}  // namespace
+
+std::array<KindRoutines, kKindCount> BuiltInKindRoutines() {
   std::array<KindRoutines, kKindCount> table{};
   auto set = [&table](ElementKind kind, KindRoutines routines) {
     table[static_cast<size_t>(kind)] = routines;
@@ -74,10 +76,9 @@ std::array<KindRoutines, kKindCount> MakeBuiltInRoutines() {
   return table;
 }
 
-std::array<KindRoutines, kKindCount>& Routines() {
-  static std::array<KindRoutines, kKindCount> table = MakeBuiltInRoutines();
-  return table;
-}
+namespace {
+
+std::array<KindRoutines, kKindCount>& Routines() { return FormsPart().routines; }
 
 const KindRoutines& RoutinesOf(ElementKind kind) { return Routines()[static_cast<size_t>(kind)]; }
 

@@ -7,12 +7,18 @@
 // factory knows its size rule (hyperlink, image).
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 #include "documents/forward.h"
 #include "forms/element_kind.h"
 #include "forms/layout_records.h"
 #include "platform/window_system.h"
 
 namespace tovrel {
+
+// Every kind of element, kOther included.
+constexpr size_t kKindCount = static_cast<size_t>(ElementKind::kOther) + 1;
 
 // Size of an element whose kind has no rule of its own.
 constexpr int kDefaultComponentWidth = 50;
@@ -33,6 +39,9 @@ struct KindRoutines {
 // routine keeps what the factory has (only the hyperlink and the image have
 // a size rule).
 void SetKindRoutines(ElementKind kind, KindRoutines routines);
+
+// The factory's own routines of every kind, before any is registered.
+std::array<KindRoutines, kKindCount> BuiltInKindRoutines();
 
 enum class Container { kNo, kYes };
 

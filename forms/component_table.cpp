@@ -4,12 +4,10 @@
 
 #include "documents/dom_tree.h"
 #include "forms/element_kind.h"
+#include "forms/forms_state.h"
 
 namespace tovrel {
 namespace {
-
-ComponentTable gTable;
-platform::WindowHandle gContentWindow = nullptr;
 
 bool IsLiveWindow(platform::WindowHandle window) {
   return window != nullptr && platform::Windows().IsWindow(window);
@@ -32,39 +30,39 @@ void SaveEntry(const Component& entry) {
 
 }  // namespace
 
-const ComponentTable& GetComponentTable() { return gTable; }
+const ComponentTable& GetComponentTable() { return FormsPart().table; }
 
-void SetFormsContentWindow(platform::WindowHandle window) { gContentWindow = window; }
+void SetFormsContentWindow(platform::WindowHandle window) { FormsPart().contentWindow = window; }
 
-platform::WindowHandle GetFormsContentWindow() { return gContentWindow; }
+platform::WindowHandle GetFormsContentWindow() { return FormsPart().contentWindow; }
 
-bool ContentWindowExists() { return IsLiveWindow(gContentWindow); }
+bool ContentWindowExists() { return IsLiveWindow(FormsPart().contentWindow); }
 
 int RegisterComponent(DomNode* node) {
-  if (gTable.count >= kMaxComponents) return kNoControlId;
-  gTable.entries[gTable.count] = Component{node, nullptr};
-  return kFirstControlId + static_cast<int>(gTable.count++);
+  if (FormsPart().table.count >= kMaxComponents) return kNoControlId;
+  FormsPart().table.entries[FormsPart().table.count] = Component{node, nullptr};
+  return kFirstControlId + static_cast<int>(FormsPart().table.count++);
 }
 
 int SetComponentWindow(int controlId, platform::WindowHandle window) {
   // Only entries already registered can take a window; an ID one past the
   // last entry would name a slot that holds no node (or lies past the table).
   int index = controlId - kFirstControlId;
-  if (index < 0 || index >= static_cast<int>(gTable.count)) return kFailed;
-  gTable.entries[index].window = window;
+  if (index < 0 || index >= static_cast<int>(FormsPart().table.count)) return kFailed;
+  FormsPart().table.entries[index].window = window;
   return kOk;
 }
 
 int SetComponentUserData(int controlId, int userData) {
   int index = controlId - kFirstControlId;
-  if (index < 0 || index >= static_cast<int>(gTable.count)) return kFailed;
-  gTable.entries[index].userData = userData;
+  if (index < 0 || index >= static_cast<int>(FormsPart().table.count)) return kFailed;
+  FormsPart().table.entries[index].userData = userData;
   return kOk;
 }
 
 int GetComponentUserData(platform::WindowHandle window) {
   int controlId = FindControlId(window);
-  return controlId == kNoControlId ? 0 : gTable.entries[controlId - kFirstControlId].userData;
+  return controlId == kNoControlId ? 0 : FormsPart().table.entries[controlId - kFirstControlId].userData;
 }
 
 platform::WindowHandle FindComponentWindow(const DomNode* node) {
@@ -73,31 +71,31 @@ platform::WindowHandle FindComponentWindow(const DomNode* node) {
   // for its own node only: ending the scan there would leave every later
   // control unreachable by script while SaveFrameState still reads its window
   // back over what the script set.
-  for (uint32_t i = 0; i < gTable.count; ++i) {
-    if (gTable.entries[i].node == node) return gTable.entries[i].window;
+  for (uint32_t i = 0; i < FormsPart().table.count; ++i) {
+    if (FormsPart().table.entries[i].node == node) return FormsPart().table.entries[i].window;
   }
   return nullptr;
 }
 
 DomNode* FindComponentNode(platform::WindowHandle window) {
   if (window == nullptr) return nullptr;
-  for (uint32_t i = 0; i < gTable.count; ++i) {
-    if (gTable.entries[i].window == window) return gTable.entries[i].node;
+  for (uint32_t i = 0; i < FormsPart().table.count; ++i) {
+    if (FormsPart().table.entries[i].window == window) return FormsPart().table.entries[i].node;
   }
   return nullptr;
 }
 
 int FindControlId(platform::WindowHandle window) {
   if (window == nullptr) return kNoControlId;
-  for (uint32_t i = 0; i < gTable.count; ++i) {
-    if (gTable.entries[i].window == window) return kFirstControlId + static_cast<int>(i);
+  for (uint32_t i = 0; i < FormsPart().table.count; ++i) {
+    if (FormsPart().table.entries[i].window == window) return kFirstControlId + static_cast<int>(i);
   }
   return kNoControlId;
 }
 
 void SaveFrameState() {
-  for (uint32_t i = 0; i < gTable.count; ++i) {
-    const Component& entry = gTable.entries[i];
+  for (uint32_t i = 0; i < FormsPart().table.count; ++i) {
+    const Component& entry = FormsPart().table.entries[i];
     if (entry.node == nullptr || !IsLiveWindow(entry.window)) continue;
     SaveEntry(entry);
   }
@@ -107,17 +105,17 @@ void DestroyFrameWindows() {
   platform::WindowSystem& windows = platform::Windows();
   // Children first: destroying a panel takes its children with it in the
   // toolkit, so walking backwards never touches a window twice.
-  for (uint32_t i = gTable.count; i-- > 0;) {
-    Component& entry = gTable.entries[i];
+  for (uint32_t i = FormsPart().table.count; i-- > 0;) {
+    Component& entry = FormsPart().table.entries[i];
     if (IsLiveWindow(entry.window)) windows.DestroyWindow(entry.window);
     entry = Component{};
   }
-  gTable.count = 0;
+  FormsPart().table.count = 0;
 }
 
 void ResetComponentTable() {
-  for (uint32_t i = 0; i < gTable.count; ++i) gTable.entries[i] = Component{};
-  gTable.count = 0;
+  for (uint32_t i = 0; i < FormsPart().table.count; ++i) FormsPart().table.entries[i] = Component{};
+  FormsPart().table.count = 0;
 }
 
 }  // namespace tovrel

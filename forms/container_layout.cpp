@@ -8,6 +8,7 @@
 #include "forms/component_table.h"
 #include "forms/element_kind.h"
 #include "forms/forms_environment.h"
+#include "forms/forms_state.h"
 #include "forms/instruction_params.h"
 #include "forms/panel.h"
 #include "report/error_report.h"
@@ -16,12 +17,11 @@ namespace tovrel {
 namespace {
 
 // Nesting of containers being measured or laid out right now.
-int gDepth = 0;
 
 struct DepthGuard {
-  DepthGuard() { ++gDepth; }
-  ~DepthGuard() { --gDepth; }
-  bool TooDeep() const { return gDepth > kMaxContainerDepth; }
+  DepthGuard() { ++FormsPart().layoutDepth; }
+  ~DepthGuard() { --FormsPart().layoutDepth; }
+  bool TooDeep() const { return FormsPart().layoutDepth > kMaxContainerDepth; }
 };
 
 void ReadConstraint(const DomNode* gbc, const char* name, int32_t* field) {

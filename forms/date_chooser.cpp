@@ -3,16 +3,10 @@
 #include <cstdio>
 
 #include "forms/date_text.h"
+#include "forms/forms_state.h"
 #include "forms/text_field.h"
 
 namespace tovrel {
-namespace {
-
-platform::WindowHandle target = nullptr;
-bool dialogOpen = false;
-
-}  // namespace
-
 std::optional<platform::CalendarDate> DateChooserStart(std::string_view fieldText) {
   if (fieldText.empty()) return std::nullopt;
   return ReadDateText(fieldText, LocaleDateOrder(), Today());
@@ -26,19 +20,19 @@ std::string FormatChosenDate(const platform::CalendarDate& date) {
 
 void OpenDateChooser(platform::WindowHandle fieldWindow) {
   // The dialog is modal: a focus change while it runs never opens a second one.
-  if (fieldWindow == nullptr || dialogOpen) return;
-  target = fieldWindow;
+  if (fieldWindow == nullptr || FormsPart().dateDialogOpen) return;
+  FormsPart().dateTarget = fieldWindow;
   platform::DateDialogRequest request;
   request.owner = fieldWindow;
   request.initial = DateChooserStart(platform::Windows().GetWindowText(fieldWindow));
-  dialogOpen = true;
+  FormsPart().dateDialogOpen = true;
   platform::DateDialogAnswer answer = platform::RunDateDialog(request);
-  dialogOpen = false;
+  FormsPart().dateDialogOpen = false;
   if (answer.result != platform::DateDialogResult::kOk) return;
   // The field, or the whole window system at shut-down, may have gone while the dialog ran.
   platform::WindowSystem& windows = platform::Windows();
-  if (!windows.IsWindow(target)) return;
-  windows.SetWindowText(target, answer.selection ? FormatChosenDate(*answer.selection) : std::string());
+  if (!windows.IsWindow(FormsPart().dateTarget)) return;
+  windows.SetWindowText(FormsPart().dateTarget, answer.selection ? FormatChosenDate(*answer.selection) : std::string());
 }
 
 bool TakeDateFieldFocus(platform::WindowHandle window, platform::FocusArrival arrival) {
@@ -47,6 +41,6 @@ bool TakeDateFieldFocus(platform::WindowHandle window, platform::FocusArrival ar
   return true;
 }
 
-platform::WindowHandle GetDateChooserTarget() { return target; }
+platform::WindowHandle GetDateChooserTarget() { return FormsPart().dateTarget; }
 
 }  // namespace tovrel

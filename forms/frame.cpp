@@ -6,6 +6,7 @@
 #include "forms/component_table.h"
 #include "forms/container_layout.h"
 #include "forms/forms_environment.h"
+#include "forms/forms_state.h"
 #include "forms/instruction_params.h"
 #include "report/error_report.h"
 #include "widgets/status_strip.h"
@@ -13,9 +14,6 @@
 
 namespace tovrel {
 namespace {
-
-DomNode* gCurrentFrame = nullptr;
-bool gRelayoutRequested = false;
 
 void RepaintContent() {
   platform::WindowHandle content = GetFormsContentWindow();
@@ -47,9 +45,9 @@ void ShowTitleOf(const DomNode* frame) {
 
 }  // namespace
 
-DomNode* GetCurrentFrame() { return gCurrentFrame; }
+DomNode* GetCurrentFrame() { return FormsPart().currentFrame; }
 
-void SetCurrentFrame(DomNode* frame) { gCurrentFrame = frame; }
+void SetCurrentFrame(DomNode* frame) { FormsPart().currentFrame = frame; }
 
 void HideShownFrame() {
   SaveFrameState();
@@ -64,7 +62,7 @@ void ShowFrame(DomNode* frame, Visibility visibility) {
     ReportError(kErrorNoContentWindow, "Failed to load default form.");
     return;
   }
-  gCurrentFrame = frame;
+  FormsPart().currentFrame = frame;
   // The geometry is computed once; its presence (also read back from the
   // store) means every node carries its stored bounds.
   if (FindChild(frame, kContentBoundsAttribute) == nullptr) {
@@ -77,7 +75,7 @@ void ShowFrame(DomNode* frame, Visibility visibility) {
   }
   FormsShowFrameMenus(frame);
   LayOutContainer(frame, content, LayoutMode::kCreate);
-  if (gRelayoutRequested) RelayoutFrame(frame, content);
+  if (FormsPart().relayoutRequested) RelayoutFrame(frame, content);
   ShowTitleOf(frame);
 }
 
@@ -88,7 +86,7 @@ void SetFrameVisible(DomNode* frame, Visibility visibility) {
 }
 
 void RelayoutFrame(DomNode* frame, platform::WindowHandle parent) {
-  if (frame == nullptr) frame = gCurrentFrame;
+  if (frame == nullptr) frame = FormsPart().currentFrame;
   if (parent == nullptr) parent = GetFormsContentWindow();
   if (frame != nullptr) {
     int width = 0;
@@ -96,25 +94,25 @@ void RelayoutFrame(DomNode* frame, platform::WindowHandle parent) {
     ComputeFrameLayout(frame, &width, &height);
     LayOutContainer(frame, parent, LayoutMode::kRelayout);
   }
-  gRelayoutRequested = false;
+  FormsPart().relayoutRequested = false;
   RepaintContent();
 }
 
-void RequestRelayout() { gRelayoutRequested = true; }
+void RequestRelayout() { FormsPart().relayoutRequested = true; }
 
 void SetFrameTitle(DomNode* frame, const char* text) {
   if (frame == nullptr) return;
   SetAttribute(frame, "title", text ? text : "");
-  if (frame == gCurrentFrame) FormsSetTitleStrip(text);
+  if (frame == FormsPart().currentFrame) FormsSetTitleStrip(text);
 }
 
 void SetFrameMessage(const char* text) {
-  if (gCurrentFrame == nullptr) return;
-  SetAttribute(gCurrentFrame, "msg", text ? text : "");
+  if (FormsPart().currentFrame == nullptr) return;
+  SetAttribute(FormsPart().currentFrame, "msg", text ? text : "");
 }
 
 void RefreshFrameMessage() {
-  DomNode* message = gCurrentFrame ? FindAttribute(gCurrentFrame, "msg") : nullptr;
+  DomNode* message = FormsPart().currentFrame ? FindAttribute(FormsPart().currentFrame, "msg") : nullptr;
   if (message == nullptr) {
     SetStatusMessage(nullptr);
     return;

@@ -10,6 +10,7 @@
 #include "documents/dom_tree.h"
 #include "platform/message_box.h"
 #include "runtime/config_reader.h"
+#include "fuzz/fuzz_reader.h"
 
 namespace {
 
@@ -18,6 +19,11 @@ void Check(bool condition) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tovrel::fuzzing::KeepReader();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tovrel;

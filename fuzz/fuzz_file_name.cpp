@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "media/files_directory.h"
+#include "fuzz/fuzz_reader.h"
 
 namespace {
 
@@ -53,6 +54,11 @@ struct Scratch {
 };
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tovrel::fuzzing::KeepReaderParts<tovrel::platform::PlatformState, tovrel::DocumentsState, tovrel::MediaState>();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Scratch scratch;

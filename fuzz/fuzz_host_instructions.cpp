@@ -4,6 +4,12 @@
 #include <string_view>
 
 #include "runtime/host_instructions.h"
+#include "fuzz/fuzz_reader.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tovrel::fuzzing::KeepReader();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1'000'000) return 0;

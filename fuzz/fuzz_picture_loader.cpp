@@ -9,6 +9,7 @@
 #include "media/picture_loader.h"
 #include "platform/qt/picture_decoder.h"
 #include "platform/qt/qt_window_system.h"
+#include "fuzz/fuzz_reader.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ tovrel::platform::WindowHandle imageWindow = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  tovrel::fuzzing::KeepReaderParts<tovrel::platform::PlatformState>();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   // Kept for the whole run and never destroyed: the toolkit cannot be torn
   // down from the exit handlers, after its thread storage is gone.

@@ -30,6 +30,7 @@
 #include "script/engine.h"
 #include "script/host_registry.h"
 #include "shell/host_catalog.h"
+#include "fuzz/fuzz_reader.h"
 
 namespace {
 
@@ -313,6 +314,7 @@ void DropEverything() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tovrel::fuzzing::KeepReader();
   const std::filesystem::path store =
       std::filesystem::temp_directory_path() / ("tovrel_fuzz_script_host_" + std::to_string(getpid()));
   std::filesystem::remove_all(store);

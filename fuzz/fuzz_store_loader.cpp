@@ -12,6 +12,7 @@
 #include "documents/dom_tree.h"
 #include "fuzz/fuzz_checks.h"
 #include "platform/message_box.h"
+#include "fuzz/fuzz_reader.h"
 
 namespace {
 
@@ -34,6 +35,11 @@ bool SameTree(const tovrel::DomNode* a, const tovrel::DomNode* b) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tovrel::fuzzing::KeepReaderParts<tovrel::platform::PlatformState, tovrel::DocumentsState>();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tovrel;

@@ -19,6 +19,7 @@
 #include "table/grid_data.h"
 #include "table/grid_window.h"
 #include "table/table.h"
+#include "fuzz/fuzz_reader.h"
 
 namespace {
 
@@ -117,6 +118,11 @@ void Reply(std::string_view text) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tovrel::fuzzing::KeepReader();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > 200'000) return 0;

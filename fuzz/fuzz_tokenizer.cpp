@@ -6,6 +6,12 @@
 #include <string_view>
 
 #include "net/token_table.h"
+#include "fuzz/fuzz_reader.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tovrel::fuzzing::KeepReaderParts<tovrel::platform::PlatformState, tovrel::NetState>();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > 1'000'000) return 0;

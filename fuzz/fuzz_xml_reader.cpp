@@ -9,6 +9,12 @@
 #include "documents/xml_reader.h"
 #include "fuzz/fuzz_checks.h"
 #include "platform/message_box.h"
+#include "fuzz/fuzz_reader.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tovrel::fuzzing::KeepReaderParts<tovrel::platform::PlatformState, tovrel::DocumentsState>();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace tovrel;

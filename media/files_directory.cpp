@@ -8,14 +8,12 @@
 #include <filesystem>
 
 #include "documents/document_store.h"
+#include "media/media_state.h"
 
 namespace tovrel {
 namespace {
 
-std::string& ExplicitDirectory() {
-  static std::string directory;
-  return directory;
-}
+std::string& ExplicitDirectory() { return MediaPart().filesDirectory; }
 
 bool IsPlainComponent(std::string_view component) {
   return IsStorableName(component) && component != "." && component != "..";

@@ -1,15 +1,14 @@
 #include "media/media_host.h"
 
+#include "media/media_state.h"
+
 namespace tovrel {
-namespace {
 
-MediaHost quietHost;
-MediaHost* installedHost = &quietHost;
+void SetMediaHost(MediaHost* host) {
+  MediaState& media = MediaPart();
+  media.host = host != nullptr ? host : &media.quietHost;
+}
 
-}  // namespace
-
-void SetMediaHost(MediaHost* host) { installedHost = host != nullptr ? host : &quietHost; }
-
-MediaHost& GetMediaHost() { return *installedHost; }
+MediaHost& GetMediaHost() { return *MediaPart().host; }
 
 }  // namespace tovrel

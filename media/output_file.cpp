@@ -8,11 +8,12 @@
 
 #include "media/files_directory.h"
 #include "media/media_host.h"
+#include "media/media_state.h"
 
 namespace tovrel {
 namespace {
 
-OutputFileState state;
+OutputFileState& State() { return MediaPart().outputFile; }
 
 bool IsRegularFile(int descriptor) {
   struct stat info {};
@@ -21,10 +22,10 @@ bool IsRegularFile(int descriptor) {
 
 }  // namespace
 
-const OutputFileState& GetOutputFileState() { return state; }
+const OutputFileState& GetOutputFileState() { return State(); }
 
 bool OpenOutputFile(std::string_view name) {
-  if (state.IsOpen() || !SplitFileName(name)) return false;
+  if (State().IsOpen() || !SplitFileName(name)) return false;
   int directory = OpenApplicationDirectory(GetMediaHost().CurrentAppName(), DirectoryCreation::kCreate);
   if (directory < 0) return false;
   // Opened without blocking and without truncating: a FIFO or a device put
@@ -39,20 +40,20 @@ bool OpenOutputFile(std::string_view name) {
   }
   int flags = fcntl(file, F_GETFL);
   if (flags >= 0) fcntl(file, F_SETFL, flags & ~O_NONBLOCK);
-  state.descriptor = file;
+  State().descriptor = file;
   return true;
 }
 
 void CloseOutputFile() {
-  if (!state.IsOpen()) return;
-  close(state.descriptor);
-  state.descriptor = -1;
+  if (!State().IsOpen()) return;
+  close(State().descriptor);
+  State().descriptor = -1;
 }
 
 bool WriteOutputFile(const char* bytes, size_t n) {
-  if (!state.IsOpen()) return false;
+  if (!State().IsOpen()) return false;
   while (n > 0) {
-    ssize_t written = write(state.descriptor, bytes, n);
+    ssize_t written = write(State().descriptor, bytes, n);
     if (written < 0) {
       if (errno == EINTR) continue;
       return false;

@@ -1,27 +1,22 @@
 #include "net/http_client.h"
 
 #include "net/net_host.h"
+#include "net/net_state.h"
 #include "net/request_params.h"
 #include "net/secure_transport.h"
 #include "net/socket_transport.h"
 #include "report/error_report.h"
 
 namespace tovrel {
-namespace {
 
-NetHost quietHost;
-NetHost* installedHost = &quietHost;
-
-}  // namespace
-
-void SetNetHost(NetHost* host) { installedHost = host != nullptr ? host : &quietHost; }
-
-NetHost& GetNetHost() { return *installedHost; }
-
-HttpClientState& GetHttpClientState() {
-  static HttpClientState state;
-  return state;
+void SetNetHost(NetHost* host) {
+  NetState& net = NetPart();
+  net.host = host != nullptr ? host : &net.quietHost;
 }
+
+NetHost& GetNetHost() { return *NetPart().host; }
+
+HttpClientState& GetHttpClientState() { return NetPart().http; }
 
 HttpResponse GetCurrentResponse() {
   HttpResponse response;

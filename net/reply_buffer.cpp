@@ -7,22 +7,14 @@
 #include <utility>
 
 #include "net/http_client.h"
+#include "net/net_state.h"
 #include "net/reply_parser.h"
 #include "report/error_report.h"
 
 namespace tovrel {
 namespace {
 
-struct ReplyState {
-  PlainReply reply;
-  uint32_t capacityLimit = kMaxReplyCapacity;
-  uint32_t received = 0;  // bytes held by the reply being assembled
-};
-
-ReplyState& State() {
-  static ReplyState state;
-  return state;
-}
+ReplyState& State() { return NetPart().plain; }
 
 }  // namespace
 

@@ -4,15 +4,13 @@
 #include <memory>
 #include <new>
 
+#include "net/net_state.h"
 #include "report/error_report.h"
 
 namespace tovrel {
 namespace {
 
-RequestParams& Params() {
-  static RequestParams params;
-  return params;
-}
+RequestParams& Params() { return NetPart().params; }
 
 bool IsUnreserved(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '*' ||

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "net/http_client.h"
+#include "net/net_state.h"
 #include "net/secure_library.h"
 #include "net/reply_buffer.h"
 #include "net/url.h"
@@ -16,17 +17,8 @@
 namespace tovrel {
 namespace {
 
-struct SecureState {
-  SecureReply reply;
-  void* handle = nullptr;
-  std::string cause;
-  long newConnections = 0;  // opened by the last exchange (0: a kept one served it)
-};
 
-SecureState& State() {
-  static SecureState state;
-  return state;
-}
+SecureState& State() { return NetPart().secure; }
 
 // How an exchange failed, in the terms the plain transport reports.
 enum class Failure {
@@ -87,10 +79,7 @@ bool Receive(void* user, int isHeader, const char* data, size_t n) {
 
 // The exchange is time spent waiting for the server; the wait spans the
 // library's perform call alone.
-std::optional<platform::BlockingWait>& ServerWait() {
-  static std::optional<platform::BlockingWait> wait;
-  return wait;
-}
+std::optional<platform::BlockingWait>& ServerWait() { return State().serverWait; }
 void WaitBegins() { ServerWait().emplace(); }
 void WaitEnds() { ServerWait().reset(); }
 

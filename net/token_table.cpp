@@ -5,22 +5,14 @@
 #include <memory>
 #include <new>
 
+#include "net/net_state.h"
 #include "report/error_report.h"
 
 namespace tovrel {
 namespace {
 
-struct TokenTable {
-  std::unique_ptr<char[]> text;
-  std::unique_ptr<uint32_t[]> entries;  // offsets of token starts in text
-  uint32_t count = 0;
-  uint32_t capacity = 0;
-};
 
-TokenTable& Table() {
-  static TokenTable table;
-  return table;
-}
+TokenTable& Table() { return NetPart().tokens; }
 
 // Starts a token at offset; doubles the entry array when it fills.
 bool AddEntry(TokenTable& table, uint32_t offset, int errorNumber) {

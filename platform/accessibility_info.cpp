@@ -1,10 +1,9 @@
 #include "platform/accessibility_info.h"
 
+#include "platform/platform_state.h"
+
 namespace tovrel::platform {
 
-AccessibilityHooks& Accessibility() {
-  static AccessibilityHooks hooks;
-  return hooks;
-}
+AccessibilityHooks& Accessibility() { return PlatformPart().accessibility; }
 
 }  // namespace tovrel::platform

@@ -1,31 +1,29 @@
 #include "platform/blocking_wait.h"
 
+#include "platform/platform_state.h"
+
 namespace tovrel::platform {
-namespace {
 
-BlockingWaitHooks hooks;
-int depth = 0;
-std::chrono::steady_clock::duration blockedBefore{};  // of the waits that are over
-std::chrono::steady_clock::time_point waitBegan;
-
-}  // namespace
-
-void SetBlockingWaitHooks(BlockingWaitHooks newHooks) { hooks = newHooks; }
+void SetBlockingWaitHooks(BlockingWaitHooks newHooks) { PlatformPart().blockingWait.hooks = newHooks; }
 
 std::chrono::steady_clock::duration TimeBlockedSoFar() {
-  return depth > 0 ? blockedBefore + (std::chrono::steady_clock::now() - waitBegan) : blockedBefore;
+  const BlockingWaitState& wait = PlatformPart().blockingWait;
+  return wait.depth > 0 ? wait.blockedBefore + (std::chrono::steady_clock::now() - wait.waitBegan)
+                        : wait.blockedBefore;
 }
 
 BlockingWait::BlockingWait() {
-  if (depth++ > 0) return;
-  waitBegan = std::chrono::steady_clock::now();
-  if (hooks.begin != nullptr) hooks.begin();
+  BlockingWaitState& wait = PlatformPart().blockingWait;
+  if (wait.depth++ > 0) return;
+  wait.waitBegan = std::chrono::steady_clock::now();
+  if (wait.hooks.begin != nullptr) wait.hooks.begin();
 }
 
 BlockingWait::~BlockingWait() {
-  if (--depth > 0) return;
-  blockedBefore += std::chrono::steady_clock::now() - waitBegan;
-  if (hooks.end != nullptr) hooks.end();
+  BlockingWaitState& wait = PlatformPart().blockingWait;
+  if (--wait.depth > 0) return;
+  wait.blockedBefore += std::chrono::steady_clock::now() - wait.waitBegan;
+  if (wait.hooks.end != nullptr) wait.hooks.end();
 }
 
 }  // namespace tovrel::platform

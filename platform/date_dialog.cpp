@@ -3,14 +3,12 @@
 #include <utility>
 
 #include "platform/blocking_wait.h"
+#include "platform/platform_state.h"
 
 namespace tovrel::platform {
 namespace {
 
-DateDialogPresenter& Presenter() {
-  static DateDialogPresenter presenter;
-  return presenter;
-}
+DateDialogPresenter& Presenter() { return PlatformPart().datePresenter; }
 
 }  // namespace
 

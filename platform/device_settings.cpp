@@ -1,13 +1,10 @@
 #include "platform/device_settings.h"
 
+#include "platform/platform_state.h"
+
 namespace tovrel::platform {
-namespace {
 
-DeviceSettings settings;
-
-}  // namespace
-
-const DeviceSettings& GetDeviceSettings() { return settings; }
-DeviceSettings& MutableDeviceSettings() { return settings; }
+const DeviceSettings& GetDeviceSettings() { return PlatformPart().devices; }
+DeviceSettings& MutableDeviceSettings() { return PlatformPart().devices; }
 
 }  // namespace tovrel::platform

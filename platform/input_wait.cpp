@@ -1,26 +1,12 @@
 #include "platform/input_wait.h"
 
 #include "platform/blocking_wait.h"
+#include "platform/platform_state.h"
 
 namespace tovrel::platform {
 namespace {
 
-struct InputWaitState {
-  int limitMs = 10'000;
-  std::function<void()> overdue;
-  bool turnsBetweenMessages = true;
-  bool waiting = false;                     // a stretch is going on
-  InputWaitClock::time_point stretchStart;  // when input began to wait
-  InputWaitClock::duration blockedAtStart{};
-  InputWaitClock::time_point lastStart;     // when the latest posted message began
-  InputWaitClock::duration uncounted{};     // of the stretch: the reader's own work
-  int depth = 0;                            // posted messages delivered inside one another
-};
-
-InputWaitState& State() {
-  static InputWaitState state;
-  return state;
-}
+InputWaitState& State() { return PlatformPart().inputWait; }
 
 void BeginStretch(InputWaitState& state, InputWaitClock::time_point now) {
   state.waiting = true;

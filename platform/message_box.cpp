@@ -3,24 +3,16 @@
 #include <utility>
 
 #include "platform/blocking_wait.h"
+#include "platform/platform_state.h"
 
 namespace tovrel::platform {
 namespace {
 
-MessagePresenter& Presenter() {
-  static MessagePresenter presenter;
-  return presenter;
-}
+MessagePresenter& Presenter() { return PlatformPart().presenter; }
 
-MessagePresenter& Observer() {
-  static MessagePresenter observer;
-  return observer;
-}
+MessagePresenter& Observer() { return PlatformPart().observer; }
 
-std::vector<MessageRecord>& Recorder() {
-  static std::vector<MessageRecord> records;
-  return records;
-}
+std::vector<MessageRecord>& Recorder() { return PlatformPart().records; }
 
 }  // namespace
 

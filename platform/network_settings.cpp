@@ -1,13 +1,10 @@
 #include "platform/network_settings.h"
 
+#include "platform/platform_state.h"
+
 namespace tovrel::platform {
-namespace {
 
-NetworkSettings settings;
-
-}  // namespace
-
-const NetworkSettings& GetNetworkSettings() { return settings; }
-NetworkSettings& MutableNetworkSettings() { return settings; }
+const NetworkSettings& GetNetworkSettings() { return PlatformPart().network; }
+NetworkSettings& MutableNetworkSettings() { return PlatformPart().network; }
 
 }  // namespace tovrel::platform

@@ -1,20 +1,16 @@
 #include "platform/window_system.h"
 
+#include "platform/platform_state.h"
+
 namespace tovrel::platform {
-namespace {
 
-WindowSystem noWindows;
-WindowSystem* installed = &noWindows;
+WindowSystem& Windows() { return *PlatformPart().windows; }
 
-}  // namespace
-
-WindowSystem& Windows() { return *installed; }
-
-void SetWindowSystem(WindowSystem* system) { installed = system ? system : &noWindows; }
-
-WindowEvents& Events() {
-  static WindowEvents events;
-  return events;
+void SetWindowSystem(WindowSystem* system) {
+  PlatformState& state = PlatformPart();
+  state.windows = system ? system : &state.noWindows;
 }
+
+WindowEvents& Events() { return PlatformPart().events; }
 
 }  // namespace tovrel::platform

@@ -13,6 +13,7 @@
 #include "runtime/closing.h"
 #include "runtime/config_reader.h"
 #include "runtime/preferences.h"
+#include "runtime/runtime_layer_state.h"
 #include "runtime/runtime_state.h"
 #include "runtime/startup.h"
 #include "script/host_registry.h"
@@ -21,7 +22,6 @@ namespace tovrel {
 namespace {
 
 
-std::string pendingAppName;
 
 // The text of the current response; pictures have no text, so their bytes
 // are read as one.
@@ -148,12 +148,12 @@ int InstallAndRunApplication(std::string_view name) {
 }
 
 int PostOpenApplication(std::string_view name) {
-  pendingAppName = std::string(name.substr(0, kPendingNameCapacity - 1));
+  RuntimePart().pendingAppName = std::string(name.substr(0, kPendingNameCapacity - 1));
   platform::Windows().PostAppMessage(GetContentWindow(), platform::kMsgOpenPending);
   return kOk;
 }
 
-const std::string& GetPendingAppName() { return pendingAppName; }
+const std::string& GetPendingAppName() { return RuntimePart().pendingAppName; }
 
 namespace {
 
@@ -216,7 +216,7 @@ int OpenPendingApplication(const std::string& name) {
 
 int InvokePendingApplication() {
   ShowProgress("Invoking application...");
-  const std::string name = pendingAppName;
+  const std::string name = RuntimePart().pendingAppName;
   // The start application comes from memory, its store file or its text,
   // never from an application's server (one that deleted it could serve its
   // own, which would then show at every start).
@@ -234,7 +234,7 @@ int InvokePendingApplication() {
 
 int DownloadApplication(DomNode* document) {
   GetRuntimeState().currentDocument = document;
-  return FetchAndParse(pendingAppName, document, {"Invalid HTTP data", "Unable to parse HTTP data"});
+  return FetchAndParse(RuntimePart().pendingAppName, document, {"Invalid HTTP data", "Unable to parse HTTP data"});
 }
 
 int InstallApp(std::string_view location, std::string& name) {

@@ -13,6 +13,7 @@
 #include "net/socket_transport.h"
 #include "report/error_report.h"
 #include "runtime/app_manager.h"
+#include "runtime/runtime_layer_state.h"
 #include "runtime/startup.h"
 #include "script/engine.h"
 
@@ -28,12 +29,7 @@ constexpr std::string_view kDocumentTypes[] = {
     ".odt", ".ods", ".odp", ".doc", ".docx", ".xls", ".xlsx", ".ppt", ".pptx",
 };
 
-uint64_t maxStoreBytes = kMaxStoreBytes;
-
-std::map<std::string, int, std::less<>>& InstallCounts() {
-  static std::map<std::string, int, std::less<>> counts;
-  return counts;
-}
+std::map<std::string, int, std::less<>>& InstallCounts() { return RuntimePart().installCounts; }
 
 // The real path of an existing file or folder; nothing when it cannot be had.
 std::optional<std::filesystem::path> RealPath(const std::filesystem::path& path) {
@@ -118,10 +114,7 @@ void RefuseChange(std::string_view target, Change change) {
   ReportErrorDetail(kErrorNotYourApplication, "Not allowed to change this application.", detail.c_str());
 }
 
-std::vector<std::string>& Requesters() {
-  static std::vector<std::string> requesters;
-  return requesters;
-}
+std::vector<std::string>& Requesters() { return RuntimePart().actingFor; }
 
 }  // namespace
 
@@ -231,9 +224,9 @@ bool MayInstall(std::string_view caller) {
       return false;
     }
   }
-  if (StoredDocumentBytes() >= maxStoreBytes) {
+  if (StoredDocumentBytes() >= RuntimePart().maxStoreBytes) {
     ReportErrorDetail(kErrorStoreFull, "The document store is full.",
-                      ("Its files take " + std::to_string(maxStoreBytes / 1024) +
+                      ("Its files take " + std::to_string(RuntimePart().maxStoreBytes / 1024) +
                        " KB or more; delete an application first.")
                           .c_str());
     return false;
@@ -250,6 +243,6 @@ void CountInstall(std::string_view caller) {
 
 void ResetInstallCounts() { InstallCounts().clear(); }
 
-void SetMaxStoreBytes(uint64_t bytes) { maxStoreBytes = bytes == 0 ? kMaxStoreBytes : bytes; }
+void SetMaxStoreBytes(uint64_t bytes) { RuntimePart().maxStoreBytes = bytes == 0 ? kMaxStoreBytes : bytes; }
 
 }  // namespace tovrel

@@ -3,15 +3,10 @@
 #include "devices/devices.h"
 #include "forms/component_table.h"
 #include "media/output_file.h"
+#include "runtime/runtime_layer_state.h"
 #include "table/table.h"
 
 namespace tovrel {
-namespace {
-
-ClosingSteps readerSteps;
-ClosingSteps* installedSteps = &readerSteps;
-
-}  // namespace
 
 void ClosingSteps::SaveFrameState() { tovrel::SaveFrameState(); }
 void ClosingSteps::DestroyFrameWindows() { tovrel::DestroyFrameWindows(); }
@@ -20,8 +15,11 @@ void ClosingSteps::CloseFiles() { CloseOutputFile(); }
 void ClosingSteps::CloseDevices() { tovrel::CloseDevices(); }
 void ClosingSteps::StopTables() { tovrel::StopTables(); }
 
-void SetClosingSteps(ClosingSteps* steps) { installedSteps = steps != nullptr ? steps : &readerSteps; }
+void SetClosingSteps(ClosingSteps* steps) {
+  RuntimeLayerState& runtime = RuntimePart();
+  runtime.closingSteps = steps != nullptr ? steps : &runtime.readerSteps;
+}
 
-ClosingSteps& GetClosingSteps() { return *installedSteps; }
+ClosingSteps& GetClosingSteps() { return *RuntimePart().closingSteps; }
 
 }  // namespace tovrel

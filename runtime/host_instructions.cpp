@@ -9,6 +9,7 @@
 #include "forms/hyperlink.h"
 #include "platform/message_box.h"
 #include "runtime/app_rights.h"
+#include "runtime/runtime_layer_state.h"
 #include "runtime/runtime_state.h"
 #include "script/host_registry.h"
 #include "script/script_call.h"
@@ -21,7 +22,6 @@ namespace {
 // processor; replies nested deeper than this are skipped so that a reply
 // that keeps calling itself cannot exhaust the stack.
 constexpr int kMaxInstructionNesting = 16;
-int nesting = 0;
 
 using InstructionHandler = int (*)(DomNode* node, std::string_view code, const InstructionParams& params);
 
@@ -195,11 +195,11 @@ void ApplyInstruction(const InstructionRecord& record) {
 }
 
 void ProcessInstructions(std::string_view text) {
-  if (nesting >= kMaxInstructionNesting) return;
+  if (RuntimePart().instructionNesting >= kMaxInstructionNesting) return;
   // A copy: a script function called from the reply may send a request of
   // its own, which replaces the reply buffer that text may point into.
   const std::string reply(text.substr(0, text.find('\0')));
-  ++nesting;
+  ++RuntimePart().instructionNesting;
   ShowProgress(kProcessingHostReply);
   size_t position = 0;
   while (std::optional<std::string> line = NextInstructionLine(reply, &position)) {
@@ -207,7 +207,7 @@ void ProcessInstructions(std::string_view text) {
     ApplyInstruction(ParseInstruction(*line));
   }
   RefreshFrameMessage();
-  --nesting;
+  --RuntimePart().instructionNesting;
 }
 
 }  // namespace tovrel

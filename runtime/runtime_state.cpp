@@ -1,54 +1,55 @@
 #include "runtime/runtime_state.h"
 
 #include "forms/component_table.h"
+#include "runtime/runtime_layer_state.h"
 #include "runtime/settings.h"
 #include "widgets/status_strip.h"
 
 namespace tovrel {
 namespace {
 
-RuntimeState state;
+RuntimeState& State() { return RuntimePart().record; }
 
 }  // namespace
 
-RuntimeState& GetRuntimeState() { return state; }
+RuntimeState& GetRuntimeState() { return State(); }
 
 void SetContentWindow(platform::WindowHandle window) {
-  state.contentWindow = window;
+  State().contentWindow = window;
   SetFormsContentWindow(window);
 }
-platform::WindowHandle GetContentWindow() { return state.contentWindow; }
+platform::WindowHandle GetContentWindow() { return State().contentWindow; }
 
 void SetOverridePath(std::string_view path) {
-  if (path.size() < kOverridePathCapacity) state.overridePath.assign(path);
-  else state.overridePath.clear();
+  if (path.size() < kOverridePathCapacity) State().overridePath.assign(path);
+  else State().overridePath.clear();
 }
 
-void SetDataDirectory(std::string_view directory) { state.dataDirectory.assign(directory); }
+void SetDataDirectory(std::string_view directory) { State().dataDirectory.assign(directory); }
 
-void SetDocumentCacheEnabled(bool enabled) { state.cacheEnabled = enabled; }
-bool IsDocumentCacheEnabled() { return state.cacheEnabled; }
+void SetDocumentCacheEnabled(bool enabled) { State().cacheEnabled = enabled; }
+bool IsDocumentCacheEnabled() { return State().cacheEnabled; }
 
-const std::string& GetCurrentAppName() { return state.currentAppName; }
+const std::string& GetCurrentAppName() { return State().currentAppName; }
 
 void SetCurrentAppName(std::string_view name) {
-  state.currentAppName.assign(name.substr(0, kAppNameCapacity - 1));
+  State().currentAppName.assign(name.substr(0, kAppNameCapacity - 1));
 }
 
-const std::string& GetEventSourceName() { return state.eventSourceName; }
+const std::string& GetEventSourceName() { return State().eventSourceName; }
 
 void ShowProgress(const char* text) { DrawStatusText(text); }
 
 void RepaintContent() {
-  if (state.contentWindow != nullptr) platform::Windows().Invalidate(state.contentWindow, platform::Erase::kBackground);
+  if (State().contentWindow != nullptr) platform::Windows().Invalidate(State().contentWindow, platform::Erase::kBackground);
 }
 
-void PostReturnToMenu() { platform::Windows().PostAppMessage(state.contentWindow, platform::kMsgLoadDefault); }
+void PostReturnToMenu() { platform::Windows().PostAppMessage(State().contentWindow, platform::kMsgLoadDefault); }
 
 std::string DefaultStartUrl() {
   const std::string& configured = GetSettings().startUrl;
   if (!configured.empty()) return configured;
-  std::string directory = state.dataDirectory.empty() ? "." : state.dataDirectory;
+  std::string directory = State().dataDirectory.empty() ? "." : State().dataDirectory;
   if (directory.back() != '/') directory += '/';
   return directory + "samples/orders/orders.cfg";
 }

@@ -8,11 +8,12 @@
 #include "platform/code_page.h"
 #include "platform/device_settings.h"
 #include "platform/network_settings.h"
+#include "runtime/runtime_layer_state.h"
 
 namespace tovrel {
 namespace {
 
-Settings settings;
+Settings& Current() { return RuntimePart().settings; }
 
 template <typename Number>
 void ReadNumber(const char* variable, Number& field) {
@@ -30,17 +31,17 @@ void ReadText(const char* variable, std::string& field) {
 
 }  // namespace
 
-const Settings& GetSettings() { return settings; }
-Settings& MutableSettings() { return settings; }
+const Settings& GetSettings() { return Current(); }
+Settings& MutableSettings() { return Current(); }
 
 void ApplySettingsFromEnvironment() {
-  ReadText("TOVREL_START_URL", settings.startUrl);
-  ReadText("TOVREL_CACHE_DIR", settings.cacheDirectory);
-  ReadText("TOVREL_FILES_DIR", settings.filesDirectory);
-  ReadNumber("TOVREL_SCRIPT_TIME_LIMIT_MS", settings.scriptTimeLimitMs);
-  ReadNumber("TOVREL_INPUT_WAIT_LIMIT_MS", settings.inputWaitLimitMs);
-  ReadNumber("TOVREL_SCRIPT_HEAP_LIMIT", settings.scriptHeapLimitBytes);
-  ReadNumber("TOVREL_TABLE_MEMORY_LIMIT", settings.tableMemoryLimitBytes);
+  ReadText("TOVREL_START_URL", Current().startUrl);
+  ReadText("TOVREL_CACHE_DIR", Current().cacheDirectory);
+  ReadText("TOVREL_FILES_DIR", Current().filesDirectory);
+  ReadNumber("TOVREL_SCRIPT_TIME_LIMIT_MS", Current().scriptTimeLimitMs);
+  ReadNumber("TOVREL_INPUT_WAIT_LIMIT_MS", Current().inputWaitLimitMs);
+  ReadNumber("TOVREL_SCRIPT_HEAP_LIMIT", Current().scriptHeapLimitBytes);
+  ReadNumber("TOVREL_TABLE_MEMORY_LIMIT", Current().tableMemoryLimitBytes);
   platform::DeviceSettings& devices = platform::MutableDeviceSettings();
   ReadText("TOVREL_COM1", devices.com1Path);
   ReadText("TOVREL_COM2", devices.com2Path);
@@ -56,7 +57,7 @@ void ApplySettingsFromEnvironment() {
   int codePage = 0;
   ReadNumber("TOVREL_CODE_PAGE", codePage);
   if (std::optional<platform::CodePage> page = platform::CodePageNumbered(codePage)) {
-    settings.codePage = *page;
+    Current().codePage = *page;
     platform::SetDeviceCodePage(*page);
   }
 }

@@ -32,6 +32,8 @@
 #include "runtime/error_log.h"
 #include "runtime/host_instructions.h"
 #include "runtime/preferences.h"
+#include "runtime/runtime_hosts.h"
+#include "runtime/runtime_layer_state.h"
 #include "runtime/runtime_state.h"
 #include "runtime/settings.h"
 #include "script/byte_code.h"
@@ -44,68 +46,9 @@
 namespace tovrel {
 namespace {
 
-// The network layer's view of the runtime: the content window, the
-// instruction processor and the current frame.
-class RuntimeNetHost : public NetHost {
- public:
-  void FinishPainting() override {
-    if (platform::WindowHandle window = GetContentWindow()) platform::Windows().UpdateWindow(window);
-  }
-  void PostToContent(int message) override {
-    if (message == platform::kMsgRequestDone || message == platform::kMsgSecureDone) {
-      ++requestsOnTheirWay;
-      requesters.push_back(CallingApplication());
-    }
-    platform::Windows().PostAppMessage(GetContentWindow(), message);
-  }
-  // Who sent each request whose notification is on its way, in order: the
-  // notify function runs at that application's request, whoever's it is.
-  std::deque<std::string> requesters;
-  // Posted notifications not yet delivered, and how many of them belong to
-  // an application that was stopped and are dropped.
-  int requestsOnTheirWay = 0;
-  int requestsToDrop = 0;
-  // The application whose code the latest posted message ran: the one a
-  // notification calls (its names outlive the application that set them),
-  // else the current one.
-  std::string postedWorkApp;
-  void ProcessInstructions(std::string_view reply) override { tovrel::ProcessInstructions(reply); }
-  void RefreshFrameMessage() override { tovrel::RefreshFrameMessage(); }
-  std::optional<std::string> LocalReadPath(std::string_view path) override {
-    return ResolveLocalRead(CallingApplication(), path);
-  }
-};
+std::string_view OrDash(std::string_view text) { return text.empty() ? std::string_view("-") : text; }
 
-RuntimeNetHost runtimeNetHost;
-
-// The devices' view of the runtime: scans are announced to the content window.
-class RuntimeDeviceHost : public DeviceHost {
- public:
-  platform::WindowHandle ScanTarget() override { return GetContentWindow(); }
-};
-
-RuntimeDeviceHost runtimeDeviceHost;
-
-// The media code's view of the runtime: the current application, its
-// configuration's media root and the operator's log.
-class RuntimeMediaHost : public MediaHost {
- public:
-  std::string CurrentAppName() override { return GetCurrentAppName(); }
-  int MediaRoot(std::string& root, size_t capacity) override {
-    return GetPreferenceValue(kMediaRootKey, root, capacity);
-  }
-  void LogPictureNotShown(std::string_view source, std::string_view cause) override {
-    std::string line = std::string(OrDash(GetCurrentAppName())) + " " + std::string(OrDash(GetEventSourceName())) +
-                       " picture not shown: " + WithoutUrlSecrets(source);
-    if (!cause.empty()) line += ": " + std::string(cause);
-    AppendErrorLog(GetCacheDirectory(), line);
-  }
-
- private:
-  static std::string_view OrDash(std::string_view text) { return text.empty() ? std::string_view("-") : text; }
-};
-
-RuntimeMediaHost runtimeMediaHost;
+RuntimeNetHost& NetHostOfRuntime() { return RuntimePart().netHost; }
 
 std::string EscapeXmlAttribute(std::string_view text) {
   std::string out;
@@ -200,6 +143,41 @@ void InstallWindowCallbacks() {
 
 }  // namespace
 
+void RuntimeNetHost::FinishPainting() {
+  if (platform::WindowHandle window = GetContentWindow()) platform::Windows().UpdateWindow(window);
+}
+
+void RuntimeNetHost::PostToContent(int message) {
+  if (message == platform::kMsgRequestDone || message == platform::kMsgSecureDone) {
+    ++requestsOnTheirWay;
+    requesters.push_back(CallingApplication());
+  }
+  platform::Windows().PostAppMessage(GetContentWindow(), message);
+}
+
+void RuntimeNetHost::ProcessInstructions(std::string_view reply) { tovrel::ProcessInstructions(reply); }
+
+void RuntimeNetHost::RefreshFrameMessage() { tovrel::RefreshFrameMessage(); }
+
+std::optional<std::string> RuntimeNetHost::LocalReadPath(std::string_view path) {
+  return ResolveLocalRead(CallingApplication(), path);
+}
+
+platform::WindowHandle RuntimeDeviceHost::ScanTarget() { return GetContentWindow(); }
+
+std::string RuntimeMediaHost::CurrentAppName() { return GetCurrentAppName(); }
+
+int RuntimeMediaHost::MediaRoot(std::string& root, size_t capacity) {
+  return GetPreferenceValue(kMediaRootKey, root, capacity);
+}
+
+void RuntimeMediaHost::LogPictureNotShown(std::string_view source, std::string_view cause) {
+  std::string line = std::string(OrDash(GetCurrentAppName())) + " " + std::string(OrDash(GetEventSourceName())) +
+                     " picture not shown: " + WithoutUrlSecrets(source);
+  if (!cause.empty()) line += ": " + std::string(cause);
+  AppendErrorLog(GetCacheDirectory(), line);
+}
+
 std::string BuiltInApplicationMenu() {
   std::string text(ApplicationMenuResource());
   if (size_t at = text.find(kStartUrlPlaceholder); at != std::string::npos) {
@@ -216,7 +194,7 @@ int StartRuntime(std::span<const HostTable* const> hostTables) {
   SetDocumentHeapReserve(kStartAppName, kStartAppHeapReserveBytes);
   ResetInstallCounts();
   // Notifications of an earlier run never arrive: none of them has a sender.
-  runtimeNetHost.requesters.clear();
+  NetHostOfRuntime().requesters.clear();
   OpenDocumentHeap();
   // The store's files besides the documents: the error log and the byte code's key.
   const std::string_view storeFiles[] = {kErrorLogName, kErrorLogPreviousName, kByteCodeKeyFile};
@@ -231,8 +209,8 @@ int StartRuntime(std::span<const HostTable* const> hostTables) {
   // After a fatal engine error the application whose heap broke has lost its
   // script object: when it is the running one it is closed and the start
   // application comes back.
-  runtimeNetHost.requestsOnTheirWay = runtimeNetHost.requestsToDrop = 0;
-  runtimeNetHost.postedWorkApp.clear();
+  NetHostOfRuntime().requestsOnTheirWay = NetHostOfRuntime().requestsToDrop = 0;
+  NetHostOfRuntime().postedWorkApp.clear();
   platform::SetInputWaitLimit(settings.inputWaitLimitMs);
   platform::SetInputWaitOverdueHandler(StopBusyApplication);
   SetEngineFailureHandler([](std::string_view appName) {
@@ -241,9 +219,9 @@ int StartRuntime(std::span<const HostTable* const> hostTables) {
     PostReturnToMenu();
   });
   ShowProgress("Initializing network...");
-  SetNetHost(&runtimeNetHost);
-  SetDeviceHost(&runtimeDeviceHost);
-  SetMediaHost(&runtimeMediaHost);
+  SetNetHost(&RuntimePart().netHost);
+  SetDeviceHost(&RuntimePart().deviceHost);
+  SetMediaHost(&RuntimePart().mediaHost);
   if (OpenNetwork() != 0) ReportError(5770, "Unable to open network.");
   SetCellStoreCeiling(settings.tableMemoryLimitBytes);
   StartTables();
@@ -307,30 +285,30 @@ void ShutdownRuntime() {
 }
 
 void HandleAppMessage(int message) {
-  runtimeNetHost.postedWorkApp = GetRuntimeState().currentAppName;
+  NetHostOfRuntime().postedWorkApp = GetRuntimeState().currentAppName;
   switch (message) {
     case platform::kMsgOpenPending:
       InvokePendingApplication();
-      runtimeNetHost.postedWorkApp = GetRuntimeState().currentAppName;
+      NetHostOfRuntime().postedWorkApp = GetRuntimeState().currentAppName;
       break;
     case platform::kMsgLoadDefault:
       LoadDefaultApplication();
-      runtimeNetHost.postedWorkApp = GetRuntimeState().currentAppName;
+      NetHostOfRuntime().postedWorkApp = GetRuntimeState().currentAppName;
       break;
     case platform::kMsgRequestDone:
     case platform::kMsgSecureDone:
     {
-      if (runtimeNetHost.requestsOnTheirWay > 0) --runtimeNetHost.requestsOnTheirWay;
+      if (NetHostOfRuntime().requestsOnTheirWay > 0) --NetHostOfRuntime().requestsOnTheirWay;
       std::string requester;
-      if (!runtimeNetHost.requesters.empty()) {
-        requester = std::move(runtimeNetHost.requesters.front());
-        runtimeNetHost.requesters.pop_front();
+      if (!NetHostOfRuntime().requesters.empty()) {
+        requester = std::move(NetHostOfRuntime().requesters.front());
+        NetHostOfRuntime().requesters.pop_front();
       }
-      if (runtimeNetHost.requestsToDrop > 0) {
-        --runtimeNetHost.requestsToDrop;
+      if (NetHostOfRuntime().requestsToDrop > 0) {
+        --NetHostOfRuntime().requestsToDrop;
         break;
       }
-      runtimeNetHost.postedWorkApp = GetHttpClientState().notifyObject;
+      NetHostOfRuntime().postedWorkApp = GetHttpClientState().notifyObject;
       ActingFor sender(std::move(requester));
       NotifyScript();
       break;
@@ -350,9 +328,9 @@ void HandleAppMessage(int message) {
 void StopBusyApplication() {
   RuntimeState& state = GetRuntimeState();
   const std::string name =
-      runtimeNetHost.postedWorkApp.empty() ? state.currentAppName : runtimeNetHost.postedWorkApp;
+      NetHostOfRuntime().postedWorkApp.empty() ? state.currentAppName : NetHostOfRuntime().postedWorkApp;
   // The notification already posted would run its next step: the chain ends here.
-  runtimeNetHost.requestsToDrop = runtimeNetHost.requestsOnTheirWay;
+  NetHostOfRuntime().requestsToDrop = NetHostOfRuntime().requestsOnTheirWay;
   // An application that is not on screen has nothing to close; the one on
   // screen did nothing wrong then and stays.
   if (name == state.currentAppName) {

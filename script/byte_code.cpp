@@ -12,6 +12,7 @@
 #include "documents/document_store.h"
 #include "documents/held_writes.h"
 #include "script/engine.h"
+#include "script/script_state.h"
 #include "script/sha256.h"
 
 namespace tovrel {
@@ -20,17 +21,9 @@ namespace {
 using Key = std::array<unsigned char, kByteCodeKeyBytes>;
 using Tag = std::array<unsigned char, kByteCodeTagBytes>;
 
-struct KeyState {
-  bool loaded = false;
-  std::string directory;  // the store directory the key belongs to
-  Key key{};
-  Tag versionKey{};       // HMAC(key, engine version): the key tags are made with
-};
+using KeyState = ByteCodeKeyState;
 
-KeyState& State() {
-  static KeyState state;
-  return state;
-}
+KeyState& State() { return ScriptPart().byteCodeKey; }
 
 void PutWord(std::vector<char>& out, uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));

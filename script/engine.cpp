@@ -36,33 +36,32 @@
 #include "report/error_report.h"
 #include "script/engine_internal.h"
 #include "script/script_call.h"
+#include "script/script_state.h"
 
 namespace tovrel {
 using namespace engine_internal;
 
 namespace engine_internal {
-EngineState& engine = *new EngineState;
+EngineState& Engine() { return *ScriptPart().engine; }
 }  // namespace engine_internal
 
 namespace {
-// The script line of the last error ErrorText read; 0 when it named none.
-int lastScriptErrorLine = 0;
 
 // The engine's text for the error value on top of the stack (left in place).
 std::string ErrorText(duk_context* ctx) {
   std::string text;
-  lastScriptErrorLine = 0;
+  ScriptPart().lastScriptErrorLine = 0;
   auto body = [&text](duk_context* c) -> duk_ret_t {
     // The line first: the text replaces the error value with a string.
     if (duk_is_error(c, -1)) {
       duk_get_prop_string(c, -1, "lineNumber");
-      if (duk_is_number(c, -1)) lastScriptErrorLine = duk_get_int(c, -1);
+      if (duk_is_number(c, -1)) ScriptPart().lastScriptErrorLine = duk_get_int(c, -1);
       duk_pop(c);
     }
     duk_size_t length = 0;
     const char* chars = duk_safe_to_lstring(c, -1, &length);
     text = NarrowText(chars, length);
-    if (lastScriptErrorLine > 0) text += " (line " + std::to_string(lastScriptErrorLine) + ")";
+    if (ScriptPart().lastScriptErrorLine > 0) text += " (line " + std::to_string(ScriptPart().lastScriptErrorLine) + ")";
     return 0;
   };
   duk_dup_top(ctx);
@@ -79,7 +78,7 @@ std::string ErrorText(duk_context* ctx) {
 void ReportScriptFailure(duk_context* ctx, std::string_view placeApp = {}) {
   platform::ShowMessage(ErrorText(ctx), "", platform::MessageIcon::kInformation, 0,
                         platform::MessageOrigin::kScriptError);
-  const std::string place = placeApp.empty() ? std::string() : ScriptLinePlace(placeApp, lastScriptErrorLine);
+  const std::string place = placeApp.empty() ? std::string() : ScriptLinePlace(placeApp, ScriptPart().lastScriptErrorLine);
   if (place.empty()) {
     ReportError(kErrorScript, "Script error");
   } else {
@@ -106,7 +105,7 @@ uintptr_t NativeStackFloor() {
 }  // namespace
 
 extern "C" int tovrel_duk_exec_timeout_check(void*) {
-  return engine.callDepth > 0 && Clock::now() >= engine.deadline ? 1 : 0;
+  return Engine().callDepth > 0 && Clock::now() >= Engine().deadline ? 1 : 0;
 }
 
 extern "C" int tovrel_duk_native_stack_check(void) {
@@ -123,7 +122,7 @@ namespace {
 // what the reply or the user asks for next, costs that much less.
 void WaitBegins() {
   PauseScriptClock();
-  if (std::this_thread::get_id() == engine.thread) PrepareSpareHeap();
+  if (std::this_thread::get_id() == Engine().thread) PrepareSpareHeap();
 }
 
 void InstallClockHooks() {
@@ -133,60 +132,60 @@ void InstallClockHooks() {
 }  // namespace
 
 int StartScriptEngine(std::span<const HostTable* const> tables, const EngineLimits& limits) {
-  if (engine.running) return 0;
+  if (Engine().running) return 0;
   // Engine start: limits that leave no usable engine.
   if (limits.timeLimitMs <= 0 || limits.heapLimitBytes < kMinimumHeapLimitBytes) {
     ReportError(kErrorMissingEngine, "Missing or invalid script engine");
     return kErrorMissingEngine;
   }
-  engine.limits = limits;
-  engine.tables.assign(tables.begin(), tables.end());
-  engine.methods.clear();
-  engine.methodBase.clear();
+  Engine().limits = limits;
+  Engine().tables.assign(tables.begin(), tables.end());
+  Engine().methods.clear();
+  Engine().methodBase.clear();
   for (const HostTable* table : tables) {
-    engine.methodBase.push_back(engine.methods.size());
+    Engine().methodBase.push_back(Engine().methods.size());
     if (table == nullptr) continue;
     for (const HostMethod& method : table->methods) {
-      if (engine.methods.size() >= kMaxHostMethods) break;
-      engine.methods.push_back(&method);
+      if (Engine().methods.size() >= kMaxHostMethods) break;
+      Engine().methods.push_back(&method);
     }
   }
   // The first heap made is the start application's (the spare it takes), so
   // an engine that cannot make one fails here; the reader's own comes when
   // first needed (ReaderHeap).
   int status = 0;
-  engine.spare = MakeHeap(&status);
-  if (!engine.spare) {
+  Engine().spare = MakeHeap(&status);
+  if (!Engine().spare) {
     if (status == kErrorInvalidContext) ReportError(kErrorInvalidContext, "Invalid script engine context");
     return status;
   }
-  engine.running = true;
-  engine.thread = std::this_thread::get_id();
+  Engine().running = true;
+  Engine().thread = std::this_thread::get_id();
   InstallClockHooks();
   return 0;
 }
 
 void StopScriptEngine() {
-  if (!engine.running) return;
-  engine.running = false;
-  for (auto& [name, heap] : engine.apps) DestroyHeap(heap.get());
-  engine.apps.clear();
-  for (auto& heap : engine.closing) DestroyHeap(heap.get());
-  engine.closing.clear();
-  DestroyHeap(engine.spare.get());
-  engine.spare.reset();
-  DestroyHeap(engine.reader.get());
-  engine.reader.reset();
-  engine.callDepth = 0;
-  engine.callers.clear();
+  if (!Engine().running) return;
+  Engine().running = false;
+  for (auto& [name, heap] : Engine().apps) DestroyHeap(heap.get());
+  Engine().apps.clear();
+  for (auto& heap : Engine().closing) DestroyHeap(heap.get());
+  Engine().closing.clear();
+  DestroyHeap(Engine().spare.get());
+  Engine().spare.reset();
+  DestroyHeap(Engine().reader.get());
+  Engine().reader.reset();
+  Engine().callDepth = 0;
+  Engine().callers.clear();
   platform::SetBlockingWaitHooks({});
 }
 
-bool IsScriptEngineRunning() { return engine.running; }
+bool IsScriptEngineRunning() { return Engine().running; }
 
 void SetEngineLimits(const EngineLimits& limits) {
-  if (limits.timeLimitMs > 0) engine.limits.timeLimitMs = limits.timeLimitMs;
-  if (limits.heapLimitBytes >= kMinimumHeapLimitBytes) engine.limits.heapLimitBytes = limits.heapLimitBytes;
+  if (limits.timeLimitMs > 0) Engine().limits.timeLimitMs = limits.timeLimitMs;
+  if (limits.heapLimitBytes >= kMinimumHeapLimitBytes) Engine().limits.heapLimitBytes = limits.heapLimitBytes;
 }
 
 size_t EngineHeapBytesInUse() {
@@ -194,10 +193,10 @@ size_t EngineHeapBytesInUse() {
   auto add = [&total](const ScriptHeap* heap) {
     if (heap != nullptr && !heap->abandoned) total += heap->bytes;
   };
-  add(engine.reader.get());
-  add(engine.spare.get());
-  for (const auto& [name, heap] : engine.apps) add(heap.get());
-  for (const auto& heap : engine.closing) add(heap.get());
+  add(Engine().reader.get());
+  add(Engine().spare.get());
+  for (const auto& [name, heap] : Engine().apps) add(heap.get());
+  for (const auto& heap : Engine().closing) add(heap.get());
   return total;
 }
 
@@ -207,12 +206,12 @@ size_t EngineHeapBytesInUse(std::string_view appName) {
 }
 
 
-void FailNextEngineAllocations(int count) { engine.failAllocations = count; }
+void FailNextEngineAllocations(int count) { Engine().failAllocations = count; }
 
-void FailNextEngineEntry() { engine.failNextEntry = true; }
+void FailNextEngineEntry() { Engine().failNextEntry = true; }
 
 void SetEngineFailureHandler(std::function<void(std::string_view appName)> handler) {
-  engine.onFailure = std::move(handler);
+  Engine().onFailure = std::move(handler);
 }
 
 uint32_t EngineVersion() {
@@ -226,16 +225,16 @@ uint32_t EngineVersion() {
          static_cast<uint32_t>(sizeof(void*));
 }
 
-std::string CallerAppName() { return engine.callers.empty() ? std::string() : engine.callers.back()->appName; }
+std::string CallerAppName() { return Engine().callers.empty() ? std::string() : Engine().callers.back()->appName; }
 
 void CollectGarbage() {
   auto body = [](duk_context* c) -> duk_ret_t {
     duk_gc(c, 0);
     return 0;
   };
-  Enter(engine.reader.get(), body);
+  Enter(Engine().reader.get(), body);
   std::vector<ScriptHeap*> heaps;
-  for (const auto& [name, heap] : engine.apps) heaps.push_back(heap.get());
+  for (const auto& [name, heap] : Engine().apps) heaps.push_back(heap.get());
   for (ScriptHeap* heap : heaps) Enter(heap, body);
 }
 
@@ -243,7 +242,7 @@ void CollectGarbage() {
 
 int CompileProgram(std::string_view text, std::vector<char>* byteCode, std::string_view appName) {
   byteCode->clear();
-  if (!engine.running) return 1;
+  if (!Engine().running) return 1;
   bool compiled = false;
   auto body = [&](duk_context* c) -> duk_ret_t {
     auto compile = [&](duk_context* cc) -> duk_ret_t {
@@ -270,7 +269,7 @@ int CompileProgram(std::string_view text, std::vector<char>* byteCode, std::stri
 
 bool CheckScriptSyntax(std::string_view text, ScriptSyntaxError* error) {
   *error = ScriptSyntaxError{};
-  if (!engine.running) {
+  if (!Engine().running) {
     error->message = "the script engine is not running";
     return false;
   }
@@ -353,7 +352,7 @@ int RunProgram(std::span<const char> byteCode, std::string_view appName) {
   return RunInHeap(heap, code, &failed, appName) && !failed ? 0 : 1;
 }
 
-int LastScriptErrorLine() { return lastScriptErrorLine; }
+int LastScriptErrorLine() { return ScriptPart().lastScriptErrorLine; }
 
 CallOutcome CallAppFunction(std::string_view appName, std::string_view functionName) {
   ScriptHeap* heap = AppHeap(appName);
@@ -378,7 +377,7 @@ CallOutcome CallAppFunction(std::string_view appName, std::string_view functionN
 }
 
 bool EvaluateText(std::string_view appName, std::string_view text, std::string* result) {
-  if (!engine.running) return false;
+  if (!Engine().running) return false;
   ScriptHeap* heap = appName.empty() ? ReaderHeap() : AppHeap(appName);
   if (heap == nullptr) return false;
   std::string value;

@@ -20,15 +20,15 @@ struct alignas(std::max_align_t) BlockHeader {
 };
 
 size_t RoomLeft(const ScriptHeap* heap) {
-  return engine.limits.heapLimitBytes - std::min(heap->bytes, engine.limits.heapLimitBytes);
+  return Engine().limits.heapLimitBytes - std::min(heap->bytes, Engine().limits.heapLimitBytes);
 }
 
 }  // namespace
 
 void* EngineAlloc(void* udata, duk_size_t size) {
   auto* heap = static_cast<ScriptHeap*>(udata);
-  if (engine.failAllocations > 0) {
-    --engine.failAllocations;
+  if (Engine().failAllocations > 0) {
+    --Engine().failAllocations;
     return nullptr;
   }
   if (size > RoomLeft(heap)) return nullptr;

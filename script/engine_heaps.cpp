@@ -43,19 +43,19 @@ void DestroyHeap(ScriptHeap* heap) {
 // (it is being made).
 std::unique_ptr<ScriptHeap> Detach(ScriptHeap* heap) {
   std::unique_ptr<ScriptHeap> owned;
-  if (engine.reader.get() == heap) return std::move(engine.reader);
-  if (engine.spare.get() == heap) return std::move(engine.spare);
-  for (auto at = engine.apps.begin(); at != engine.apps.end(); ++at) {
+  if (Engine().reader.get() == heap) return std::move(Engine().reader);
+  if (Engine().spare.get() == heap) return std::move(Engine().spare);
+  for (auto at = Engine().apps.begin(); at != Engine().apps.end(); ++at) {
     if (at->second.get() == heap) {
       owned = std::move(at->second);
-      engine.apps.erase(at);
+      Engine().apps.erase(at);
       return owned;
     }
   }
-  for (auto at = engine.closing.begin(); at != engine.closing.end(); ++at) {
+  for (auto at = Engine().closing.begin(); at != Engine().closing.end(); ++at) {
     if (at->get() == heap) {
       owned = std::move(*at);
-      engine.closing.erase(at);
+      Engine().closing.erase(at);
       return owned;
     }
   }
@@ -171,14 +171,14 @@ void DefineSharedGlobal(duk_context* ctx, duk_idx_t globalIndex, std::string_vie
 // object). Methods, prototype, constructor and singleton are frozen,
 // whatever table they come from; element objects themselves stay open.
 void PushHostTableValue(duk_context* c, size_t tableIndex) {
-  const HostTable& table = *engine.tables[tableIndex];
+  const HostTable& table = *Engine().tables[tableIndex];
   duk_push_c_function(c, EmptyConstructor, 0);
   // Kept alive by the stash's cache of host objects, so the address stays its own.
   if (table.kind == HostObjectKind::kClass) HeapOf(c)->hostClasses.insert(duk_get_heapptr(c, -1));
   duk_push_object(c);
-  const size_t base = engine.methodBase[tableIndex];
+  const size_t base = Engine().methodBase[tableIndex];
   for (size_t i = 0; i < table.methods.size(); ++i) {
-    if (base + i >= engine.methods.size()) (void)duk_error(c, DUK_ERR_ERROR, "too many host methods");
+    if (base + i >= Engine().methods.size()) (void)duk_error(c, DUK_ERR_ERROR, "too many host methods");
     duk_push_c_function(c, HostTrampoline, DUK_VARARGS);
     duk_set_magic(c, -1, static_cast<duk_int_t>(base + i));
     duk_freeze(c, -1);
@@ -204,7 +204,7 @@ void PushHostTableValue(duk_context* c, size_t tableIndex) {
 // host objects its application uses; later reads give the same one.
 duk_ret_t HostTableGetter(duk_context* ctx) {
   const int index = duk_get_current_magic(ctx);
-  if (index < 0 || static_cast<size_t>(index) >= engine.tables.size()) return 0;
+  if (index < 0 || static_cast<size_t>(index) >= Engine().tables.size()) return 0;
   duk_push_heap_stash(ctx);
   duk_get_prop_string(ctx, -1, kHostObjectsKey);
   duk_get_prop_index(ctx, -1, static_cast<duk_uarridx_t>(index));
@@ -252,7 +252,7 @@ void CopySharedNames(duk_context* ctx, duk_idx_t appIndex) {
                      DUK_DEFPROP_SET_ENUMERABLE | DUK_DEFPROP_FORCE);
   };
   lazyCopy("getArrayLength");
-  for (const HostTable* table : engine.tables) lazyCopy(table->name);
+  for (const HostTable* table : Engine().tables) lazyCopy(table->name);
   duk_pop_2(ctx);
   for (const HostMethod& method : AppClassTable().methods) {
     PushText(ctx, method.name);
@@ -317,8 +317,8 @@ int LoadLibrary(ScriptHeap* heap) {
 int RegisterTable(ScriptHeap* heap, const HostTable& table) {
   if (heap == nullptr || heap->ctx == nullptr || table.name == nullptr) return 1;
   size_t index = 0;
-  while (index < engine.tables.size() && engine.tables[index] != &table) ++index;
-  if (index == engine.tables.size()) return 1;
+  while (index < Engine().tables.size() && Engine().tables[index] != &table) ++index;
+  if (index == Engine().tables.size()) return 1;
   auto body = [&table, index](duk_context* c) -> duk_ret_t {
     PushMainGlobal(c);
     DefineSharedAccessor(c, -1, table.name, HostTableGetter, 0, static_cast<int>(index));
@@ -337,8 +337,8 @@ namespace engine_internal {
 // the code, already reported for a context that could not be made) on failure.
 std::unique_ptr<ScriptHeap> MakeHeap(int* status) {
   struct Making {
-    Making() { ++engine.makingHeaps; }
-    ~Making() { --engine.makingHeaps; }
+    Making() { ++Engine().makingHeaps; }
+    ~Making() { --Engine().makingHeaps; }
   } making;
   auto heap = std::make_unique<ScriptHeap>();
   heap->ctx = duk_create_heap(EngineAlloc, EngineRealloc, EngineFree, heap.get(), EngineFatal);
@@ -347,9 +347,9 @@ std::unique_ptr<ScriptHeap> MakeHeap(int* status) {
     return nullptr;
   }
   if (LoadLibrary(heap.get()) != 0) ReportError(kErrorLoadLibrary, "LoadLibrary_All failed");
-  engine.building = heap.get();
-  *status = RegisterHostTables(engine.tables);
-  engine.building = nullptr;
+  Engine().building = heap.get();
+  *status = RegisterHostTables(Engine().tables);
+  Engine().building = nullptr;
   if (*status != 0 || heap->abandoned) {
     if (heap->abandoned) Abandoned().push_back(std::move(heap));
     else DestroyHeap(heap.get());
@@ -363,20 +363,20 @@ std::unique_ptr<ScriptHeap> MakeHeap(int* status) {
 // use: a start that runs its application from the store compiles nothing,
 // so the heap it would cost is not made before the first frame.
 ScriptHeap* ReaderHeap() {
-  if (!engine.running) return nullptr;
-  if (!engine.reader) {
+  if (!Engine().running) return nullptr;
+  if (!Engine().reader) {
     int status = 0;
-    engine.reader = MakeHeap(&status);
-    if (!engine.reader && status == kErrorInvalidContext)
+    Engine().reader = MakeHeap(&status);
+    if (!Engine().reader && status == kErrorInvalidContext)
       ReportError(kErrorInvalidContext, "Invalid script engine context");
   }
-  return engine.reader.get();
+  return Engine().reader.get();
 }
 
 // The heap of application appName; null when it has none.
 ScriptHeap* AppHeap(std::string_view appName) {
-  auto found = engine.apps.find(appName);
-  return found != engine.apps.end() ? found->second.get() : nullptr;
+  auto found = Engine().apps.find(appName);
+  return found != Engine().apps.end() ? found->second.get() : nullptr;
 }
 
 }  // namespace engine_internal
@@ -500,30 +500,30 @@ void CollectElementNames(DomNode* appElement, std::vector<std::string>* names) {
 
 void PrepareSpareHeap() {
   // Never while a heap is being made (a box it shows may wait on the user).
-  if (!engine.running || engine.spare || engine.makingHeaps > 0) return;
+  if (!Engine().running || Engine().spare || Engine().makingHeaps > 0) return;
   int status = 0;
-  engine.spare = MakeHeap(&status);
+  Engine().spare = MakeHeap(&status);
 }
 
 // --- Registry operations that need the engine ----------------------------------------
 
 int RegisterHostObject(const HostTable& table) {
   if (table.kind != HostObjectKind::kSingleton) return 1;
-  return RegisterTable(engine.building ? engine.building : ReaderHeap(), table);
+  return RegisterTable(Engine().building ? Engine().building : ReaderHeap(), table);
 }
 
 int RegisterHostClass(const HostTable& table) {
   if (table.kind != HostObjectKind::kClass) return 1;
-  return RegisterTable(engine.building ? engine.building : ReaderHeap(), table);
+  return RegisterTable(Engine().building ? Engine().building : ReaderHeap(), table);
 }
 
 int CreateAppObject(std::string_view appName, DomNode* appElement) {
-  if (!engine.running || appName.empty() || appElement == nullptr) return 1;
+  if (!Engine().running || appName.empty() || appElement == nullptr) return 1;
   // A new object replaces an older one of the same name, as a new global member would.
   DeleteAppObject(appName);
   std::vector<std::string> names;
   CollectElementNames(appElement, &names);
-  std::unique_ptr<ScriptHeap> heap = std::move(engine.spare);
+  std::unique_ptr<ScriptHeap> heap = std::move(Engine().spare);
   int status = 0;
   if (!heap) heap = MakeHeap(&status);
   if (!heap) return 1;
@@ -574,22 +574,22 @@ int CreateAppObject(std::string_view appName, DomNode* appElement) {
     }
     return 1;
   }
-  engine.apps.emplace(std::string(appName), std::move(heap));
+  Engine().apps.emplace(std::string(appName), std::move(heap));
   return 0;
 }
 
 void DeleteAppObject(std::string_view appName) {
-  auto found = engine.apps.find(appName);
-  if (found == engine.apps.end()) return;
+  auto found = Engine().apps.find(appName);
+  if (found == Engine().apps.end()) return;
   std::unique_ptr<ScriptHeap> heap = std::move(found->second);
-  engine.apps.erase(found);
+  Engine().apps.erase(found);
   // Its code may still be running (it deleted itself, or a host method it
   // called did): its objects reach nothing from now on, and the heap goes
   // when that code returns.
   if (heap->entryDepth > 0) {
     heap->closing = true;
     heap->records.clear();
-    engine.closing.push_back(std::move(heap));
+    Engine().closing.push_back(std::move(heap));
     return;
   }
   DestroyHeap(heap.get());

@@ -87,9 +87,8 @@ struct EngineState {
   std::function<void(std::string_view)> onFailure;
 };
 
-// Defined in script/engine.cpp and never destroyed: heaps still open at exit
-// stay reachable, as the engine's memory always is until StopScriptEngine.
-extern EngineState& engine;
+// The engine of the living Reader (its script part).
+EngineState& Engine();
 
 // The heap a context belongs to (its allocator's own data), set natively
 // when the heap is made.
@@ -145,19 +144,19 @@ inline duk_int_t Protected(duk_context* ctx, Body& body, duk_idx_t nargs = 0, du
 class ScriptCallScope {
  public:
   ScriptCallScope() {
-    if (engine.callDepth++ == 0) {
-      engine.deadline = Clock::now() + std::chrono::milliseconds(engine.limits.timeLimitMs);
+    if (Engine().callDepth++ == 0) {
+      Engine().deadline = Clock::now() + std::chrono::milliseconds(Engine().limits.timeLimitMs);
     }
   }
-  ~ScriptCallScope() { --engine.callDepth; }
+  ~ScriptCallScope() { --Engine().callDepth; }
   ScriptCallScope(const ScriptCallScope&) = delete;
   ScriptCallScope& operator=(const ScriptCallScope&) = delete;
 };
 
 // Only time blocked on the user or on a server stops the clock: the budget
 // left when the wait began is what remains when it ends.
-inline void PauseScriptClock() { engine.pausedRemaining = engine.deadline - Clock::now(); }
-inline void ResumeScriptClock() { engine.deadline = Clock::now() + engine.pausedRemaining; }
+inline void PauseScriptClock() { Engine().pausedRemaining = Engine().deadline - Clock::now(); }
+inline void ResumeScriptClock() { Engine().deadline = Clock::now() + Engine().pausedRemaining; }
 
 inline void PushMainGlobal(duk_context* ctx) {
   duk_push_heap_stash(ctx);
@@ -222,8 +221,8 @@ bool Enter(ScriptHeap* heap, Body& body) {
   ++heap->entryDepth;
   bool ok = false;
   try {
-    if (outermost && engine.failNextEntry) {
-      engine.failNextEntry = false;
+    if (outermost && Engine().failNextEntry) {
+      Engine().failNextEntry = false;
       duk_fatal(heap->ctx, "engine failure (test)");
     }
     ok = Protected(heap->ctx, body, 0, 1) == DUK_EXEC_SUCCESS;

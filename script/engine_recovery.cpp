@@ -41,7 +41,7 @@ void RecoverFromFatal(ScriptHeap* heap, const std::string& message) {
   if (owned) Abandoned().push_back(std::move(owned));
   platform::ShowMessage(message, "", platform::MessageIcon::kError);
   ReportError(kErrorInvalidContext, "Invalid script engine context");
-  if (!appName.empty() && engine.onFailure) engine.onFailure(appName);
+  if (!appName.empty() && Engine().onFailure) Engine().onFailure(appName);
 }
 
 }  // namespace tovrel::engine_internal

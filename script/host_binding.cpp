@@ -235,8 +235,8 @@ namespace engine_internal {
 duk_ret_t HostTrampoline(duk_context* ctx) {
   int argCount = duk_get_top(ctx);
   const int index = duk_get_current_magic(ctx);
-  if (index < 0 || static_cast<size_t>(index) >= engine.methods.size()) return 0;
-  const HostMethod* method = engine.methods[static_cast<size_t>(index)];
+  if (index < 0 || static_cast<size_t>(index) >= Engine().methods.size()) return 0;
+  const HostMethod* method = Engine().methods[static_cast<size_t>(index)];
   if (method == nullptr || method->function == nullptr) return 0;
   if (argCount < method->minArgs || argCount > method->maxArgs) {
     // The engine's own error for a call outside the table's bounds.
@@ -256,9 +256,9 @@ duk_ret_t HostTrampoline(duk_context* ctx) {
     // its application stays loaded and a node it resolved survives calls
     // back into script. Its name is the caller's, kept here and nowhere a
     // script can reach.
-    engine.callers.push_back(heap);
+    Engine().callers.push_back(heap);
     struct CallerScope {
-      ~CallerScope() { engine.callers.pop_back(); }
+      ~CallerScope() { Engine().callers.pop_back(); }
     } caller;
     try {
       method->function(call);
@@ -270,7 +270,7 @@ duk_ret_t HostTrampoline(duk_context* ctx) {
   // A method that called into another application's heap, or took long
   // itself, may have used up the time: the calling code stops here rather
   // than at its own heap's next check.
-  if (engine.callDepth > 0 && Clock::now() >= engine.deadline) {
+  if (Engine().callDepth > 0 && Clock::now() >= Engine().deadline) {
     return duk_error(ctx, DUK_ERR_RANGE_ERROR, "execution timeout");
   }
   switch (frame.resultKind) {

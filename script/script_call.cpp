@@ -5,6 +5,7 @@
 
 #include "report/error_report.h"
 #include "script/engine.h"
+#include "script/script_state.h"
 
 namespace tovrel {
 namespace {
@@ -12,15 +13,7 @@ namespace {
 // Function names are at most 64 characters (the notify and task names).
 constexpr size_t kShownNameChars = 64;
 
-struct ScriptPlace {
-  std::string fileName;
-  int firstLine = 0;
-};
-
-std::map<std::string, ScriptPlace, std::less<>>& Places() {
-  static std::map<std::string, ScriptPlace, std::less<>> places;
-  return places;
-}
+std::map<std::string, ScriptPlace, std::less<>>& Places() { return ScriptPart().places; }
 
 // "in F, line L of FILE" for the last script error, as far as it is known.
 std::string FailurePlace(std::string_view appName, std::string_view functionName) {

@@ -32,6 +32,7 @@
 #include "runtime/app_manager.h"
 #include "runtime/application.h"
 #include "runtime/error_log.h"
+#include "runtime/reader.h"
 #include "runtime/runtime_state.h"
 #include "runtime/settings.h"
 #include "runtime/startup.h"
@@ -171,6 +172,8 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
 
 int Run(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
+  // Everything the run changes belongs to it, and goes after the windows and Qt itself.
+  Reader reader;
   std::vector<std::string> words(argv + 1, argv + argc);
   CommandLine line = ParseCommandLine(words);
   const std::string program = argc > 0 ? argv[0] : "tovrel";

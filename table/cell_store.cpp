@@ -8,6 +8,7 @@
 #include <new>
 
 #include "documents/dom_tree.h"
+#include "table/table_state.h"
 
 namespace tovrel {
 namespace {
@@ -85,7 +86,10 @@ class TextHeap {
   std::array<std::vector<char*>, 64> free_;
 };
 
+}  // namespace
+
 struct CellStore {
+  ~CellStore();
   int count = 0;
   Entry entries[kMaxCellStoreTables];
   size_t ceiling = kDefaultCellStoreCeiling;
@@ -93,7 +97,9 @@ struct CellStore {
   TextHeap texts;
 };
 
-CellStore store;
+namespace {
+
+CellStore& Store() { return *TablePart().cells; }
 
 // The block a text of capacity characters takes: a size class of the chunks
 // for small texts, exactly its bytes for a text allocated alone, which would
@@ -113,16 +119,16 @@ constexpr size_t kCellBytes = sizeof(GridCell);
 
 // Reserves bytes against the ceiling; false (nothing reserved) when they do not fit.
 bool Reserve(uint64_t bytes) {
-  if (bytes > store.ceiling || store.bytesInUse > store.ceiling - bytes) return false;
-  store.bytesInUse += static_cast<size_t>(bytes);
+  if (bytes > Store().ceiling || Store().bytesInUse > Store().ceiling - bytes) return false;
+  Store().bytesInUse += static_cast<size_t>(bytes);
   return true;
 }
 
-void Release(size_t bytes) { store.bytesInUse -= bytes < store.bytesInUse ? bytes : store.bytesInUse; }
+void Release(size_t bytes) { Store().bytesInUse -= bytes < Store().bytesInUse ? bytes : Store().bytesInUse; }
 
 Entry* FindEntry(const DomNode* table) {
   int index = CellStoreFind(table);
-  return index < 0 ? nullptr : &store.entries[index];
+  return index < 0 ? nullptr : &Store().entries[index];
 }
 
 GridCell* CellOf(Entry* entry, uint32_t row, uint32_t column) {
@@ -133,7 +139,7 @@ GridCell* CellOf(Entry* entry, uint32_t row, uint32_t column) {
 void FreeBuffer(GridCell& cell) {
   if (cell.capacity == 0) return;
   size_t block = BlockSize(cell.capacity);
-  store.texts.Free(cell.text, block);
+  Store().texts.Free(cell.text, block);
   Release(block);
   cell.text = nullptr;
   cell.capacity = 0;
@@ -147,23 +153,36 @@ void ReleaseEntry(Entry& entry) {
 
 }  // namespace
 
-void SetCellStoreCeiling(size_t bytes) { store.ceiling = bytes == 0 ? kDefaultCellStoreCeiling : bytes; }
-size_t GetCellStoreCeiling() { return store.ceiling; }
-size_t CellStoreBytesInUse() { return store.bytesInUse; }
+// The chunks go with the text heap; texts too large for a chunk were
+// allocated alone and go here.
+CellStore::~CellStore() {
+  for (int i = 0; i < count; ++i) {
+    for (GridCell& cell : entries[i].cells) {
+      if (cell.capacity != 0 && BlockSize(cell.capacity) > TextHeap::kLargestChunkBlock) delete[] cell.text;
+    }
+  }
+}
+
+CellStore* NewCellStore() { return new CellStore; }
+void CellStoreDelete::operator()(CellStore* store) const { delete store; }
+
+void SetCellStoreCeiling(size_t bytes) { Store().ceiling = bytes == 0 ? kDefaultCellStoreCeiling : bytes; }
+size_t GetCellStoreCeiling() { return Store().ceiling; }
+size_t CellStoreBytesInUse() { return Store().bytesInUse; }
 
 int CellStoreFind(const DomNode* table) {
   if (table == nullptr) return -1;
-  for (int i = 0; i < store.count; ++i) {
-    if (store.entries[i].owner == table) return i;
+  for (int i = 0; i < Store().count; ++i) {
+    if (Store().entries[i].owner == table) return i;
   }
   return -1;
 }
 
 int CellStoreCreate(DomNode* table, uint32_t rows, uint32_t columns) {
-  if (table == nullptr || store.count >= kMaxCellStoreTables) return kFailed;
+  if (table == nullptr || Store().count >= kMaxCellStoreTables) return kFailed;
   uint64_t cellCount = static_cast<uint64_t>(rows) * columns;
   if (!Reserve(cellCount * kCellBytes)) return kFailed;
-  Entry& entry = store.entries[store.count];
+  Entry& entry = Store().entries[Store().count];
   try {
     entry.cells.resize(static_cast<size_t>(cellCount));
   } catch (const std::bad_alloc&) {
@@ -174,7 +193,7 @@ int CellStoreCreate(DomNode* table, uint32_t rows, uint32_t columns) {
   entry.owner = table;
   entry.rows = rows;
   entry.columns = columns;
-  ++store.count;
+  ++Store().count;
   (void)CellStoreLoad(table);
   return kOk;
 }
@@ -192,7 +211,7 @@ int CellStoreSet(const DomNode* table, uint32_t row, uint32_t column, const char
     FreeBuffer(*cell);
     size_t block = BlockSize(length);
     if (!Reserve(block)) return kFailed;
-    cell->text = store.texts.Allocate(block);
+    cell->text = Store().texts.Allocate(block);
     if (cell->text == nullptr) {
       Release(block);
       return kFailed;
@@ -284,17 +303,17 @@ int CellStoreLoad(DomNode* table) {
 }
 
 void CellStoreDestroyAll() {
-  for (int i = 0; i < store.count; ++i) (void)CellStoreSave(store.entries[i].owner);
-  for (int i = 0; i < store.count; ++i) ReleaseEntry(store.entries[i]);
-  store.count = 0;
-  store.bytesInUse = 0;
-  store.texts.Clear();
+  for (int i = 0; i < Store().count; ++i) (void)CellStoreSave(Store().entries[i].owner);
+  for (int i = 0; i < Store().count; ++i) ReleaseEntry(Store().entries[i]);
+  Store().count = 0;
+  Store().bytesInUse = 0;
+  Store().texts.Clear();
 }
 
-int CellStoreCount() { return store.count; }
+int CellStoreCount() { return Store().count; }
 
 DomNode* CellStoreOwner(int index) {
-  return index >= 0 && index < store.count ? store.entries[index].owner : nullptr;
+  return index >= 0 && index < Store().count ? Store().entries[index].owner : nullptr;
 }
 
 bool CellStoreSize(const DomNode* table, uint32_t* rows, uint32_t* columns) {

@@ -7,17 +7,11 @@
 #include "documents/dom_tree.h"
 #include "platform/window_system.h"
 #include "table/cell_store.h"
+#include "table/table_state.h"
 #include "widgets/toolkit.h"
 
 namespace tovrel {
 namespace {
-
-struct Current {
-  GridData record;
-  DomNode* table = nullptr;
-};
-
-Current current;
 
 bool IsColumnElement(const DomNode* node) {
   if (node == nullptr || node->kind != NodeKind::kElement) return false;
@@ -145,9 +139,9 @@ void ComputeGridGeometry(GridData* r, int width, int height) {
 
 GridData* LoadGridData(DomNode* table) {
   if (table == nullptr || table->kind != NodeKind::kElement) return nullptr;
-  if (current.table == table) return &current.record;
-  if (current.table != nullptr) WriteBack(current.record, current.table);
-  current.table = nullptr;
+  if (TablePart().currentTable == table) return &TablePart().currentRecord;
+  if (TablePart().currentTable != nullptr) WriteBack(TablePart().currentRecord, TablePart().currentTable);
+  TablePart().currentTable = nullptr;
 
   GridData record;
   const DomNode* stored = FindAttribute(table, kGridDataAttribute);
@@ -165,20 +159,20 @@ GridData* LoadGridData(DomNode* table) {
     if (SetBinaryAttribute(table, kGridDataAttribute, bytes.data(), kGridDataBytes) != kOk) return nullptr;
   }
   record.owner = table;
-  current.record = record;
-  current.table = table;
-  return &current.record;
+  TablePart().currentRecord = record;
+  TablePart().currentTable = table;
+  return &TablePart().currentRecord;
 }
 
-DomNode* GetCurrentTable() { return current.table; }
+DomNode* GetCurrentTable() { return TablePart().currentTable; }
 
 void StoreCurrentGridData() {
-  if (current.table != nullptr) WriteBack(current.record, current.table);
+  if (TablePart().currentTable != nullptr) WriteBack(TablePart().currentRecord, TablePart().currentTable);
 }
 
 void ForgetCurrentTable() {
-  current.table = nullptr;
-  current.record = GridData{};
+  TablePart().currentTable = nullptr;
+  TablePart().currentRecord = GridData{};
 }
 
 }  // namespace tovrel

@@ -2,18 +2,12 @@
 
 #include <cstring>
 
+#include "widgets/widgets_state.h"
+
 namespace tovrel {
 namespace {
 
-struct StatusStrip {
-  platform::WindowHandle window = nullptr;
-  char storedMessage[kStatusMessageCapacity] = {};
-};
-
-StatusStrip& Strip() {
-  static StatusStrip strip;
-  return strip;
-}
+StatusStrip& Strip() { return WidgetsPart().statusStrip; }
 
 // Doubles every "&" while it fits; a final "&" with room for only one stays single.
 void StoreDoubled(const char* text, char* buffer, size_t capacity) {

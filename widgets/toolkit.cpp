@@ -2,18 +2,14 @@
 
 #include <optional>
 
+#include "widgets/widgets_state.h"
+
 namespace tovrel {
 namespace {
 
-std::optional<CharCell>& CachedCell() {
-  static std::optional<CharCell> cell;
-  return cell;
-}
+std::optional<CharCell>& CachedCell() { return WidgetsPart().charCell; }
 
-ContentArea& Area() {
-  static ContentArea area;
-  return area;
-}
+ContentArea& Area() { return WidgetsPart().contentArea; }
 
 }  // namespace
 

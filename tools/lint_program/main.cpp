@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "runtime/reader.h"
 #include "shell/host_catalog.h"
 #include "tools/lint/lint.h"
 
 int main(int argc, char** argv) {
+  tovrel::Reader reader;
   std::vector<std::string> arguments(argv + 1, argv + argc);
   std::string out;
   std::string err;

@@ -2,9 +2,11 @@
 #include <string>
 #include <vector>
 
+#include "runtime/reader.h"
 #include "tools/pack/pack.h"
 
 int main(int argc, char** argv) {
+  tovrel::Reader reader;
   std::vector<std::string> arguments(argv + 1, argv + argc);
   std::string out;
   std::string err;

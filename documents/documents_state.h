@@ -1,0 +1,46 @@
+// What the documents layer holds while the reader runs: the list of open
+// documents, the store's folder and screen size, and the store's fault
+// injection. One part of the Reader.
+#pragma once
+
+#include <string>
+
+#include "documents/forward.h"
+#include "documents/store_faults.h"
+#include "platform/reader_part.h"
+
+namespace tovrel {
+
+// The open documents, in the order they were made (documents/dom_tree.cpp).
+struct DocumentList {
+  DomNode* first = nullptr;
+  DomNode* last = nullptr;
+  int count = 0;
+};
+
+// The screen size written into store headers (documents/store_format.cpp).
+struct StoreScreenSize {
+  int width = 0;
+  int height = 0;
+};
+
+// Which file operation is made to fail (documents/store_faults.cpp).
+struct StoreFaultState {
+  int failAt = 0;
+  int count = 0;
+  StoreOperation faulted = StoreOperation::kNone;
+};
+
+struct DocumentsState {
+  static constexpr const char* kPartName = "documents";
+
+  DocumentList documents;
+  std::string reserveName;  // the document the heap keeps its reserve for
+  std::string storeDirectory = "cache";
+  StoreScreenSize screenSize;
+  StoreFaultState faults;
+};
+
+inline DocumentsState& DocumentsPart() { return platform::ReaderPart<DocumentsState>(); }
+
+}  // namespace tovrel
