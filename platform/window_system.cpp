@@ -4,6 +4,10 @@
 
 namespace tovrel::platform {
 
+WindowSystem::~WindowSystem() {
+  if (HasReaderPart<PlatformState>() && PlatformPart().windows == this) SetWindowSystem(nullptr);
+}
+
 WindowSystem& Windows() { return *PlatformPart().windows; }
 
 void SetWindowSystem(WindowSystem* system) {

@@ -181,7 +181,8 @@ struct WindowEvents {
 
 class WindowSystem {
  public:
-  virtual ~WindowSystem() = default;
+  // One that goes while installed leaves the no-windows base in its place.
+  virtual ~WindowSystem();
 
   // Windows.
   virtual WindowHandle CreateWindow(const CreateParams&) { return nullptr; }
