@@ -1,9 +1,11 @@
 // What the documents layer holds while the reader runs: the list of open
-// documents, the store's folder and screen size, and the store's fault
-// injection. One part of the Reader.
+// documents, the store's folder and screen size, the store writes held back
+// at start and the store's fault injection. One part of the Reader.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "documents/forward.h"
 #include "documents/store_faults.h"
@@ -31,6 +33,20 @@ struct StoreFaultState {
   StoreOperation faulted = StoreOperation::kNone;
 };
 
+// One held write: the bytes of a file, or a write of its own (write set)
+// (documents/held_writes.cpp).
+struct HeldWrite {
+  std::string path;
+  std::string bytes;
+  std::function<bool()> write;
+};
+
+// The store writes held back while the reader starts.
+struct HeldState {
+  bool holding = false;
+  std::vector<HeldWrite> writes;
+};
+
 struct DocumentsState {
   static constexpr const char* kPartName = "documents";
 
@@ -39,6 +55,7 @@ struct DocumentsState {
   std::string storeDirectory = "cache";
   StoreScreenSize screenSize;
   StoreFaultState faults;
+  HeldState held;
 };
 
 inline DocumentsState& DocumentsPart() { return platform::ReaderPart<DocumentsState>(); }

@@ -6,27 +6,13 @@
 #include <utility>
 
 #include "documents/atomic_file_writer.h"
+#include "documents/documents_state.h"
 #include "documents/store_folder.h"
 
 namespace tovrel {
 namespace {
 
-// One held write: the bytes of a file, or a write of its own (write set).
-struct HeldWrite {
-  std::string path;
-  std::string bytes;
-  std::function<bool()> write;
-};
-
-struct HeldState {
-  bool holding = false;
-  std::vector<HeldWrite> writes;
-};
-
-HeldState& Held() {
-  static HeldState state;
-  return state;
-}
+HeldState& Held() { return DocumentsPart().held; }
 
 std::string FolderOf(const std::string& path) {
   const std::string parent = std::filesystem::path(path).parent_path().string();
