@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/scratch_directory.h"
+
 namespace tovrel {
 namespace {
 namespace fs = std::filesystem;
@@ -190,9 +192,8 @@ TEST(LayersTest, NoLayerIncludesALayerAboveIt) {
 }
 
 TEST(LayersTest, TheTargetsLinkWithoutALoop) {
-  char pattern[] = "/tmp/tovrel-layers-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path scratch = pattern;
+  const fs::path scratch = MakeScratchDirectory("layers");
+  ASSERT_FALSE(scratch.empty());
   const fs::path dot = scratch / "graph" / "targets.dot";
   const std::string command = std::string("\"") + TOVREL_CMAKE_COMMAND + "\" -S \"" + TOVREL_SOURCE_DIR + "\" -B \"" +
                               (scratch / "tree").string() + "\" -G \"" + TOVREL_CMAKE_GENERATOR +

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "net/secure_transport.h"
+#include "tests/scratch_directory.h"
 
 namespace tovrel::testing {
 
@@ -23,8 +24,8 @@ namespace tovrel::testing {
 // wrong_host.pem, untrusted.pem and their keys), made on first use.
 inline const std::string& TestCertificates() {
   static const std::string directory = [] {
-    const std::string dir = (std::filesystem::temp_directory_path() /
-                             ("tovrel_certificates_" + std::to_string(::getpid()))).string();
+    const std::string dir = MakeScratchDirectory("certificates");
+    if (dir.empty()) std::abort();
     const std::string command = "bash " TOVREL_SOURCE_DIR "/tests/net/make_certificates.sh " + dir;
     if (std::system(command.c_str()) != 0) std::abort();
     return dir;

@@ -11,6 +11,7 @@
 #include "documents/dom_tree.h"
 #include "platform/message_box.h"
 #include "tests/script/recorded_boxes.h"
+#include "tests/scratch_directory.h"
 
 namespace tovrel {
 namespace {
@@ -89,11 +90,8 @@ TEST(ConfigReaderTest, TrimValue) {
 class LoadAppConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("tovrel_config_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(directory_);
-    std::filesystem::create_directories(directory_);
+    directory_ = MakeScratchDirectory("config");
+    ASSERT_FALSE(directory_.empty());
     SetCacheDirectory(directory_.string());
     OpenDocumentHeap();
     platform::ClearRecordedMessages();

@@ -10,6 +10,7 @@
 #include "documents/document_store.h"
 #include "documents/held_writes.h"
 #include "script/engine.h"
+#include "tests/scratch_directory.h"
 
 namespace tovrel {
 namespace {
@@ -20,10 +21,8 @@ std::span<const char> View(const std::string& text) { return {text.data(), text.
 class ByteCodeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    base_ = std::filesystem::temp_directory_path() /
-            ("tovrel_byte_code_" + std::to_string(getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(base_);
+    base_ = MakeScratchDirectory("byte-code");
+    ASSERT_FALSE(base_.empty());
     saved_ = GetCacheDirectory();
     UseStore("first");
   }

@@ -16,6 +16,7 @@
 
 #include "shell/single_instance.h"
 #include "tests/platform/qt_app.h"
+#include "tests/scratch_directory.h"
 
 namespace tovrel {
 namespace {
@@ -77,11 +78,11 @@ TEST(SingleInstanceTest, TheSocketFileGoesWithTheServer) {
 }
 
 TEST(SingleInstanceTest, TheNameTellsDisplaysAndStoresApart) {
-  char pattern[] = "/tmp/tovrel-name-XXXXXX";
-  const std::string store = mkdtemp(pattern);
+  const std::string store = MakeScratchDirectory("name");
+  ASSERT_FALSE(store.empty());
   const QString name = InstanceNameFor("xcb DISPLAY=:0", store);
   EXPECT_EQ(InstanceNameFor("xcb DISPLAY=:0", store + "/"), name);
-  EXPECT_EQ(InstanceNameFor("xcb DISPLAY=:0", store + "/../" + store.substr(5)), name);
+  EXPECT_EQ(InstanceNameFor("xcb DISPLAY=:0", store + "/../" + std::filesystem::path(store).filename().string()), name);
   EXPECT_NE(InstanceNameFor("xcb DISPLAY=:1", store), name);
   EXPECT_NE(InstanceNameFor("xcb DISPLAY=:0", store + "/other"), name);
   EXPECT_NE(InstanceNameFor("wayland DISPLAY=:0", store), name);

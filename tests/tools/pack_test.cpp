@@ -10,6 +10,7 @@
 #include "shell/host_catalog.h"
 #include "tools/lint/lint.h"
 #include "tools/pack/pack.h"
+#include "tests/scratch_directory.h"
 
 namespace tovrel::pack {
 namespace {
@@ -20,9 +21,8 @@ const char kOrders[] = TOVREL_SOURCE_DIR "/samples/orders/Orders.xml";
 class PackTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tovrel-pack-test-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = MakeScratchDirectory("pack");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override { fs::remove_all(dir_); }
 
