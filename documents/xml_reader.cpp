@@ -233,11 +233,19 @@ class Reader {
 
   // Ends a failed parse at p.
   int Stop(const char* p) {
+    WritePendingNul();
     stop_ = p;
     return error_;
   }
 
   void Push(DomNode* node) { stack_[depth_++] = node; }
+
+  // The NUL that ends a name or text in the text is written once its node is
+  // made: a wide copy that reads a byte just written waits for the write.
+  void WritePendingNul() {
+    if (pendingNul_ != nullptr) *pendingNul_ = 0;
+    pendingNul_ = nullptr;
+  }
 
   bool Fail(int code) {
     error_ = code;
@@ -261,6 +269,7 @@ class Reader {
   char* valueStart_ = nullptr;
   char* textStart_ = nullptr;
   char* textEnd_ = nullptr;
+  char* pendingNul_ = nullptr;  // see WritePendingNul
   bool ampersandSeen_ = false;
   bool inScript_ = false;
   DomNode* stack_[kParseStackDepth] = {};
@@ -289,16 +298,19 @@ tag_open:
     goto finished;
   }
   if (*p == '!' || *p == '?') {
+    WritePendingNul();
     // Declarations, comments and processing instructions end at the next "<".
     p = scan::FindLess(p, end);
     goto outside;
   }
   if (IsLetter(*p)) {
+    WritePendingNul();
     nameStart_ = p++;
     goto tag_name;
   }
   if (*p == '/') {
     if (!CloseElement()) return Stop(p);
+    WritePendingNul();
     nameStart_ = nullptr;
     ++p;
     goto outside;
@@ -313,23 +325,28 @@ tag_name:
     goto finished;
   }
   if (*p == ' ') {
+    const bool opened = OpenElement(p);
     *p = 0;
-    if (!OpenElement(p)) return Stop(p);
+    if (!opened) return Stop(p);
     attrNameStart_ = nullptr;
     textStart_ = nullptr;
     ++p;
     goto in_tag;
   }
   if (*p == '>') {
+    const bool opened = OpenElement(p);
     *p = 0;
-    if (!OpenElement(p)) return Stop(p);
+    if (!opened) return Stop(p);
     attrNameStart_ = nullptr;
     textStart_ = ++p;
     goto content;
   }
   textStart_ = nullptr;  // "/": an empty element
-  *p = 0;
-  if (!OpenElement(p) || !CloseElement()) return Stop(p);
+  {
+    const bool opened = OpenElement(p);
+    *p = 0;
+    if (!opened || !CloseElement()) return Stop(p);
+  }
   nameStart_ = nullptr;
   ++p;
   goto outside;
@@ -367,8 +384,8 @@ attr_name:
     Fail(kParseBadAttributeName);
     return Stop(p);
   }
-  *p = 0;
   attrNameEnd_ = p;
+  pendingNul_ = p;
   valueStart_ = nullptr;
   textStart_ = nullptr;
   ++p;
@@ -391,8 +408,12 @@ attr_name:
     state = State::kAttrValue;
     goto finished;
   }
-  *p = 0;
-  if (!AddAttribute(p)) return Stop(p);
+  {
+    const bool added = AddAttribute(p);
+    WritePendingNul();
+    *p = 0;
+    if (!added) return Stop(p);
+  }
   ampersandSeen_ = false;
   attrNameStart_ = nullptr;
   valueStart_ = nullptr;
@@ -419,7 +440,7 @@ content:
       state = State::kContent;
       goto finished;
     }
-    *lt = 0;  // ends the text
+    pendingNul_ = lt;  // ends the text
     textEnd_ = lt;
     markup_ = lt;
     nameStart_ = nullptr;
@@ -428,6 +449,7 @@ content:
   }
 
 finished:
+  WritePendingNul();
   if (state == State::kOutside) return kParseOk;
   stop_ = markup_ != nullptr ? markup_ : end;
   return kParseUnterminated;
