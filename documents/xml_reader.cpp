@@ -37,6 +37,11 @@ constexpr Entity kEntities[] = {{"amp", '&'}, {"gt", '>'}, {"lt", '<'}, {"quot",
 size_t DecodeEntities(std::string_view value, char* out) {
   size_t length = 0;
   size_t i = 0;
+  if (out == value.data()) {
+    // In place, the bytes before the first "&" are where they belong.
+    const size_t first = value.find('&');
+    i = length = first == std::string_view::npos ? value.size() : first;
+  }
   while (i < value.size()) {
     char c = value[i];
     if (c != '&') {
