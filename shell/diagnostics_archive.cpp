@@ -90,17 +90,25 @@ void WriteStartupTimings(const std::string& storeDirectory, const NamedValues& t
   if (!fs::is_directory(storeDirectory, error)) return;
   std::string text;
   for (const auto& [name, value] : timings) text += name + ' ' + value + '\n';
-  // Like every file of the store, the user's alone.
+  // Like every file of the store, the user's alone. Written over the old
+  // bytes and then cut to the new length: emptying the file first (O_TRUNC)
+  // gives its block back to the file system, which on a busy disk kept the
+  // start waiting for milliseconds before its first frame.
   const int fd = ::open(JoinPath(storeDirectory, kStartupTimingsName).c_str(),
-                        O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kStoreFileMode);
+                        O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kStoreFileMode);
   if (fd < 0) return;
   fchmod(fd, kStoreFileMode);
-  for (size_t done = 0; done < text.size();) {
-    const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t written = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) break;
     done += static_cast<size_t>(written);
   }
+  // Nothing of an older, longer text stays behind what was written (should
+  // that fail, the next start writes the file again).
+  const bool cut = ftruncate(fd, static_cast<off_t>(done)) == 0;
+  static_cast<void>(cut);
   ::close(fd);
 }
 

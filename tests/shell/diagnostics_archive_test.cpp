@@ -128,5 +128,24 @@ TEST_F(DiagnosticsTest, AnEmptyStoreAndAnUnwritableArchive) {
   EXPECT_FALSE(fs::exists(directory_ + "/missing"));
 }
 
+// Each start writes over the last one's timings: a longer text before a
+// shorter one leaves nothing of itself behind, and the file stays the user's.
+TEST_F(DiagnosticsTest, StartupTimingsReplaceTheLastStartsWhole) {
+  const std::string path = store_ + "/last-startup.txt";
+  {
+    std::ofstream earlier(path);
+    earlier << "windows_and_runtime_ms 123456.789\nfirst_frame_ms 234567.891\nleft by another version\n";
+  }
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                            fs::perms::others_read);
+  WriteStartupTimings(store_, {{"windows_and_runtime_ms", "12.5"}, {"first_frame_ms", "20.25"}});
+  WriteStartupTimings(store_, {{"first_frame_ms", "7.5"}});
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "first_frame_ms 7.5\n");
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
 }  // namespace
 }  // namespace tovrel
