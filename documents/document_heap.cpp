@@ -52,11 +52,9 @@ static_assert(sizeof(ChunkHeader) <= kChunkHeaderBytes && offsetof(ChunkHeader, 
 
 }  // namespace heap_detail
 
-constinit DocumentHeapState gDocumentHeap;
-
 namespace {
 
-DocumentHeapState& Heap() { return gDocumentHeap; }
+DocumentHeapState& Heap() { return DocumentHeap(); }
 
 struct SizeClass {
   size_t index;

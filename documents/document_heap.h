@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "documents/dom_tree.h"
+#include "platform/reader_part.h"
 
 namespace tovrel {
 
@@ -65,8 +66,10 @@ struct NodeArena {
   NodeArena* previous = nullptr;
 };
 
-// The accounting of all arenas.
+// The accounting of all arenas: one per Reader, held by its documents part.
 struct DocumentHeapState {
+  static constexpr const char* kPartName = "document heap";
+
   size_t bytesInUse = 0;
   size_t ceiling = kDocumentHeapCeilingBytes;
   size_t reserve = 0;  // bytes below the ceiling only a reserve arena may take
@@ -75,12 +78,13 @@ struct DocumentHeapState {
   heap_detail::ChunkHeader* spareChunks = nullptr;
   size_t spareCount = 0;
 };
-extern constinit DocumentHeapState gDocumentHeap;
+// The heap of the living Reader; stops the program when none lives.
+inline DocumentHeapState& DocumentHeap() { return platform::ReaderPart<DocumentHeapState>(); }
 
 // The ceiling that holds for blocks of arena: the heap's, less the reserve
 // unless arena is the one it is kept for.
 inline size_t CeilingFor(const NodeArena* arena) {
-  const DocumentHeapState& heap = gDocumentHeap;
+  const DocumentHeapState& heap = DocumentHeap();
   if (arena != nullptr && arena->usesReserve) return heap.ceiling;
   // A ceiling lowered far (tests, tools) keeps most of itself for the rest.
   const size_t reserve = heap.reserve < heap.ceiling / 8 ? heap.reserve : heap.ceiling / 8;
@@ -122,7 +126,7 @@ inline DomNode* AllocateSmallNodeBlock(NodeArena* arena, uint32_t nameLength, Va
   size_t spare = valueType == ValueType::kText ? 1 : 0;
   size_t usable = sizeof(DomNode) + size_t{nameLength} + size_t{valueCapacity} + spare;
   size_t deviceBytes = kDeviceFixedBytes + size_t{nameLength} + size_t{valueCapacity} + spare;
-  DocumentHeapState& heap = gDocumentHeap;
+  DocumentHeapState& heap = DocumentHeap();
   if (arena != nullptr && usable <= kFineClassLimit && heap.bytesInUse + deviceBytes <= CeilingFor(arena)) {
     size_t rounded = (usable + kAlignment - 1) & ~(kAlignment - 1);
     FreeBlock*& list = arena->freeLists[rounded / kAlignment];
@@ -165,7 +169,7 @@ inline DomNode* AllocateParsedNodeBlock(NodeArena* arena, size_t ceiling, uint32
   const size_t usable = sizeof(DomNode) + size_t{nameLength} + size_t{valueCapacity} + spare;
 #ifndef TOVREL_HEAP_ASAN
   const size_t deviceBytes = kDeviceFixedBytes + size_t{nameLength} + size_t{valueCapacity} + spare;
-  DocumentHeapState& heap = gDocumentHeap;
+  DocumentHeapState& heap = DocumentHeap();
   const size_t rounded = (usable + kAlignment - 1) & ~(kAlignment - 1);
   if (usable <= kFineClassLimit && heap.bytesInUse + deviceBytes <= ceiling &&
       static_cast<size_t>(arena->limit - arena->cursor) >= rounded) {

@@ -1,12 +1,13 @@
-// What the documents layer holds while the reader runs: the list of open
-// documents, the store's folder and screen size, the store writes held back
-// at start and the store's fault injection. One part of the Reader.
+// What the documents layer holds while the reader runs: the open documents
+// and their node heap, the store's folder and screen size, the store writes
+// held back at start and the store's fault injection. One part of the Reader.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "documents/document_heap.h"
 #include "documents/forward.h"
 #include "documents/store_faults.h"
 #include "platform/reader_part.h"
@@ -50,6 +51,9 @@ struct HeldState {
 struct DocumentsState {
   static constexpr const char* kPartName = "documents";
 
+  // The node heap, bound on its own for the allocation paths that read it
+  // inline; made first and gone last of this part.
+  platform::OwnedReaderPart<DocumentHeapState> heap;
   DocumentList documents;
   std::string reserveName;  // the document the heap keeps its reserve for
   std::string storeDirectory = "cache";

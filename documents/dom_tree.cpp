@@ -108,7 +108,7 @@ int OpenDocumentHeap() { return CloseDocumentHeap(); }
 
 void SetDocumentHeapReserve(std::string_view name, size_t bytes) {
   ReserveName().assign(name);
-  gDocumentHeap.reserve = bytes;
+  DocumentHeap().reserve = bytes;
 }
 
 int CloseDocumentHeap() {
@@ -121,7 +121,7 @@ DomNode* CreateDocument(std::string_view name) {
   if (name.size() >= UINT32_MAX) return nullptr;
   auto nameLength = static_cast<uint32_t>(name.size() + 1);
   NodeArena* arena = CreateNodeArena();
-  if (arena != nullptr && gDocumentHeap.reserve > 0 && name == ReserveName()) arena->usesReserve = true;
+  if (arena != nullptr && DocumentHeap().reserve > 0 && name == ReserveName()) arena->usesReserve = true;
   DomNode* root = AllocateNodeBlock(arena, nameLength, ValueType::kContainer, 0, ZeroFill::kFixedPart);
   if (root == nullptr) {
     ReleaseNodeArena(arena);
