@@ -125,7 +125,6 @@ size_t PostRecorder::Count(int message) {
 }
 
 void DeviceTest::SetUp() {
-  OpenDocumentHeap();
   platform::SetWindowSystem(&windows_);
   SetContentWindow(ContentWindow());
   static const HostTable* const tables[] = {&AppClassTable(), &SerObjectTable(), &SymbolObjectTable()};
@@ -139,19 +138,12 @@ void DeviceTest::SetUp() {
   std::vector<char> code;
   ASSERT_EQ(CompileProgram(source->textView(), &code), 0);
   ASSERT_EQ(RunProgram(code, "Scale"), 0);
-  GetScannerState() = ScannerState{};
   platform::ClearRecordedMessages();
 }
 
-void DeviceTest::TearDown() {
-  CloseDevices();
-  MutableSettings() = Settings{};
-  platform::MutableDeviceSettings() = platform::DeviceSettings{};
-  StopScriptEngine();
-  SetContentWindow(nullptr);
-  platform::SetWindowSystem(nullptr);
-  CloseDocumentHeap();
-}
+// The reader threads end before the fixture's lines hang up; the test's
+// Reader puts everything else back.
+void DeviceTest::TearDown() { CloseDevices(); }
 
 std::string DeviceTest::Run(const std::string& code) {
   std::string result;

@@ -48,8 +48,6 @@ std::set<std::string> Entries(const fs::path& directory) {
 class DocumentStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    OpenDocumentHeap();
-    platform::ClearRecordedMessages();
     const std::string scratch = MakeScratchDirectory("store");
     ASSERT_FALSE(scratch.empty());
     base_ = scratch;
@@ -58,14 +56,7 @@ class DocumentStoreTest : public ::testing::Test {
     SetCacheDirectory(cache_.string());
     SetStoreScreenSize(240, 320);
   }
-  void TearDown() override {
-    SetStoreFaultAt(0);
-    SetCacheDirectory("cache");
-    SetStoreScreenSize(0, 0);
-    SetDocumentHeapCeiling(kDocumentHeapCeilingBytes);
-    CloseDocumentHeap();
-    fs::remove_all(base_);
-  }
+  void TearDown() override { fs::remove_all(base_); }
 
   // Document "d": <app n="v"> with a binary attribute "B!" = 01 FF.
   DomNode* SmallDocument() {

@@ -17,15 +17,6 @@ using testing::Outline;
 
 class DomTreeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    OpenDocumentHeap();
-    platform::ClearRecordedMessages();
-  }
-  void TearDown() override {
-    SetDocumentHeapCeiling(kDocumentHeapCeilingBytes);
-    CloseDocumentHeap();
-  }
-
   DomNode* Element(DomNode* parent, std::string_view name) {
     return InsertChild(parent, -1, NodeKind::kElement, name, ValueType::kContainer, 0, nullptr);
   }

@@ -38,8 +38,6 @@ std::set<std::string> Entries(const fs::path& directory) {
 class HeldWritesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    OpenDocumentHeap();
-    platform::ClearRecordedMessages();
     const std::string scratch = MakeScratchDirectory("held");
     ASSERT_FALSE(scratch.empty());
     base_ = scratch;
@@ -48,14 +46,7 @@ class HeldWritesTest : public ::testing::Test {
     SetCacheDirectory(cache_.string());
     SetStoreScreenSize(240, 320);
   }
-  void TearDown() override {
-    WriteHeldStoreFiles();
-    SetStoreFaultAt(0);
-    SetCacheDirectory("cache");
-    SetStoreScreenSize(0, 0);
-    CloseDocumentHeap();
-    fs::remove_all(base_);
-  }
+  void TearDown() override { fs::remove_all(base_); }
 
   // A configuration attribute before `app`, as installed documents have.
   DomNode* Document(const char* name, const char* value) {

@@ -15,15 +15,6 @@ using testing::Outline;
 
 class XmlReaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    OpenDocumentHeap();
-    platform::ClearRecordedMessages();
-  }
-  void TearDown() override {
-    SetDocumentHeapCeiling(kDocumentHeapCeilingBytes);
-    CloseDocumentHeap();
-  }
-
   // Parses a copy of xml into a new document "doc".
   ParseResult Parse(const std::string& xml, DomNode** root) {
     std::vector<char> text(xml.begin(), xml.end());

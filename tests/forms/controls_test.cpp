@@ -51,10 +51,6 @@ class ControlsTest : public ::testing::Test {
     ASSERT_NE(root_, nullptr);
     ASSERT_EQ(CreateAppObject("t", FindChild(root_, "app")), 0);
   }
-  void TearDown() override {
-    DeleteAppObject("t");
-    StopScriptEngine();
-  }
   std::string Run(const std::string& code) {
     std::string result;
     EXPECT_TRUE(EvaluateText("t", code, &result)) << code;

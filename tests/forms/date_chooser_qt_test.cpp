@@ -73,7 +73,6 @@ class DateChooserQtTest : public ::testing::Test {
   void SetUp() override {
     testing::TestApp();
     std::setlocale(LC_ALL, "C");
-    OpenDocumentHeap();
     windows_ = std::make_unique<platform::QtWindowSystem>(platform::DesktopAccess::kRecordOnly);
     content_ = testing::ShowContentWindow(*windows_);
     windows_->WidgetOf(content_)->activateWindow();
@@ -90,17 +89,13 @@ class DateChooserQtTest : public ::testing::Test {
     QApplication::processEvents();
   }
 
+  // No dialog may open while the windows go; the test's Reader puts the rest back.
   void TearDown() override {
     platform::SetDateDialogPresenter(nullptr);
     platform::Events().onFocusIn = nullptr;
     HideShownFrame();
-    SetCurrentFrame(nullptr);
     windows_->DestroyWindow(content_);
-    SetFormsContentWindow(nullptr);
-    platform::SetWindowSystem(nullptr);
     windows_.reset();
-    ResetCharCellCache();
-    CloseDocumentHeap();
   }
 
   QWidget* Widget(const char* name) { return windows_->WidgetOf(FindComponentWindow(Node(name))); }

@@ -195,13 +195,11 @@ class ParamList : public InstructionParams {
 };
 
 // Installs a FakeWindows, a content window and a 240 x 260 content area for
-// one test, and a fresh document heap; undoes all of it afterwards.
+// one test; the test's Reader puts it all back.
 class FormsFixture {
  public:
   FormsFixture() {
-    OpenDocumentHeap();
     platform::SetWindowSystem(&fake);
-    ResetCharCellCache();
     platform::CreateParams params;
     params.windowClass = platform::WindowClass::kPanel;
     params.bounds = {0, 0, 240, 280};
@@ -209,16 +207,6 @@ class FormsFixture {
     content = fake.CreateWindow(params);
     SetFormsContentWindow(content);
     SetContentArea(ContentArea{0, 0, 240, 260});
-    platform::ClearRecordedMessages();
-  }
-  ~FormsFixture() {
-    ResetComponentTable();
-    SetCurrentFrame(nullptr);
-    SetFormsContentWindow(nullptr);
-    SetFormsEnvironment({});
-    platform::SetWindowSystem(nullptr);
-    ResetCharCellCache();
-    CloseDocumentHeap();
   }
 
   // Parses a literal document; the test fails when it is not well formed.

@@ -29,21 +29,15 @@ class QtFormsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::TestApp();
-    OpenDocumentHeap();
     windows_ = std::make_unique<platform::QtWindowSystem>(platform::DesktopAccess::kRecordOnly);
     content_ = testing::ShowContentWindow(*windows_);
     SetFormsContentWindow(content_);
   }
+  // The frame's windows go before the toolkit; the test's Reader puts the rest back.
   void TearDown() override {
     HideShownFrame();
-    SetCurrentFrame(nullptr);
-    platform::Events().onReturnHandled = nullptr;
     windows_->DestroyWindow(content_);
-    SetFormsContentWindow(nullptr);
-    platform::SetWindowSystem(nullptr);
     windows_.reset();
-    ResetCharCellCache();
-    CloseDocumentHeap();
   }
 
   DomNode* Show(std::string text, const char* frameName) {

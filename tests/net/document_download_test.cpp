@@ -78,11 +78,7 @@ std::vector<DownloadCase> Cases() {
 
 class DocumentDownloadTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(OpenNetwork(), 0);
-    platform::ClearRecordedMessages();
-  }
-  void TearDown() override { CloseNetwork(); }
+  void SetUp() override { ASSERT_EQ(OpenNetwork(), 0); }
 };
 
 TEST_F(DocumentDownloadTest, FromServer) {

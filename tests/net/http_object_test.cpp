@@ -46,21 +46,16 @@ class PostRecorder : public NetHost {
 class HttpObjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    OpenDocumentHeap();
     ASSERT_EQ(OpenNetwork(), 0);
     SetNetHost(&host_);
     static const HostTable* const tables[] = {&AppClassTable(), &HttpObjectTable()};
     ASSERT_EQ(StartScriptEngine(tables), 0);
     LoadShop();
-    GetHttpClientState() = HttpClientState{};
-    ClearRequestParams();
     platform::ClearRecordedMessages();
   }
+  // The host is the fixture's; the test's Reader puts the rest back.
   void TearDown() override {
-    StopScriptEngine();
     SetNetHost(nullptr);
-    CloseNetwork();
-    CloseDocumentHeap();
     for (const auto& path : files_) std::remove(path.c_str());
   }
 

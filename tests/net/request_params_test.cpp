@@ -14,10 +14,6 @@ using testing::ErrorNumbers;
 
 class RequestParamsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ClearRequestParams();
-    platform::ClearRecordedMessages();
-  }
   static const std::string& Text() { return GetRequestParams().text; }
 };
 

@@ -29,18 +29,10 @@ class SecureTransportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(OpenNetwork(), 0);
-    saved_ = platform::GetNetworkSettings();
     platform::NetworkSettings& settings = platform::MutableNetworkSettings();
     settings.caFile = CertificateFile("ca.pem");
     settings.connectTimeoutMs = 2'000;
     settings.receiveTimeoutMs = 5'000;
-    platform::ClearRecordedMessages();
-    GetHttpClientState() = HttpClientState{};
-  }
-  void TearDown() override {
-    platform::MutableNetworkSettings() = saved_;
-    SetReplyCapacityLimit(kMaxReplyCapacity);
-    CloseNetwork();
   }
   // The secure kind goes to port 443 whatever the URL says: tests redirect
   // it to their server.
@@ -57,8 +49,6 @@ class SecureTransportTest : public ::testing::Test {
     LoopbackServer probe("");
     return probe.Port();
   }
-
-  platform::NetworkSettings saved_;
 };
 
 TEST_F(SecureTransportTest, PostGoesToTheSecurePortWithTheFormBody) {

@@ -21,21 +21,11 @@ using testing::ErrorNumbers;
 
 class SocketTransportTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(OpenNetwork(), 0);
-    platform::ClearRecordedMessages();
-    savedSettings_ = platform::GetNetworkSettings();
-  }
-  void TearDown() override {
-    platform::MutableNetworkSettings() = savedSettings_;
-    SetReplyCapacityLimit(kMaxReplyCapacity);
-    CloseNetwork();
-  }
+  void SetUp() override { ASSERT_EQ(OpenNetwork(), 0); }
   static std::string Body() {
     const PlainReply& reply = GetPlainReply();
     return std::string(reply.Body(), reply.size);
   }
-  platform::NetworkSettings savedSettings_;
 };
 
 struct UrlCase {
@@ -294,7 +284,6 @@ class LocalFileTest : public SocketTransportTest {
   }
   void TearDown() override {
     for (const auto& path : written_) std::remove(path.c_str());
-    SocketTransportTest::TearDown();
   }
   std::vector<std::string> written_;
 };

@@ -29,12 +29,6 @@ class InputWaitTest : public ::testing::Test {
     SetInputWaitOverdueHandler([this] { ++overdue_; });
     InputGotThrough();
   }
-  void TearDown() override {
-    SetInputWaitOverdueHandler(nullptr);
-    SetInputWaitLimit(10'000);
-    SetInputTurnsBetweenPostedMessages(true);
-    InputGotThrough();
-  }
   // Delivers one posted message, posted at postedAt, whose handler runs body.
   template <typename Body>
   void Deliver(InputWaitClock::time_point postedAt, Body body) {

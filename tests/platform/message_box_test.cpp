@@ -10,7 +10,6 @@ using platform::MessageIcon;
 
 class ErrorReportTest : public ::testing::Test {
  protected:
-  void SetUp() override { platform::ClearRecordedMessages(); }
   const platform::MessageRecord& Only() {
     EXPECT_EQ(platform::RecordedMessages().size(), 1u);
     return platform::RecordedMessages().front();

@@ -42,8 +42,6 @@ TEST(MessagePresenterTest, TheBoxWindowShowsItsCaptionAndNothingForAnEmptyOne) {
       EXPECT_EQ(title, QString::fromLatin1(c.caption));
     }
   }
-  platform::SetMessagePresenter({});
-  platform::ClearRecordedMessages();
 }
 
 }  // namespace

@@ -49,16 +49,9 @@ void AppTest::StartReader(const ReaderOptions& options) {
 void AppTest::StopReader() {
   if (!started_) return;
   started_ = false;
-  SetCellStoreCeiling(0);
   if (GetRuntimeState().started) ShutdownRuntime();
   if (toolkit_) toolkit_->DestroyContentWindow();
-  SetContentWindow(nullptr);
-  platform::SetWindowSystem(nullptr);
   toolkit_.reset();
-  ResetCharCellCache();
-  SetCurrentFrame(nullptr);
-  SetFilesDirectory("");
-  platform::ClearRecordedMessages();
 }
 
 void AppTest::RunApp(std::string_view text, std::string_view mediaRoot) {

@@ -6,8 +6,10 @@
 // read the results back through the elements, so one test body can serve
 // every window system.
 //
-// Everything the reader sets up for a test happens in StartReader and
-// everything it puts back in StopReader, in that one place each.
+// Each test runs inside a Reader of its own (tests/reader_main.cpp), which
+// takes every part of the reader's state apart when the test is over.
+// StartReader starts the run the test needs; StopReader ends it while what
+// the test holds (its folder, its window system or toolkit) is still there.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -79,8 +81,8 @@ class AppTest : public ::testing::Test {
 
   // Makes the test's folder and starts the reader on it.
   void StartReader(const ReaderOptions& options);
-  // Shuts the reader down and puts back every process-wide setting a test
-  // may have changed; nothing when it is not started.
+  // Shuts the run down before the test's own toolkit goes; nothing when it
+  // is not started.
   void StopReader();
 
   // Parses text as the application, gives its configuration the media root

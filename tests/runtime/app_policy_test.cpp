@@ -40,11 +40,6 @@ function Read(path) {
 
 class AppPolicyTest : public testing::RunningReaderTest {
  protected:
-  void TearDown() override {
-    SetMaxStoreBytes(0);
-    RunningReaderTest::TearDown();
-  }
-
   // Installs the probe from rootDir (served from the test's server when
   // empty) as the user does, and runs it.
   void RunProbe(std::string rootDir = {}) {

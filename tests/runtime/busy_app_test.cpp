@@ -24,10 +24,6 @@ class BusyApplicationTest : public testing::RunningReaderTest {
     platform::SetInputTurnsBetweenPostedMessages(false);
     platform::InputGotThrough();
   }
-  void TearDown() override {
-    platform::SetInputTurnsBetweenPostedMessages(true);
-    RunningReaderTest::TearDown();
-  }
   void Invoke(const std::string& name, const std::string& script) {
     const std::string text = "<app name=\"" + name + "\" initTasklist=\"init\"><script><![CDATA[" + script +
                              "]]></script></app>";

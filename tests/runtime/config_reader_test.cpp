@@ -93,13 +93,8 @@ class LoadAppConfigTest : public ::testing::Test {
     directory_ = MakeScratchDirectory("config");
     ASSERT_FALSE(directory_.empty());
     SetCacheDirectory(directory_.string());
-    OpenDocumentHeap();
-    platform::ClearRecordedMessages();
   }
-  void TearDown() override {
-    CloseDocumentHeap();
-    std::filesystem::remove_all(directory_);
-  }
+  void TearDown() override { std::filesystem::remove_all(directory_); }
 
   std::vector<std::string> StoreFiles() const {
     std::vector<std::string> files;

@@ -30,19 +30,15 @@ class ErrorLogTest : public ::testing::Test {
   void SetUp() override {
     directory_ = MakeScratchDirectory("log");
     ASSERT_FALSE(directory_.empty());
-    previousStore_ = GetCacheDirectory();
     SetCacheDirectory(directory_);
-    platform::ClearRecordedMessages();
   }
+  // Nothing is logged into the folder once it is gone.
   void TearDown() override {
     StopErrorLog();
-    SetCacheDirectory(previousStore_);
-    SetCurrentAppName("");
     fs::remove_all(directory_);
   }
   std::string LogPath() const { return directory_ + "/tovrel.log"; }
   std::string directory_;
-  std::string previousStore_;
 };
 
 TEST(ErrorLogTextTest, WhatUrlsCarryIsCutFromThem) {
@@ -107,14 +103,12 @@ TEST(ErrorLogTextTest, ApplicationTextsAreNeverLogged) {
 // A box of the shell's own names the shell as its source, not the control
 // whose event ran last.
 TEST(ErrorLogTextTest, ShellBoxesHaveTheShellAsTheirSource) {
-  platform::ClearRecordedMessages();
   platform::ShowShellMessage("This feature is not yet implemented", "", platform::MessageIcon::kInformation);
   platform::ShowMessage("Error #5303", "Error", platform::MessageIcon::kError, 5303);
   ASSERT_EQ(platform::RecordedMessages().size(), 2u);
   EXPECT_EQ(ErrorLogText(platform::RecordedMessages()[0], "Orders", "bSend"),
             "Orders (shell) Box: This feature is not yet implemented");
   EXPECT_EQ(ErrorLogText(platform::RecordedMessages()[1], "Orders", "bSend"), "Orders bSend Error #5303");
-  platform::ClearRecordedMessages();
 }
 
 TEST_F(ErrorLogTest, EveryBoxShownIsAppendedWithItsTime) {

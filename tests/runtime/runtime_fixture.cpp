@@ -35,19 +35,10 @@ void RuntimeTest::SetUp() {
   storeDirectory_ = MakeScratchDirectory("runtime");
   ASSERT_FALSE(storeDirectory_.empty());
   SetCacheDirectory(storeDirectory_);
-  GetRuntimeState() = RuntimeState{};
-  OpenDocumentHeap();
-  ClearBoxes();
   notes.clear();
 }
 
-void RuntimeTest::TearDown() {
-  StopScriptEngine();
-  CloseDocumentHeap();
-  GetRuntimeState() = RuntimeState{};
-  std::filesystem::remove_all(storeDirectory_);
-  ClearBoxes();
-}
+void RuntimeTest::TearDown() { std::filesystem::remove_all(storeDirectory_); }
 
 void RuntimeTest::StartEngine() {
   static const HostTable* const tables[] = {&PreferenceObjectTable(), &kMarkerTable, &AppClassTable(),

@@ -30,10 +30,6 @@ class StartupTest : public RuntimeTest {
     std::ofstream(path, std::ios::binary) << text;
     SetOverridePath(path);
   }
-  void TearDown() override {
-    MutableSettings().startUrl.clear();
-    RuntimeTest::TearDown();
-  }
 };
 
 std::string Attribute(DomNode* root, const char* element, const char* attribute) {

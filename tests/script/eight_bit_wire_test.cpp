@@ -40,19 +40,9 @@ constexpr const char* kOrderApp =
 class EightBitWireTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    OpenDocumentHeap();
     ASSERT_EQ(OpenNetwork(), 0);
     static const HostTable* const tables[] = {&AppClassTable(), &HttpObjectTable()};
     ASSERT_EQ(StartScriptEngine(tables), 0);
-    GetHttpClientState() = HttpClientState{};
-    ClearRequestParams();
-    platform::ClearRecordedMessages();
-  }
-  void TearDown() override {
-    StopScriptEngine();
-    CloseNetwork();
-    CloseDocumentHeap();
-    platform::ClearRecordedMessages();
   }
 };
 

@@ -82,17 +82,6 @@ DomNode* ParseFixture(const std::string& name, const std::string& text) {
   return code == 0 ? root : nullptr;
 }
 
-void ScriptTest::SetUp() {
-  OpenDocumentHeap();
-  platform::ClearRecordedMessages();
-}
-
-void ScriptTest::TearDown() {
-  StopScriptEngine();
-  CloseDocumentHeap();
-  platform::ClearRecordedMessages();
-}
-
 void ScriptTest::StartEngine(const EngineLimits& limits) {
   static const HostTable* const tables[] = {&kProbeTable, &AppClassTable(), &kFrameTable, &kButtonTable};
   ASSERT_EQ(StartScriptEngine(tables, limits), 0);

@@ -18,8 +18,6 @@ DomNode* ParseFixture(const std::string& name, const std::string& text);
 
 class ScriptTest : public ::testing::Test {
  protected:
-  void SetUp() override;
-  void TearDown() override;
   // Starts the engine with the app class, the probe object and the given limits.
   void StartEngine(const EngineLimits& limits = {});
   // Parses text, makes the app object of its app element and runs its script.

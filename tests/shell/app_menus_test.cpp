@@ -33,7 +33,6 @@ constexpr const char* kMenus = R"(<app name="M">
 class AppMenusTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    OpenDocumentHeap();
     std::string text = kMenus;
     ParseResult result;
     ASSERT_EQ(ParseDocument("M", text.data(), &root_, &result), kParseOk);
@@ -43,7 +42,6 @@ class AppMenusTest : public ::testing::Test {
   void TearDown() override {
     SetMenuEventDispatcher({});
     RemoveAppMenus();
-    CloseDocumentHeap();
   }
   DomNode* Frame(const char* name) { return FindElementByName(app_, name); }
   std::vector<std::pair<unsigned, std::string>> Items() {

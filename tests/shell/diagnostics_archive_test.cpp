@@ -57,18 +57,11 @@ class DiagnosticsTest : public ::testing::Test {
     ASSERT_FALSE(directory_.empty());
     store_ = directory_ + "/store";
     fs::create_directory(store_);
-    previousStore_ = GetCacheDirectory();
     SetCacheDirectory(store_);
-    OpenDocumentHeap();
   }
-  void TearDown() override {
-    CloseDocumentHeap();
-    SetCacheDirectory(previousStore_);
-    fs::remove_all(directory_);
-  }
+  void TearDown() override { fs::remove_all(directory_); }
   std::string directory_;
   std::string store_;
-  std::string previousStore_;
 };
 
 TEST_F(DiagnosticsTest, ArchiveListsTheStoreButHoldsNoStoredValue) {

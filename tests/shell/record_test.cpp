@@ -129,7 +129,6 @@ class RecordTest : public testing::ShellAppTest {
   void TearDown() override {
     closer_.stop();
     StopReader();
-    platform::SetMessagePresenter({});
   }
 
   static void Click(const std::string& name) {

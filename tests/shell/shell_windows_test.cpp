@@ -30,7 +30,6 @@ class ShellWindowsTest : public ::testing::Test {
  protected:
   ShellWindowsTest() { testing::TestApp(); }
   void SetUp() override {
-    platform::ClearRecordedMessages();
     system_ = std::make_unique<platform::QtWindowSystem>(platform::DesktopAccess::kRecordOnly);
     RuntimeHooks hooks;
     hooks.startRuntime = [this] {
@@ -43,7 +42,6 @@ class ShellWindowsTest : public ::testing::Test {
   void TearDown() override {
     DestroyShellWindows();
     system_.reset();
-    platform::ClearRecordedMessages();
   }
   QWidget* ChildAt(int x, int y) { return GetDeviceWindow()->childAt(x, y); }
 
@@ -232,7 +230,6 @@ TEST_F(ShellWindowsTest, TitleStripShowsTheDoubledTitleAndRefusesLongOnes) {
 TEST_F(ShellWindowsTest, AppItemsRunOnlyFromTheMenuStrip) {
   std::string text = R"(<app><frame name="f"><menubar><menu text="Options">
     <menuitem name="x" text="Run X"/></menu></menubar></frame></app>)";
-  OpenDocumentHeap();
   DomNode* root = nullptr;
   ParseResult result;
   ASSERT_EQ(ParseDocument("T", text.data(), &root, &result), kParseOk);
@@ -251,7 +248,6 @@ TEST_F(ShellWindowsTest, AppItemsRunOnlyFromTheMenuStrip) {
   EXPECT_EQ(menu->actions().back()->text(), "Run X");
   RemoveAppMenus();
   SetMenuEventDispatcher({});
-  CloseDocumentHeap();
 }
 
 TEST_F(ShellWindowsTest, DraggingTheSkinMovesTheDevice) {
@@ -322,7 +318,6 @@ class ZoomedShellTest : public ::testing::Test {
   static constexpr int kZoom = 3;
   ZoomedShellTest() { testing::TestApp(); }
   void SetUp() override {
-    platform::ClearRecordedMessages();
     system_ = std::make_unique<platform::QtWindowSystem>(platform::DesktopAccess::kRecordOnly);
     SetDeviceZoom(kZoom);
     ASSERT_TRUE(CreateShellWindows(RunMode::kHeadless, {}));

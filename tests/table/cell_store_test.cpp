@@ -13,16 +13,10 @@ namespace {
 class CellStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    OpenDocumentHeap();
     document_ = CreateDocument("cells");
     for (int i = 0; i < 30; ++i) {
       tables_.push_back(InsertChild(document_, -1, NodeKind::kElement, "table", ValueType::kContainer, 0, nullptr));
     }
-  }
-  void TearDown() override {
-    CellStoreDestroyAll();
-    SetCellStoreCeiling(0);
-    CloseDocumentHeap();
   }
 
   DomNode* Table(int i = 0) { return tables_[i]; }

@@ -11,8 +11,6 @@ namespace tovrel {
 namespace {
 
 TEST(StatusMessageTest, StoredTextIsPreparedForDrawing) {
-  platform::SetWindowSystem(nullptr);
-  ReleaseStatusStrip();
   const std::string longText(200, 'x');
   const std::string almostFull = std::string(126, 'y') + "&";
   const std::string fitsTwice = std::string(125, 'z') + "&";

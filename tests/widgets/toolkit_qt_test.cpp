@@ -34,7 +34,6 @@ TEST(CharCellTest, MeasuresPInTheFontAndKeepsTheFontZeroCell) {
 
 TEST(ToolkitTest, ScrollBarMetricsComeFromTheStyle) {
   testing::TestApp();
-  platform::SetWindowSystem(nullptr);
   EXPECT_EQ(GetVScrollWidth(), 0);
   platform::QtWindowSystem system(platform::DesktopAccess::kRecordOnly);
   int extent = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);

@@ -9,8 +9,6 @@ namespace tovrel {
 namespace {
 
 TEST(CharCellTest, WithoutWindowsEveryFontGetsTheFallbackCell) {
-  platform::SetWindowSystem(nullptr);
-  ResetCharCellCache();
   for (int number : {0, 1, 5, 12}) {
     EXPECT_EQ(GetCharCell(number), (CharCell{kFallbackCellWidth, kFallbackCellHeight})) << number;
   }
