@@ -1,5 +1,6 @@
 #include "platform/qt/custom_windows.h"
 
+#include <QCoreApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -108,6 +109,11 @@ void StatusBarWindow::SetText(const QString& text) {
 
 void StatusBarWindow::DrawAtOnce(std::optional<QString> text) {
   transient_ = std::move(text);
+  // Drawing now paints every window waiting to be painted, the strip among
+  // them. Windows shown since the last paint also have a repaint of their own
+  // posted, which would paint them all a second time once events run: it is
+  // taken in first, so that they are painted here once.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
   repaint();
   // A zoomed device is drawn by the view that shows it, not by its own
   // windows: that view paints now, while the transient text is there.
