@@ -25,6 +25,7 @@
 #include "platform/message_box.h"
 #include "runtime/app_rights.h"
 #include "runtime/application.h"
+#include "runtime/runtime_layer_state.h"
 #include "runtime/runtime_state.h"
 #include "runtime/startup.h"
 #include "script/engine.h"
@@ -302,7 +303,7 @@ void DropEverything() {
   while (GetDocumentCount() > 0) {
     if (DropDocument(GetDocumentAt(0)) != 0) Fail("a document cannot be dropped");
   }
-  RuntimeState& state = GetRuntimeState();
+  RuntimeState& state = RuntimePart().record;
   state.currentDocument = nullptr;
   state.currentApp = nullptr;
   SetCurrentAppName("");

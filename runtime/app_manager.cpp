@@ -106,7 +106,7 @@ int FetchConfiguration(std::string_view location) {
 }
 
 int OpenAppFromConfig(std::string_view location) {
-  RuntimeState& state = GetRuntimeState();
+  RuntimeState& state = RuntimePart().record;
   CloseApplication(state.currentAppName);
   GetClosingSteps().SaveFrameState();
   GetClosingSteps().DestroyFrameWindows();
@@ -141,9 +141,9 @@ int InstallAndRunApplication(std::string_view name) {
     ReportError(7435, "Property info missing for this app");
     return kFailed;
   }
-  GetRuntimeState().currentDocument = document;
+  RuntimePart().record.currentDocument = document;
   if (FetchAndParse(name, document, {"Invalid app data", "Unable to parse app data"}) != 0) return kFailed;
-  GetRuntimeState().boldLabels = GetBoolAttribute(document, "BoldLabels");
+  RuntimePart().record.boldLabels = GetBoolAttribute(document, "BoldLabels");
   return InvokeApplication(document, name);
 }
 
@@ -173,7 +173,7 @@ struct OpenedFrom {
 void RecoverFromFailedOpen(std::string_view name, const OpenedFrom& from) {
   const DomNode* frameDocument = DocumentOf(GetCurrentFrame());
   if (frameDocument != nullptr && frameDocument == FindDocument(name)) return;
-  RuntimeState& state = GetRuntimeState();
+  RuntimeState& state = RuntimePart().record;
   if (from.document != nullptr && from.frame != nullptr && GetCurrentFrame() == from.frame &&
       FindDocument(from.appName) == from.document) {
     state.currentDocument = from.document;
@@ -208,7 +208,7 @@ int OpenPendingApplication(const std::string& name) {
     if (DownloadApplication(document) != 0) return kFailed;
   }
   if (FindChildElement(document, "app") == nullptr && DownloadApplication(document) != 0) return kFailed;
-  GetRuntimeState().boldLabels = GetBoolAttribute(document, "BoldLabels");
+  RuntimePart().record.boldLabels = GetBoolAttribute(document, "BoldLabels");
   return InvokeApplication(document, name);
 }
 
@@ -233,7 +233,7 @@ int InvokePendingApplication() {
 }
 
 int DownloadApplication(DomNode* document) {
-  GetRuntimeState().currentDocument = document;
+  RuntimePart().record.currentDocument = document;
   return FetchAndParse(RuntimePart().pendingAppName, document, {"Invalid HTTP data", "Unable to parse HTTP data"});
 }
 

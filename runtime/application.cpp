@@ -11,6 +11,7 @@
 #include "forms/frame.h"
 #include "report/error_report.h"
 #include "runtime/closing.h"
+#include "runtime/runtime_layer_state.h"
 #include "runtime/runtime_state.h"
 #include "script/byte_code.h"
 #include "script/engine.h"
@@ -106,7 +107,7 @@ int RunByteCode(std::string_view appName, std::span<const char> block) {
 }
 
 int InvokeApplication(DomNode* document, std::string_view appName) {
-  RuntimeState& state = GetRuntimeState();
+  RuntimeState& state = RuntimePart().record;
   ShowProgress("Invoking application...");
   DomNode* appElement = FindChildElement(document, "app");
   if (appElement == nullptr) {
@@ -166,7 +167,7 @@ int InvokeApplication(DomNode* document, std::string_view appName) {
 }
 
 int CloseApplication(std::string_view appName) {
-  RuntimeState& state = GetRuntimeState();
+  RuntimeState& state = RuntimePart().record;
   // Callers pass currentAppName itself, so closing also runs while no
   // application has been recorded (both names empty).
   if (appName != state.currentAppName) return kFailed;
@@ -207,7 +208,7 @@ EventResult DispatchEvent(DomNode* element, std::string_view eventName) {
 }
 
 EventResult DispatchEventFrom(DomNode* holder, std::string_view eventName, const DomNode* source) {
-  RuntimeState& state = GetRuntimeState();
+  RuntimeState& state = RuntimePart().record;
   DomNode* event = FindChildElement(holder, eventName);
   if (event == nullptr) return EventResult::kNotHandled;
   std::string taskNames;

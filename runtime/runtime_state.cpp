@@ -12,7 +12,7 @@ RuntimeState& State() { return RuntimePart().record; }
 
 }  // namespace
 
-RuntimeState& GetRuntimeState() { return State(); }
+const RuntimeState& GetRuntimeState() { return State(); }
 
 void SetContentWindow(platform::WindowHandle window) {
   State().contentWindow = window;

@@ -30,8 +30,9 @@ struct RuntimeState {
   std::string dataDirectory;     // the shipped samples, with a final "/"
 };
 
-// The one record; tests may reset it between cases.
-RuntimeState& GetRuntimeState();
+// The record, to read. The runtime itself changes it, through its own part
+// (runtime/runtime_layer_state.h) or the setters below.
+const RuntimeState& GetRuntimeState();
 
 // Stores the content window, which receives the private messages.
 void SetContentWindow(platform::WindowHandle window);

@@ -87,7 +87,7 @@ DomNode* LoadStoredStartApplication(const std::string& name) {
 // Parses the replacement file, else the built-in text; with the store on the
 // parse writes the store file. Null (after 7004) when the parse fails.
 DomNode* ParseStartApplication(const std::string& name) {
-  RuntimeState& state = GetRuntimeState();
+  RuntimeState& state = RuntimePart().record;
   std::string text;
   if (state.overridePath.empty() || !ReadWholeFile(state.overridePath, &text)) text = BuiltInApplicationMenu();
   DomNode* document = nullptr;
@@ -101,7 +101,7 @@ DomNode* ParseStartApplication(const std::string& name) {
 // Takes down what a start application that failed to invoke left behind: the
 // windows of a frame it showed, its script object and its document.
 void DiscardStartApplication(DomNode* document) {
-  RuntimeState& state = GetRuntimeState();
+  RuntimeState& state = RuntimePart().record;
   SetCurrentFrame(nullptr);
   DestroyFrameWindows();
   if (state.currentDocument == document) {
@@ -112,7 +112,7 @@ void DiscardStartApplication(DomNode* document) {
 }
 
 int InvokeStartApplication(DomNode* document, const std::string& name) {
-  GetRuntimeState().boldLabels = GetBoolAttribute(document, "BoldLabels");
+  RuntimePart().record.boldLabels = GetBoolAttribute(document, "BoldLabels");
   return InvokeApplication(document, name);
 }
 
@@ -187,7 +187,7 @@ std::string BuiltInApplicationMenu() {
 }
 
 int StartRuntime(std::span<const HostTable* const> hostTables) {
-  RuntimeState& state = GetRuntimeState();
+  RuntimeState& state = RuntimePart().record;
   if (state.started) return 0;
   state.started = true;
   ShowProgress("Opening document cache...");
@@ -233,7 +233,7 @@ int StartRuntime(std::span<const HostTable* const> hostTables) {
 }
 
 void LoadDefaultApplication() {
-  RuntimeState& state = GetRuntimeState();
+  RuntimeState& state = RuntimePart().record;
   std::string name(kStartAppName);
   DomNode* document = FindDocument(name);
   if (document == nullptr && state.cacheEnabled) document = LoadStoredStartApplication(name);
@@ -251,7 +251,7 @@ void LoadDefaultApplication() {
 }
 
 void ShutdownRuntime() {
-  RuntimeState& state = GetRuntimeState();
+  RuntimeState& state = RuntimePart().record;
   CloseApplication(state.currentAppName);
   // The start's own saves, if they still wait, with the close's save in
   // place of an earlier one of the same document.
@@ -326,7 +326,7 @@ void HandleAppMessage(int message) {
 }
 
 void StopBusyApplication() {
-  RuntimeState& state = GetRuntimeState();
+  RuntimeState& state = RuntimePart().record;
   const std::string name =
       NetHostOfRuntime().postedWorkApp.empty() ? state.currentAppName : NetHostOfRuntime().postedWorkApp;
   // The notification already posted would run its next step: the chain ends here.

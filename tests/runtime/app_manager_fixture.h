@@ -20,6 +20,7 @@
 #include "documents/dom_tree.h"
 #include "platform/message_box.h"
 #include "platform/window_system.h"
+#include "runtime/runtime_layer_state.h"
 #include "runtime/runtime_state.h"
 #include "runtime/startup.h"
 #include "script/host_registry.h"
@@ -123,8 +124,8 @@ class RunningReaderTest : public AppTest {
     for (int i = GetDocumentCount() - 1; i >= 0; --i) DeleteAppObject(GetDocumentAt(i)->nameView());
     CloseDocumentHeap();
     OpenDocumentHeap();
-    GetRuntimeState().currentDocument = nullptr;
-    GetRuntimeState().currentApp = nullptr;
+    RuntimePart().record.currentDocument = nullptr;
+    RuntimePart().record.currentApp = nullptr;
   }
 
   bool StoreFileExists(const std::string& name) const {

@@ -13,6 +13,7 @@
 #include "forms/component_table.h"
 #include "runtime/closing.h"
 #include "runtime/preferences.h"
+#include "runtime/runtime_layer_state.h"
 #include "runtime/runtime_state.h"
 #include "script/byte_code.h"
 #include "script/engine.h"
@@ -231,7 +232,7 @@ TEST_F(ApplicationTest, EventsCallTheFunctionTheirTaskNamesName) {
       {"b2345678901234567890123456789012345", EventResult::kHandled, "Add true", "", {}},
   };
   for (const Case& c : cases) {
-    GetRuntimeState().eventSourceName.clear();
+    RuntimePart().record.eventSourceName.clear();
     ClearBoxes();
     size_t before = Notes().size();
     EXPECT_EQ(DispatchEvent(FindElementByName(frame, c.element), "ActionEvent"), c.result) << c.element;

@@ -8,6 +8,7 @@
 
 #include "documents/document_store.h"
 #include "runtime/application.h"
+#include "runtime/runtime_layer_state.h"
 #include "runtime/runtime_state.h"
 #include "runtime/settings.h"
 #include "script/engine.h"
@@ -187,7 +188,7 @@ TEST_F(StartupTest, AStoredStartApplicationThatCannotRunGivesWayToTheTextAndIsRe
     StopScriptEngine();
     CloseDocumentHeap();
     OpenDocumentHeap();
-    GetRuntimeState() = RuntimeState{};
+    RuntimePart().record = RuntimeState{};
   };
   const std::string path = StoreFilePath("ApplicationMenu");
   for (const auto& c : cases) {
