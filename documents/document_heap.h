@@ -157,19 +157,18 @@ inline DomNode* AllocateSmallNodeBlock(NodeArena* arena, uint32_t nameLength, Va
 // The block of a node the reader appends to the document it builds: carved
 // from the arena's chunk by a bump of its cursor (a new document has nothing
 // on its free lists), counted as AllocateSmallNodeBlock counts it against
-// ceiling, which the reader takes once (CeilingFor(arena)) for the parse.
-// *writableEnd is where the bytes the caller may write end: past the block,
+// ceiling, which the reader takes once (CeilingFor(arena)) for the parse, as
+// it takes heap. *writableEnd is where the bytes the caller may write end: past the block,
 // the free rest of its chunk, which the next block carved there overwrites;
 // the block's own end when it came from elsewhere (or under the sanitizer,
 // whose red zones follow every block).
-inline DomNode* AllocateParsedNodeBlock(NodeArena* arena, size_t ceiling, uint32_t nameLength, ValueType valueType,
-                                        uint32_t valueCapacity, char** writableEnd) {
+inline DomNode* AllocateParsedNodeBlock(DocumentHeapState& heap, NodeArena* arena, size_t ceiling, uint32_t nameLength,
+                                        ValueType valueType, uint32_t valueCapacity, char** writableEnd) {
   using namespace heap_detail;
   const size_t spare = valueType == ValueType::kText ? 1 : 0;
   const size_t usable = sizeof(DomNode) + size_t{nameLength} + size_t{valueCapacity} + spare;
 #ifndef TOVREL_HEAP_ASAN
   const size_t deviceBytes = kDeviceFixedBytes + size_t{nameLength} + size_t{valueCapacity} + spare;
-  DocumentHeapState& heap = DocumentHeap();
   const size_t rounded = (usable + kAlignment - 1) & ~(kAlignment - 1);
   if (usable <= kFineClassLimit && heap.bytesInUse + deviceBytes <= ceiling &&
       static_cast<size_t>(arena->limit - arena->cursor) >= rounded) {
@@ -187,7 +186,7 @@ inline DomNode* AllocateParsedNodeBlock(NodeArena* arena, size_t ceiling, uint32
     return node;
   }
 #else
-  (void)ceiling;
+  (void)heap, (void)ceiling;
 #endif
   DomNode* node = AllocateNodeBlock(arena, nameLength, valueType, valueCapacity, ZeroFill::kFixedPart);
   *writableEnd = node != nullptr ? reinterpret_cast<char*>(node) + usable : nullptr;

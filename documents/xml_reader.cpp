@@ -84,7 +84,8 @@ size_t DecodeEntities(std::string_view value, char* out) {
 class Reader {
  public:
   Reader(char* text, size_t length, DomNode* root, ParseObserver* observer)
-      : begin_(text), end_(text + length), readableEnd_(end_ + 1), observer_(observer), arena_(ArenaOf(root)), ceiling_(CeilingFor(arena_)) {
+      : begin_(text), end_(text + length), readableEnd_(end_ + 1), observer_(observer),
+        heap_(DocumentHeap()), arena_(ArenaOf(root)), ceiling_(CeilingFor(arena_)) {
     Push(root);
   }
 
@@ -138,7 +139,7 @@ class Reader {
     if (nameSize >= UINT32_MAX) return nullptr;
     const auto nameLength = static_cast<uint32_t>(nameSize + 1);
     char* writableEnd = nullptr;
-    DomNode* node = AllocateParsedNodeBlock(arena_, ceiling_, nameLength, valueType, size, &writableEnd);
+    DomNode* node = AllocateParsedNodeBlock(heap_, arena_, ceiling_, nameLength, valueType, size, &writableEnd);
     if (node == nullptr) return nullptr;
     node->kind = kind;
     node->valueSize = size;
@@ -262,6 +263,8 @@ class Reader {
   char* end_;
   const char* readableEnd_;  // past the NUL that ends the text
   ParseObserver* observer_;
+  // The heap, the document's arena and the ceiling, each taken once for the parse.
+  DocumentHeapState& heap_;
   NodeArena* arena_;
   size_t ceiling_;
   const char* stop_ = nullptr;
