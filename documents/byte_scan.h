@@ -37,6 +37,7 @@ enum ByteClass : uint8_t {
   kEndsText = 16,     // '<'
   kEndsBetween = 32,  // '<', and '\n', which the run between tags counts
   kEndsAll = 63,
+  kLetter = 64,       // an ASCII letter, which opens a tag name
 };
 
 struct ByteClassTable {
@@ -54,6 +55,7 @@ constexpr ByteClassTable MakeByteClassTable() {
     if (c != ' ') bits |= kEndsSpaces;
     if (c == '<') bits |= kEndsText | kEndsBetween;
     if (c == '\n') bits |= kEndsBetween;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) bits |= kLetter;
     table.bits[i] = c == 0 ? uint8_t{kEndsAll} : bits;
   }
   return table;

@@ -154,24 +154,28 @@ inline DomNode* AllocateSmallNodeBlock(NodeArena* arena, uint32_t nameLength, Va
   return AllocateNodeBlock(arena, nameLength, valueType, valueCapacity, ZeroFill::kFixedPart);
 }
 
+// Bytes past a block the reader's copies may write over (see
+// AllocateParsedNodeBlock).
+constexpr size_t kParsedBlockSlack = 32;
+
 // The block of a node the reader appends to the document it builds: carved
 // from the arena's chunk by a bump of its cursor (a new document has nothing
 // on its free lists), counted as AllocateSmallNodeBlock counts it against
 // ceiling, which the reader takes once (CeilingFor(arena)) for the parse, as
-// it takes heap. *writableEnd is where the bytes the caller may write end: past the block,
-// the free rest of its chunk, which the next block carved there overwrites;
-// the block's own end when it came from elsewhere (or under the sanitizer,
-// whose red zones follow every block).
+// it takes heap. *slackAfter is true when the kParsedBlockSlack bytes past the
+// block are the chunk's free bytes, which the caller may write over before
+// the next block is carved there; false for a block from elsewhere, and
+// always under the sanitizer, whose red zones follow every block.
 inline DomNode* AllocateParsedNodeBlock(DocumentHeapState& heap, NodeArena* arena, size_t ceiling, uint32_t nameLength,
-                                        ValueType valueType, uint32_t valueCapacity, char** writableEnd) {
+                                        ValueType valueType, uint32_t valueCapacity, bool* slackAfter) {
   using namespace heap_detail;
+#ifndef TOVREL_HEAP_ASAN
   const size_t spare = valueType == ValueType::kText ? 1 : 0;
   const size_t usable = sizeof(DomNode) + size_t{nameLength} + size_t{valueCapacity} + spare;
-#ifndef TOVREL_HEAP_ASAN
   const size_t deviceBytes = kDeviceFixedBytes + size_t{nameLength} + size_t{valueCapacity} + spare;
   const size_t rounded = (usable + kAlignment - 1) & ~(kAlignment - 1);
   if (usable <= kFineClassLimit && heap.bytesInUse + deviceBytes <= ceiling &&
-      static_cast<size_t>(arena->limit - arena->cursor) >= rounded) {
+      static_cast<size_t>(arena->limit - arena->cursor) >= rounded + kParsedBlockSlack) {
     char* block = arena->cursor;
     arena->cursor += rounded;
     auto* node = reinterpret_cast<DomNode*>(block);
@@ -182,15 +186,14 @@ inline DomNode* AllocateParsedNodeBlock(DocumentHeapState& heap, NodeArena* aren
     node->valueCapacity = valueCapacity;
     heap.bytesInUse += deviceBytes;
     arena->deviceBytes += deviceBytes;
-    *writableEnd = arena->limit;
+    *slackAfter = true;
     return node;
   }
 #else
   (void)heap, (void)ceiling;
 #endif
-  DomNode* node = AllocateNodeBlock(arena, nameLength, valueType, valueCapacity, ZeroFill::kFixedPart);
-  *writableEnd = node != nullptr ? reinterpret_cast<char*>(node) + usable : nullptr;
-  return node;
+  *slackAfter = false;
+  return AllocateNodeBlock(arena, nameLength, valueType, valueCapacity, ZeroFill::kFixedPart);
 }
 
 // memcpy for the short names and values that make up most nodes, without a

@@ -15,13 +15,12 @@ namespace {
 
 enum class State { kOutside, kTagOpen, kTagName, kInTag, kAttrName, kAfterEquals, kAttrValue, kContent };
 
-constexpr bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-constexpr bool IsAlnum(char c) { return IsLetter(c) || (c >= '0' && c <= '9'); }
 
 constexpr char kCdataOpen[] = "<![CDATA[";
 constexpr size_t kCdataOpenLength = sizeof kCdataOpen - 1;
 constexpr size_t kEntityScan = 16;
 constexpr size_t kWideCopy = 32;
+static_assert(kWideCopy <= kParsedBlockSlack);
 // The name of text nodes, with room for a wide copy.
 constexpr char kContentName[kWideCopy] = "content";
 
@@ -85,7 +84,9 @@ class Reader {
  public:
   Reader(char* text, size_t length, DomNode* root, ParseObserver* observer)
       : begin_(text), end_(text + length), readableEnd_(end_ + 1), observer_(observer),
-        heap_(DocumentHeap()), arena_(ArenaOf(root)), ceiling_(CeilingFor(arena_)) {
+        heap_(DocumentHeap()), arena_(ArenaOf(root)), ceiling_(CeilingFor(arena_)),
+        unusualAppends_(arena_ == nullptr || length >= UINT32_MAX),
+        wideReadLimit_(reinterpret_cast<uintptr_t>(readableEnd_) - kWideCopy) {
     Push(root);
   }
 
@@ -128,28 +129,34 @@ class Reader {
   }
 
   // InsertChild at the end of parent's children, for the reader's own
-  // appends: the arena is the document's, found once; name (nameSize bytes)
-  // and the value (size bytes with its NUL) lie in the text; a name may lie
-  // elsewhere, readable up to nameReadableEnd.
+  // appends: the arena is the document's, found once; the name (nameSize
+  // bytes) and the value (size bytes with its NUL, which the text need not
+  // hold yet) lie in the text, the value after the name, or the name is one
+  // of the reader's own arrays of kWideCopy bytes.
   DomNode* Append(DomNode* parent, NodeKind kind, const char* name, size_t nameSize, ValueType valueType,
-                  uint32_t size, const char* value, const char* nameReadableEnd) {
-    if (arena_ == nullptr) {
-      return InsertChild(parent, -1, kind, std::string_view(name, nameSize), valueType, size, value);
+                  uint32_t size, const char* value) {
+    if (unusualAppends_) {
+      if (arena_ == nullptr) {
+        return InsertChild(parent, -1, kind, std::string_view(name, nameSize), valueType, size, value);
+      }
+      if (nameSize >= UINT32_MAX) return nullptr;
     }
-    if (nameSize >= UINT32_MAX) return nullptr;
     const auto nameLength = static_cast<uint32_t>(nameSize + 1);
-    char* writableEnd = nullptr;
-    DomNode* node = AllocateParsedNodeBlock(heap_, arena_, ceiling_, nameLength, valueType, size, &writableEnd);
+    bool slackAfter = false;
+    DomNode* node = AllocateParsedNodeBlock(heap_, arena_, ceiling_, nameLength, valueType, size, &slackAfter);
     if (node == nullptr) return nullptr;
     node->kind = kind;
     node->valueSize = size;
     // Names and values up to kWideCopy bytes are copied kWideCopy bytes at a
-    // time, without a branch on their length, where both sides have the room;
-    // what lands past them is written over below or by the next block.
+    // time, without a branch on their length, where the chunk has that room
+    // past the node and the text past the last byte read; what lands past
+    // them is written over below or by the next block.
     char* const names = node->value() - nameLength;
-    CopyShort(names, name, nameSize, writableEnd, nameReadableEnd);
+    const char* const lastRead = size > 0 ? value : name;
+    const bool wide = slackAfter && reinterpret_cast<uintptr_t>(lastRead) <= wideReadLimit_;
+    CopyShort(names, name, nameSize, wide);
     if (size > 0) {
-      CopyShort(node->value(), value, size - 1, writableEnd, readableEnd_);
+      CopyShort(node->value(), value, size - 1, wide);
       node->value()[size - 1] = 0;
       node->value()[size] = 0;  // the spare byte after a text value
     }
@@ -166,9 +173,8 @@ class Reader {
     return node;
   }
 
-  static void CopyShort(char* to, const char* from, size_t n, const char* writableEnd, const char* readableEnd) {
-    constexpr auto kWide = static_cast<ptrdiff_t>(kWideCopy);
-    if (n <= kWideCopy && writableEnd - to >= kWide && readableEnd - from >= kWide) {
+  static void CopyShort(char* to, const char* from, size_t n, bool wide) {
+    if (wide && n <= kWideCopy) {
       __builtin_memcpy(to, from, kWideCopy);
     } else {
       CopyNodeBytes(to, from, n);
@@ -181,7 +187,7 @@ class Reader {
     inScript_ = (name == "script");
     if (depth_ == 0 || depth_ == kParseStackDepth) return Fail(kParseStructure);
     DomNode* element = Append(stack_[depth_ - 1], NodeKind::kElement, nameStart_, name.size(), ValueType::kContainer, 0,
-                              nullptr, readableEnd_);
+                              nullptr);
     if (element == nullptr) return Fail(kParseNoNode);
     Made(element, nameStart_);
     Push(element);
@@ -206,8 +212,7 @@ class Reader {
     }
     if (text < textEnd_ && depth_ > 0) {
       auto size = static_cast<uint32_t>(textEnd_ - text + 1);
-      DomNode* node = Append(stack_[depth_ - 1], NodeKind::kText, kContentName, 7, ValueType::kText, size, text,
-                             kContentName + kWideCopy);
+      DomNode* node = Append(stack_[depth_ - 1], NodeKind::kText, kContentName, 7, ValueType::kText, size, text);
       if (node == nullptr) return Fail(kParseNoNode);
       Made(node, text);
       textStart_ = nullptr;
@@ -227,7 +232,7 @@ class Reader {
       value = std::string_view(valueStart_, length);
     }
     DomNode* attribute = Append(parent, NodeKind::kAttribute, attrNameStart_, name.size(), ValueType::kText,
-                                static_cast<uint32_t>(value.size() + 1), value.data(), readableEnd_);
+                                static_cast<uint32_t>(value.size() + 1), value.data());
     if (attribute == nullptr) return Fail(kParseNoNode);
     Made(attribute, attrNameStart_);
     return true;
@@ -267,6 +272,8 @@ class Reader {
   DocumentHeapState& heap_;
   NodeArena* arena_;
   size_t ceiling_;
+  bool unusualAppends_;  // no arena, or a text that may hold a name too long for a node
+  uintptr_t wideReadLimit_;  // the last place kWideCopy bytes can be read from
   const char* stop_ = nullptr;
   const char* markup_ = nullptr;  // the last "<" seen
   int line_ = 0;
@@ -301,17 +308,7 @@ outside:
   ++p;
 
 tag_open:
-  if (p == end) {
-    state = State::kTagOpen;
-    goto finished;
-  }
-  if (*p == '!' || *p == '?') {
-    WritePendingNul();
-    // Declarations, comments and processing instructions end at the next "<".
-    p = scan::FindLess(p, end);
-    goto outside;
-  }
-  if (IsLetter(*p)) {
+  if (scan::InClass(*p, scan::kLetter)) {
     WritePendingNul();
     nameStart_ = p++;
     goto tag_name;
@@ -321,6 +318,16 @@ tag_open:
     WritePendingNul();
     nameStart_ = nullptr;
     ++p;
+    goto outside;
+  }
+  if (p == end) {
+    state = State::kTagOpen;
+    goto finished;
+  }
+  if (*p == '!' || *p == '?') {
+    WritePendingNul();
+    // Declarations, comments and processing instructions end at the next "<".
+    p = scan::FindLess(p, end);
     goto outside;
   }
   ++p;
@@ -371,7 +378,7 @@ in_tag:
     ++p;
     goto outside;
   }
-  if (IsAlnum(*p)) {
+  if (!scan::InClass(*p, scan::kEndsAlnum)) {
     attrNameStart_ = p++;
     goto attr_name;
   }
