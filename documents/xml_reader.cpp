@@ -79,7 +79,9 @@ size_t DecodeEntities(std::string_view value, char* out) {
 // One parse. Each state consumes the longest run of characters that keeps it
 // in the same state in one go, then takes the transition the state table
 // gives for the character that ends the run; transitions jump straight to
-// the next state's code.
+// the next state's code. kObserved: whether an observer is told of each node
+// (a parse without one tests nothing per node for it).
+template <bool kObserved>
 class Reader {
  public:
   Reader(char* text, size_t length, DomNode* root, ParseObserver* observer)
@@ -239,7 +241,7 @@ class Reader {
   }
 
   void Made(const DomNode* node, const char* at) {
-    if (observer_ != nullptr) observer_->NodeMade(node, static_cast<size_t>(at - begin_));
+    if constexpr (kObserved) observer_->NodeMade(node, static_cast<size_t>(at - begin_));
   }
 
   // Ends a failed parse at p.
@@ -291,7 +293,8 @@ class Reader {
   int depth_ = 0;
 };
 
-int Reader::Run() {
+template <bool kObserved>
+int Reader<kObserved>::Run() {
   char* p = begin_;
   char* const end = end_;
   State state = State::kOutside;  // where the text ended
@@ -470,6 +473,14 @@ finished:
   return kParseUnterminated;
 }
 
+template <bool kObserved>
+void RunReader(char* text, size_t length, DomNode* root, ParseObserver* observer, ParseResult* outcome) {
+  Reader<kObserved> reader(text, length, root, observer);
+  outcome->code = reader.Run();
+  outcome->line = reader.line();
+  if (outcome->code != kParseOk) outcome->offset = reader.stopOffset();
+}
+
 }  // namespace
 
 int ParseDocument(std::string_view documentName, char* text, DomNode** root, ParseResult* result,
@@ -487,10 +498,12 @@ int ParseDocument(std::string_view documentName, char* text, DomNode** root, Par
       return outcome.code;
     }
   }
-  Reader reader(text, std::strlen(text), *root, observer);
-  outcome.code = reader.Run();
-  outcome.line = reader.line();
-  if (outcome.code != kParseOk) outcome.offset = reader.stopOffset();
+  const size_t length = std::strlen(text);
+  if (observer != nullptr) {
+    RunReader<true>(text, length, *root, observer, &outcome);
+  } else {
+    RunReader<false>(text, length, *root, nullptr, &outcome);
+  }
   if (outcome.code != kParseOk) {
     char message[64];
     std::snprintf(message, sizeof message, "Parsing error# %d, Line# %d", outcome.code, outcome.line);
