@@ -158,17 +158,22 @@ inline DomNode* AllocateSmallNodeBlock(NodeArena* arena, uint32_t nameLength, Va
 // AllocateParsedNodeBlock).
 constexpr size_t kParsedBlockSlack = 32;
 
-// The block of a node the reader appends to the document it builds: carved
-// from the arena's chunk by a bump of its cursor (a new document has nothing
-// on its free lists), counted as AllocateSmallNodeBlock counts it against
-// ceiling, which the reader takes once (CeilingFor(arena)) for the parse, as
-// it takes heap. *slackAfter is true when the kParsedBlockSlack bytes past the
-// block are the chunk's free bytes, which the caller may write over before
-// the next block is carved there; false for a block from elsewhere, and
-// always under the sanitizer, whose red zones follow every block.
-inline DomNode* AllocateParsedNodeBlock(DocumentHeapState& heap, NodeArena* arena, size_t ceiling, uint32_t nameLength,
-                                        ValueType valueType, uint32_t valueCapacity, bool* slackAfter) {
+// The block of a node the reader appends to the document it builds, its
+// fixed part filled: parent and previousSibling as given, no next sibling or
+// children yet. Carved from the arena's chunk by a bump of its cursor (a new
+// document has nothing on its free lists), counted as AllocateSmallNodeBlock
+// counts it against ceiling, which the reader takes once (CeilingFor(arena))
+// for the parse, as it takes heap. *slackAfter is true when the
+// kParsedBlockSlack bytes past the block are the chunk's free bytes, which the
+// caller may write over before the next block is carved there; false for a
+// block from elsewhere, and always under the sanitizer, whose red zones
+// follow every block.
+inline DomNode* AllocateParsedNodeBlock(DocumentHeapState& heap, NodeArena* arena, size_t ceiling, DomNode* parent,
+                                        DomNode* previousSibling, NodeKind kind, uint32_t nameLength,
+                                        ValueType valueType, uint32_t valueSize, bool* slackAfter) {
   using namespace heap_detail;
+  const uint32_t valueCapacity = valueSize;
+  DomNode* node = nullptr;
 #ifndef TOVREL_HEAP_ASAN
   const size_t spare = valueType == ValueType::kText ? 1 : 0;
   const size_t usable = sizeof(DomNode) + size_t{nameLength} + size_t{valueCapacity} + spare;
@@ -178,22 +183,32 @@ inline DomNode* AllocateParsedNodeBlock(DocumentHeapState& heap, NodeArena* aren
       static_cast<size_t>(arena->limit - arena->cursor) >= rounded + kParsedBlockSlack) {
     char* block = arena->cursor;
     arena->cursor += rounded;
-    auto* node = reinterpret_cast<DomNode*>(block);
-    *node = DomNode{};
     if (spare) block[usable - 1] = 0;
-    node->nameLength = nameLength;
-    node->valueType = valueType;
-    node->valueCapacity = valueCapacity;
     heap.bytesInUse += deviceBytes;
     arena->deviceBytes += deviceBytes;
     *slackAfter = true;
-    return node;
+    node = reinterpret_cast<DomNode*>(block);
   }
 #else
   (void)heap, (void)ceiling;
 #endif
-  *slackAfter = false;
-  return AllocateNodeBlock(arena, nameLength, valueType, valueCapacity, ZeroFill::kFixedPart);
+  if (node == nullptr) {
+    *slackAfter = false;
+    node = AllocateNodeBlock(arena, nameLength, valueType, valueCapacity, ZeroFill::kFixedPart);
+    if (node == nullptr) return nullptr;
+  }
+  // Every field written once (a block fresh from the chunk holds anything).
+  node->parent = parent;
+  node->nextSibling = nullptr;
+  node->previousSibling = previousSibling;
+  node->firstChild = nullptr;
+  node->lastChild = nullptr;
+  node->kind = kind;
+  node->nameLength = nameLength;
+  node->valueType = valueType;
+  node->valueSize = valueSize;
+  node->valueCapacity = valueCapacity;
+  return node;
 }
 
 // memcpy for the short names and values that make up most nodes, without a

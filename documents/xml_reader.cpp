@@ -145,10 +145,10 @@ class Reader {
     }
     const auto nameLength = static_cast<uint32_t>(nameSize + 1);
     bool slackAfter = false;
-    DomNode* node = AllocateParsedNodeBlock(heap_, arena_, ceiling_, nameLength, valueType, size, &slackAfter);
+    DomNode* last = parent->lastChild;
+    DomNode* node =
+        AllocateParsedNodeBlock(heap_, arena_, ceiling_, parent, last, kind, nameLength, valueType, size, &slackAfter);
     if (node == nullptr) return nullptr;
-    node->kind = kind;
-    node->valueSize = size;
     // Names and values up to kWideCopy bytes are copied kWideCopy bytes at a
     // time, without a branch on their length, where the chunk has that room
     // past the node and the text past the last byte read; what lands past
@@ -163,9 +163,6 @@ class Reader {
       node->value()[size] = 0;  // the spare byte after a text value
     }
     names[nameSize] = 0;
-    node->parent = parent;
-    DomNode* last = parent->lastChild;
-    node->previousSibling = last;
     if (last != nullptr) {
       last->nextSibling = node;
     } else {
@@ -305,7 +302,6 @@ outside:
     state = State::kOutside;
     goto finished;
   }
-  nameStart_ = nullptr;
   textStart_ = nullptr;
   markup_ = p;
   ++p;
@@ -319,7 +315,6 @@ tag_open:
   if (*p == '/') {
     if (!CloseElement()) return Stop(p);
     WritePendingNul();
-    nameStart_ = nullptr;
     ++p;
     goto outside;
   }
@@ -346,7 +341,6 @@ tag_name:
     const bool opened = OpenElement(p);
     *p = 0;
     if (!opened) return Stop(p);
-    attrNameStart_ = nullptr;
     textStart_ = nullptr;
     ++p;
     goto in_tag;
@@ -355,7 +349,6 @@ tag_name:
     const bool opened = OpenElement(p);
     *p = 0;
     if (!opened) return Stop(p);
-    attrNameStart_ = nullptr;
     textStart_ = ++p;
     goto content;
   }
@@ -365,7 +358,6 @@ tag_name:
     *p = 0;
     if (!opened || !CloseElement()) return Stop(p);
   }
-  nameStart_ = nullptr;
   ++p;
   goto outside;
 
@@ -404,8 +396,6 @@ attr_name:
   }
   attrNameEnd_ = p;
   pendingNul_ = p;
-  valueStart_ = nullptr;
-  textStart_ = nullptr;
   ++p;
   // After "=".
   if (p == end) {
@@ -433,9 +423,6 @@ attr_name:
     if (!added) return Stop(p);
   }
   ampersandSeen_ = false;
-  attrNameStart_ = nullptr;
-  valueStart_ = nullptr;
-  textStart_ = nullptr;
   ++p;
   goto in_tag;
 
@@ -448,7 +435,6 @@ content:
     }
     CutScript(lt);
     markup_ = lt;
-    nameStart_ = nullptr;
     inScript_ = false;
     p = lt + 1;
     goto tag_open;
@@ -461,7 +447,6 @@ content:
     pendingNul_ = lt;  // ends the text
     textEnd_ = lt;
     markup_ = lt;
-    nameStart_ = nullptr;
     p = lt + 1;
     goto tag_open;
   }
