@@ -160,7 +160,8 @@ constexpr size_t kParsedBlockSlack = 32;
 
 // The block of a node the reader appends to the document it builds, its
 // fixed part filled: parent and previousSibling as given, no next sibling or
-// children yet. Carved from the arena's chunk by a bump of its cursor (a new
+// children yet; the name, the value and the spare byte after a text value
+// are the caller's to write. Carved from the arena's chunk by a bump of its cursor (a new
 // document has nothing on its free lists), counted as AllocateSmallNodeBlock
 // counts it against ceiling, which the reader takes once (CeilingFor(arena))
 // for the parse, as it takes heap. *slackAfter is true when the
@@ -183,7 +184,6 @@ inline DomNode* AllocateParsedNodeBlock(DocumentHeapState& heap, NodeArena* aren
       static_cast<size_t>(arena->limit - arena->cursor) >= rounded + kParsedBlockSlack) {
     char* block = arena->cursor;
     arena->cursor += rounded;
-    if (spare) block[usable - 1] = 0;
     heap.bytesInUse += deviceBytes;
     arena->deviceBytes += deviceBytes;
     *slackAfter = true;

@@ -159,8 +159,9 @@ class Reader {
     CopyShort(names, name, nameSize, wide);
     if (size > 0) {
       CopyShort(node->value(), value, size - 1, wide);
-      node->value()[size - 1] = 0;
-      node->value()[size] = 0;  // the spare byte after a text value
+      // The value's NUL and the spare byte after a text value.
+      const uint16_t zeros = 0;
+      __builtin_memcpy(node->value() + size - 1, &zeros, sizeof zeros);
     }
     names[nameSize] = 0;
     if (last != nullptr) {
@@ -174,7 +175,9 @@ class Reader {
 
   static void CopyShort(char* to, const char* from, size_t n, bool wide) {
     if (wide && n <= kWideCopy) {
-      __builtin_memcpy(to, from, kWideCopy);
+      // Most are 16 bytes or fewer.
+      __builtin_memcpy(to, from, kWideCopy / 2);
+      if (n > kWideCopy / 2) __builtin_memcpy(to + kWideCopy / 2, from + kWideCopy / 2, kWideCopy / 2);
     } else {
       CopyNodeBytes(to, from, n);
     }
@@ -250,8 +253,9 @@ class Reader {
 
   void Push(DomNode* node) { stack_[depth_++] = node; }
 
-  // The NUL that ends a name or text in the text is written once its node is
-  // made: a wide copy that reads a byte just written waits for the write.
+  // The NULs that end names and texts in the text are written once their
+  // nodes are made: a wide copy that reads a byte just written waits for the
+  // write. A leaf text's end waits here until the next tag is known.
   void WritePendingNul() {
     if (pendingNul_ != nullptr) *pendingNul_ = 0;
     pendingNul_ = nullptr;
@@ -394,15 +398,18 @@ attr_name:
     Fail(kParseBadAttributeName);
     return Stop(p);
   }
+  // The NUL that ends the name in the text is written once the attribute is
+  // made, or where the parse ends before it (see WritePendingNul).
   attrNameEnd_ = p;
-  pendingNul_ = p;
   ++p;
   // After "=".
   if (p == end) {
+    *attrNameEnd_ = 0;
     state = State::kAfterEquals;
     goto finished;
   }
   if (*p != '"') {
+    *attrNameEnd_ = 0;
     Fail(kParseBadAttributeValue);
     return Stop(p);
   }
@@ -413,12 +420,13 @@ attr_name:
     ++p;
   }
   if (p == end) {
+    *attrNameEnd_ = 0;
     state = State::kAttrValue;
     goto finished;
   }
   {
     const bool added = AddAttribute(p);
-    WritePendingNul();
+    *attrNameEnd_ = 0;
     *p = 0;
     if (!added) return Stop(p);
   }
