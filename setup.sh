@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev duktape-dev zlib1g-dev libcurl4-openssl-dev fonts-wine
+  qt6-base-dev libfontconfig-dev duktape-dev zlib1g-dev libcurl4-openssl-dev fonts-wine
   libqt6gui6  # its image-format plug-ins decode GIF and JPEG pictures (PNG and BMP are built in)
   libgtest-dev libgmock-dev libcpp-httplib-dev
   libbenchmark-dev libpugixml-dev librapidxml-dev

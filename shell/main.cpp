@@ -27,6 +27,7 @@
 #include "platform/device_settings.h"
 #include "platform/network_settings.h"
 #include "platform/qt/date_chooser_dialog.h"
+#include "platform/qt/font_warm_up.h"
 #include "platform/qt/message_presenter.h"
 #include "platform/qt/qt_window_system.h"
 #include "runtime/app_manager.h"
@@ -235,6 +236,8 @@ int Run(int argc, char** argv) {
     qunsetenv("QT_SCALE_FACTOR");
   }
 
+  // Read while the application object is made; waited for before the fonts.
+  platform::FontConfigWarmUp fontConfig;
   QApplication app(argc, argv);
   // From here on a stop signal is kept until the reader can end as Exit does.
   ExitSignals exitSignals;
@@ -258,6 +261,7 @@ int Run(int argc, char** argv) {
     }
   }
 
+  fontConfig.Wait();
   platform::QtWindowSystem windows(mode == RunMode::kHeadless ? platform::DesktopAccess::kRecordOnly
                                                               : platform::DesktopAccess::kAllowed);
   InstallShellEnvironment();
