@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "runtime/reader.h"
+#include "shell/reader.h"
 
 #define TOVREL_BENCHMARK_MAIN()                                         \
   int main(int argc, char** argv) {                                     \

@@ -14,6 +14,7 @@
 #include "documents/dom_tree.h"
 #include "runtime/application.h"
 #include "runtime/preferences.h"
+#include "runtime/runtime_layer_state.h"
 #include "runtime/runtime_state.h"
 #include "script/engine.h"
 #include "script/host_registry.h"
@@ -65,7 +66,7 @@ class Runtime {
 void DropApplication(DomNode* document) {
   DeleteAppObject("Bench");
   RemoveDocument(document);
-  GetRuntimeState().currentDocument = nullptr;
+  RuntimePart().record.currentDocument = nullptr;
 }
 
 void BM_InvokeFromStore(benchmark::State& state) {

@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "platform/reader_part.h"
-#include "runtime/reader.h"
+#include "shell/reader.h"
 
 namespace tovrel::fuzzing {
 

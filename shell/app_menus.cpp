@@ -3,21 +3,12 @@
 #include <strings.h>
 
 #include "devices/scanner.h"
+#include "shell/shell_state.h"
 
 namespace tovrel {
 namespace {
 
-struct AppMenuItems {
-  bool hasMenu = false;
-  unsigned nextId = kFirstAppMenuId;
-  std::vector<AppMenuEntry> entries;
-  MenuEventDispatcher dispatcher;
-};
-
-AppMenuItems& Items() {
-  static AppMenuItems items;
-  return items;
-}
+AppMenuItems& Items() { return ShellPart().appMenus; }
 
 void AddAppMenuItem(DomNode* item) {
   AppMenuItems& items = Items();

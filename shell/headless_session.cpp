@@ -7,6 +7,7 @@
 #include "platform/input_wait.h"
 #include "platform/qt/qt_window_system.h"
 #include "shell/headless_runner.h"
+#include "shell/shell_state.h"
 #include "shell/shell_windows.h"
 
 namespace tovrel {
@@ -15,13 +16,11 @@ namespace {
 // Handlers may post further messages; a chain this long is a loop, not work.
 constexpr int kMaxSettleRounds = 10'000;
 
-bool runEnded = false;
-
 }  // namespace
 
-void EndHeadlessRun() { runEnded = true; }
+void EndHeadlessRun() { ShellPart().headlessRunEnded = true; }
 
-bool HeadlessRunEnded() { return runEnded; }
+bool HeadlessRunEnded() { return ShellPart().headlessRunEnded; }
 
 void SettleEvents() {
   platform::QtWindowSystem* system = platform::QtWindows();
@@ -72,7 +71,7 @@ int RunHeadless(const HeadlessRequest& request) {
     runner.SetErrorReports(ErrorReports::kAllowed);
     status = runner.Run({dump});
   }
-  if (status == 0 && !runEnded && !request.screenshotFile.empty() && GetDeviceWindow()) {
+  if (status == 0 && !ShellPart().headlessRunEnded && !request.screenshotFile.empty() && GetDeviceWindow()) {
     if (!WriteDeviceScreenshot(request.screenshotFile)) status = 1;
   }
   return status;

@@ -17,6 +17,7 @@
 #include "platform/qt/date_chooser_dialog.h"
 #include "platform/qt/qt_window_system.h"
 #include "shell/headless_runner.h"
+#include "shell/shell_state.h"
 #include "table/grid_data.h"
 #include "table/grid_window.h"
 
@@ -24,10 +25,7 @@ namespace tovrel {
 namespace {
 
 // The answer a `date` action gives the dialog its focus opens.
-std::optional<platform::DateDialogAnswer>& PendingDateAnswer() {
-  static std::optional<platform::DateDialogAnswer> answer;
-  return answer;
-}
+std::optional<platform::DateDialogAnswer>& PendingDateAnswer() { return ShellPart().pendingDateAnswer; }
 
 QKeyEvent MakeKeyEvent(QEvent::Type type, const Action& action) {
   switch (action.key) {

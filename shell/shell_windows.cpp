@@ -30,6 +30,7 @@
 #include "runtime/runtime_state.h"
 #include "shell/app_menus.h"
 #include "shell/device_zoom.h"
+#include "shell/shell_state.h"
 #include "shell/skin.h"
 #include "shell/title_strip.h"
 #include "widgets/status_strip.h"
@@ -52,8 +53,9 @@ struct ShellState {
 };
 
 ShellState& Shell() {
-  static ShellState state;
-  return state;
+  std::shared_ptr<void>& record = ShellPart().windows;
+  if (!record) record = std::make_shared<ShellState>();
+  return *static_cast<ShellState*>(record.get());
 }
 
 const QColor kMenuStripGrey(0xC0, 0xC0, 0xC0);

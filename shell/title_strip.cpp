@@ -1,19 +1,12 @@
 #include "shell/title_strip.h"
 
 #include "documents/dom_tree.h"
+#include "shell/shell_state.h"
 
 namespace tovrel {
 namespace {
 
-struct TitleStrip {
-  platform::WindowHandle window = nullptr;
-  std::string text;
-};
-
-TitleStrip& Strip() {
-  static TitleStrip strip;
-  return strip;
-}
+TitleStrip& Strip() { return ShellPart().titleStrip; }
 
 }  // namespace
 

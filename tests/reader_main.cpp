@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "runtime/reader.h"
+#include "shell/reader.h"
 
 namespace {
 

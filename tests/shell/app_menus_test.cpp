@@ -39,10 +39,6 @@ class AppMenusTest : public ::testing::Test {
     app_ = FindChild(root_, "app");
     SetAppMenuBase(kFirstAppMenuId);
   }
-  void TearDown() override {
-    SetMenuEventDispatcher({});
-    RemoveAppMenus();
-  }
   DomNode* Frame(const char* name) { return FindElementByName(app_, name); }
   std::vector<std::pair<unsigned, std::string>> Items() {
     std::vector<std::pair<unsigned, std::string>> items;

@@ -101,8 +101,6 @@ class BoxBackdropTest : public testing::ShellAppTest, public ::testing::WithPara
   void TearDown() override {
     closer_.stop();
     StopReader();
-    SetDeviceZoom(1);
-    platform::SetMessagePresenter({});
   }
 
   // Each control of the frame is on the screen as it paints itself.

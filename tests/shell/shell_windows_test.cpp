@@ -246,8 +246,6 @@ TEST_F(ShellWindowsTest, AppItemsRunOnlyFromTheMenuStrip) {
   std::unique_ptr<QMenu> menu = BuildPopupMenu(GetDeviceWindow());
   EXPECT_EQ(menu->actions().back()->data().toInt(), id);
   EXPECT_EQ(menu->actions().back()->text(), "Run X");
-  RemoveAppMenus();
-  SetMenuEventDispatcher({});
 }
 
 TEST_F(ShellWindowsTest, DraggingTheSkinMovesTheDevice) {
@@ -324,7 +322,6 @@ class ZoomedShellTest : public ::testing::Test {
   }
   void TearDown() override {
     DestroyShellWindows();
-    SetDeviceZoom(1);
     system_.reset();
   }
   std::unique_ptr<platform::QtWindowSystem> system_;
@@ -385,7 +382,6 @@ TEST(ZoomedShellStartTest, ProgressDrawnDuringStartUpIsOnTheScreen) {
   SetStatusMessage(nullptr);
   EXPECT_EQ(shownDuringStart, expected);
   DestroyShellWindows();
-  SetDeviceZoom(1);
 }
 
 TEST_F(ZoomedShellTest, TheScreenshotRepeatsEveryPixelAsABlock) {

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/reader.h"
+#include "shell/reader.h"
 #include "tools/dump/dump_command.h"
 
 int main(int argc, char** argv) {

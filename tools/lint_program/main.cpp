@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/reader.h"
 #include "shell/host_catalog.h"
+#include "shell/reader.h"
 #include "tools/lint/lint.h"
 
 int main(int argc, char** argv) {

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/reader.h"
+#include "shell/reader.h"
 #include "tools/pack/pack.h"
 
 int main(int argc, char** argv) {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/reader.h"
+#include "shell/reader.h"
 #include "tools/reference/reference.h"
 
 // With --dtd: docs/tovrelapp.dtd.

@@ -12,7 +12,7 @@
 #include "forms/frame.h"
 #include "platform/message_box.h"
 #include "runtime/application.h"
-#include "runtime/reader.h"
+#include "shell/reader.h"
 #include "runtime/runtime_state.h"
 #include "runtime/startup.h"
 #include "script/script_call.h"

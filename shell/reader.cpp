@@ -1,4 +1,4 @@
-#include "runtime/reader.h"
+#include "shell/reader.h"
 
 #include "devices/devices.h"
 #include "documents/dom_tree.h"

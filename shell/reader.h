@@ -14,6 +14,7 @@
 //   table      the table worked on, the cell store
 //   media      the runtime's host, the files folder, the output file
 //   runtime    its record, the settings, closing steps, rights and hosts
+//   shell      the title strip, the pop-up menu's items, the device window's record
 // The parts go in the reverse order. Before any goes, what still runs is
 // stopped while every part is there: a started runtime shuts down as at the
 // end of a run, then the engine stops, the devices' reader threads end, the
@@ -29,6 +30,7 @@
 #include "platform/reader_part.h"
 #include "runtime/runtime_layer_state.h"
 #include "script/script_state.h"
+#include "shell/shell_state.h"
 #include "table/table_state.h"
 #include "widgets/widgets_state.h"
 
@@ -55,6 +57,7 @@ class Reader {
   platform::OwnedReaderPart<TableState> table_;
   platform::OwnedReaderPart<MediaState> media_;
   platform::OwnedReaderPart<RuntimeLayerState> runtime_;
+  platform::OwnedReaderPart<ShellLayerState> shell_;
 };
 
 }  // namespace tovrel
