@@ -2,7 +2,7 @@
 //
 // Each layer keeps what it changes while the reader runs in one struct of its
 // own (platform::PlatformState, DocumentsState, ScriptState, ...). The Reader
-// (runtime/reader.h) owns one of each: it binds them as it is made, lowest
+// (shell/reader.h) owns one of each: it binds them as it is made, lowest
 // layer first, and unbinds them in the reverse order as it goes. A layer
 // reaches its part through ReaderPart<ItsState>() alone. The part is there
 // exactly while a Reader lives; asking for it when none does (a tool or a
