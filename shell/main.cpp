@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -237,8 +238,12 @@ int Run(int argc, char** argv) {
   }
 
   // Read while the application object is made; waited for before the fonts.
-  platform::FontConfigWarmUp fontConfig;
+  // The reading looks up variables of the environment, so it waits when the
+  // toolkit's start changes them (it takes a launcher's start-up notice out).
+  std::optional<platform::FontConfigWarmUp> fontConfig;
+  if (!qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID")) fontConfig.emplace();
   QApplication app(argc, argv);
+  if (!fontConfig) fontConfig.emplace();
   // From here on a stop signal is kept until the reader can end as Exit does.
   ExitSignals exitSignals;
   if (QScreen* screen = QGuiApplication::primaryScreen()) zoom.availableHeight = screen->availableGeometry().height();
@@ -261,7 +266,7 @@ int Run(int argc, char** argv) {
     }
   }
 
-  fontConfig.Wait();
+  fontConfig->Wait();
   platform::QtWindowSystem windows(mode == RunMode::kHeadless ? platform::DesktopAccess::kRecordOnly
                                                               : platform::DesktopAccess::kAllowed);
   InstallShellEnvironment();
