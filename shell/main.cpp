@@ -191,15 +191,7 @@ int Run(int argc, char** argv) {
     std::printf("%s\n", kProductLine);
     return 0;
   }
-  ApplySettingsFromEnvironment();
-  if (line.cacheDirectory) {
-    MutableSettings().cacheDirectory = *line.cacheDirectory;
-  } else if (const char* chosen = std::getenv("TOVREL_CACHE_DIR"); chosen == nullptr || *chosen == '\0') {
-    MutableSettings().cacheDirectory = DefaultCacheDirectory(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
-  }
-  if (line.startUrl) MutableSettings().startUrl = *line.startUrl;
-  SetCacheDirectory(GetSettings().cacheDirectory);
-  SetFilesDirectory(GetSettings().filesDirectory);
+  reader.TakeSettings(line);
   if (line.diagnosticsFile) return RunDiagnostics(*line.diagnosticsFile);
   if (line.recordFile && !HasDisplay()) {
     std::fprintf(stderr, "tovrel: --record needs a display (DISPLAY and WAYLAND_DISPLAY are unset)\n");

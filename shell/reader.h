@@ -30,6 +30,7 @@
 #include "platform/reader_part.h"
 #include "runtime/runtime_layer_state.h"
 #include "script/script_state.h"
+#include "shell/command_line.h"
 #include "shell/shell_state.h"
 #include "table/table_state.h"
 #include "widgets/widgets_state.h"
@@ -44,6 +45,12 @@ class Reader {
   ~Reader();
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
+
+  // The settings the run takes, each over the one before: the defaults, the
+  // TOVREL_ variables, then the command line. The store's folder is the
+  // command line's, else TOVREL_CACHE_DIR, else the user's data folder; it
+  // and the files folder reach the layers that keep them.
+  void TakeSettings(const CommandLine& line);
 
  private:
   // Declared in the order they are made; C++ destroys them in the reverse one.

@@ -4,7 +4,10 @@
 // program makes its Readers itself (no Reader around each test).
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "documents/document_store.h"
@@ -14,8 +17,10 @@
 #include "runtime/application.h"
 #include "shell/reader.h"
 #include "runtime/runtime_state.h"
+#include "runtime/settings.h"
 #include "runtime/startup.h"
 #include "script/script_call.h"
+#include "shell/command_line.h"
 #include "shell/host_catalog.h"
 #include "table/cell_store.h"
 #include "tests/scratch_directory.h"
@@ -90,6 +95,49 @@ TEST_F(ReaderTest, ARunStillGoingIsShutDownAndItsApplicationStored) {
   DomNode* table = FindElementByName(stored, "tbNotes");
   ASSERT_NE(table, nullptr);
   EXPECT_NE(FindAttribute(table, "seq_data"), nullptr) << "the cell was not saved into its table";
+}
+
+// The store's folder and the start URL the run takes: the command line over
+// the environment over the user's data folder. The test's folder has no
+// "cache" folder of an earlier version, which would win over the data folder.
+TEST_F(ReaderTest, TheCommandLineWinsOverTheEnvironmentWhichWinsOverTheDataFolder) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> commandLineStore;
+    const char* environmentStore;  // TOVREL_CACHE_DIR; null: unset
+    std::optional<std::string> commandLineUrl;
+    const char* environmentUrl;  // TOVREL_START_URL; null: unset
+    std::string store;
+    std::string startUrl;
+  };
+  const std::string data = store_ + "/data";
+  const Case cases[] = {
+      {"nothing set", std::nullopt, nullptr, std::nullopt, nullptr, data + "/tovrel/cache", ""},
+      {"environment", std::nullopt, "/env/store", std::nullopt, "http://env/", "/env/store", "http://env/"},
+      {"command line", "/line/store", "/env/store", "http://line/", "http://env/", "/line/store", "http://line/"},
+      {"an empty variable is unset", std::nullopt, "", std::nullopt, nullptr, data + "/tovrel/cache", ""},
+  };
+  const std::filesystem::path workingDirectory = std::filesystem::current_path();
+  std::filesystem::current_path(store_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    if (c.environmentStore != nullptr) setenv("TOVREL_CACHE_DIR", c.environmentStore, 1);
+    else unsetenv("TOVREL_CACHE_DIR");
+    if (c.environmentUrl != nullptr) setenv("TOVREL_START_URL", c.environmentUrl, 1);
+    else unsetenv("TOVREL_START_URL");
+    CommandLine line;
+    line.cacheDirectory = c.commandLineStore;
+    line.startUrl = c.commandLineUrl;
+    Reader reader;
+    reader.TakeSettings(line);
+    EXPECT_EQ(GetCacheDirectory(), c.store);
+    EXPECT_EQ(GetSettings().cacheDirectory, c.store);
+    EXPECT_EQ(GetSettings().startUrl, c.startUrl);
+  }
+  std::filesystem::current_path(workingDirectory);
+  unsetenv("TOVREL_CACHE_DIR");
+  unsetenv("TOVREL_START_URL");
 }
 
 using ReaderDeathTest = ScratchStore;
