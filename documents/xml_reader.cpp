@@ -149,19 +149,22 @@ class Reader {
     DomNode* node =
         AllocateParsedNodeBlock(heap_, arena_, ceiling_, parent, last, kind, nameLength, valueType, size, &slackAfter);
     if (node == nullptr) return nullptr;
+    // Placed from the lengths at hand: the node's own fields would be read
+    // back after the copies' stores.
+    char* const names = reinterpret_cast<char*>(node + 1);
+    char* const values = names + nameLength;
     // Names and values up to kWideCopy bytes are copied kWideCopy bytes at a
     // time, without a branch on their length, where the chunk has that room
     // past the node and the text past the last byte read; what lands past
     // them is written over below or by the next block.
-    char* const names = node->value() - nameLength;
     const char* const lastRead = size > 0 ? value : name;
     const bool wide = slackAfter && reinterpret_cast<uintptr_t>(lastRead) <= wideReadLimit_;
     CopyShort(names, name, nameSize, wide);
     if (size > 0) {
-      CopyShort(node->value(), value, size - 1, wide);
+      CopyShort(values, value, size - 1, wide);
       // The value's NUL and the spare byte after a text value.
       const uint16_t zeros = 0;
-      __builtin_memcpy(node->value() + size - 1, &zeros, sizeof zeros);
+      __builtin_memcpy(values + size - 1, &zeros, sizeof zeros);
     }
     names[nameSize] = 0;
     if (last != nullptr) {
