@@ -97,7 +97,11 @@ void WriteStartupTimings(const std::string& storeDirectory, const NamedValues& t
   const int fd = ::open(JoinPath(storeDirectory, kStartupTimingsName).c_str(),
                         O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kStoreFileMode);
   if (fd < 0) return;
-  fchmod(fd, kStoreFileMode);
+  // Every change to the file's own record can wait for the file system's
+  // journal as well: the mode is set, and the tail cut, only where needed.
+  struct stat before {};
+  const bool known = fstat(fd, &before) == 0;
+  if (!known || (before.st_mode & 07777) != kStoreFileMode) fchmod(fd, kStoreFileMode);
   size_t done = 0;
   while (done < text.size()) {
     const ssize_t written = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
@@ -107,8 +111,10 @@ void WriteStartupTimings(const std::string& storeDirectory, const NamedValues& t
   }
   // Nothing of an older, longer text stays behind what was written (should
   // that fail, the next start writes the file again).
-  const bool cut = ftruncate(fd, static_cast<off_t>(done)) == 0;
-  static_cast<void>(cut);
+  if (!known || before.st_size > static_cast<off_t>(done)) {
+    const bool cut = ftruncate(fd, static_cast<off_t>(done)) == 0;
+    static_cast<void>(cut);
+  }
   ::close(fd);
 }
 
