@@ -3,7 +3,13 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_reader.h"
 #include "shell/actions_file.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tovrel::fuzzing::KeepReaderParts<tovrel::platform::PlatformState>();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1'000'000) return 0;

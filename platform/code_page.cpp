@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <utility>
+
+#include "platform/platform_state.h"
 
 namespace tovrel::platform {
 namespace {
@@ -100,8 +101,6 @@ const Reverse& ReverseTable(CodePage page) {
   return western;
 }
 
-std::atomic<CodePage> devicePage{kDefaultCodePage};
-
 void AppendUtf8(char32_t c, std::string* out) {
   if (c < 0x80) {
     out->push_back(static_cast<char>(c));
@@ -142,9 +141,9 @@ std::optional<CodePage> CodePageNumbered(int number) {
   return std::nullopt;
 }
 
-CodePage DeviceCodePage() { return devicePage.load(std::memory_order_relaxed); }
+CodePage DeviceCodePage() { return PlatformPart().codePage.load(std::memory_order_relaxed); }
 
-void SetDeviceCodePage(CodePage page) { devicePage.store(page, std::memory_order_relaxed); }
+void SetDeviceCodePage(CodePage page) { PlatformPart().codePage.store(page, std::memory_order_relaxed); }
 
 char32_t ByteToCharacter(unsigned char byte, CodePage page) {
   return byte < 0x80 ? byte : Table(page)[byte - 0x80];

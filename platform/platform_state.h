@@ -1,14 +1,17 @@
 // What the platform seams hold while the reader runs: the window system and
 // the boxes, the installed presenters, the waits on the user and on servers,
-// and the network and device settings. One part of the Reader.
+// the network and device settings and the device's code page. One part of
+// the Reader.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <vector>
 
 #include "platform/accessibility_info.h"
 #include "platform/blocking_wait.h"
+#include "platform/code_page.h"
 #include "platform/date_dialog.h"
 #include "platform/device_settings.h"
 #include "platform/input_wait.h"
@@ -55,6 +58,8 @@ struct PlatformState {
   BlockingWaitState blockingWait;
   NetworkSettings network;
   DeviceSettings devices;
+  // Read by the devices' reader threads too.
+  std::atomic<CodePage> codePage{kDefaultCodePage};
 };
 
 inline PlatformState& PlatformPart() { return ReaderPart<PlatformState>(); }

@@ -466,7 +466,6 @@ TEST(ActionTextTest, EscapesWhatTheRunnerDecodes) {
 TEST(ActionTextTest, EveryByteComesBackThroughTheRunner) {
   std::string every;
   for (int byte = 1; byte < 256; ++byte) every += static_cast<char>(byte);
-  const platform::CodePage before = platform::DeviceCodePage();
   for (platform::CodePage page :
        {platform::CodePage::kWestern, platform::CodePage::kCentralEuropean, platform::CodePage::kCyrillic}) {
     platform::SetDeviceCodePage(page);
@@ -475,7 +474,6 @@ TEST(ActionTextTest, EveryByteComesBackThroughTheRunner) {
     ASSERT_TRUE(DecodeTextEscapes(ActionText(every), &back, &error)) << static_cast<int>(page) << ": " << error;
     EXPECT_EQ(back, every) << static_cast<int>(page);
   }
-  platform::SetDeviceCodePage(before);
 }
 
 }  // namespace
