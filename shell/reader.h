@@ -4,8 +4,9 @@
 // for its run, a test one per test. Each layer keeps its state in one part
 // (platform/reader_part.h), and the Reader holds one of each, made in the
 // order below, each after the layers it stands on:
-//   platform   the window system, boxes, presenters, waits, network and device settings
-//   documents  the open documents, the store's folder and screen size
+//   platform   the window system, boxes, presenters, waits, settings, code page
+//   documents  the open documents and their node heap, the store's folder,
+//              screen size and held writes
 //   script     the engine and its heaps, where scripts lie, the byte-code key
 //   widgets    the character cell, the content area, the status strip
 //   net        the runtime's host, the request, reply and token records
