@@ -1,12 +1,15 @@
 // What the devices hold while the reader runs: the host the runtime hands
-// in, the scanner's line, reader thread and queue, and the serial port's
-// line and receive buffer. One part of the Reader; the Reader closes the
-// devices (their reader threads end) before this part goes.
+// in, the scanner's line, reader thread and queue, the serial port's line
+// and receive buffer, and the pseudo-terminals of a headless run's ports.
+// One part of the Reader; the Reader closes the devices (their reader
+// threads end) before this part goes.
 #pragma once
 
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "devices/device_host.h"
 #include "devices/port_reader.h"
@@ -33,6 +36,32 @@ struct ScannerDevice {
   std::deque<std::string> pending;
 };
 
+// A pseudo-terminal standing for the device on a port of a headless run
+// (devices/serial_mock.cpp).
+struct MockedLine {
+  int master = -1;  // the device's side
+  int slave = -1;   // held open so the line lives while the application has it closed
+  std::string path;
+  // Read from the application and not yet expected: the drain thread appends,
+  // the runner takes. Guarded by lock; changes are signalled on arrived.
+  std::mutex lock;
+  std::condition_variable arrived;
+  std::string sent;
+  std::thread drain;
+};
+
+// The lines of a headless run's ports. Closing stopPipe's write end wakes
+// every drain thread (its read end is polled beside each line); the threads
+// end and the lines close when the part goes.
+struct MockedLines {
+  MockedLines() = default;
+  ~MockedLines();
+  MockedLines(const MockedLines&) = delete;
+  MockedLines& operator=(const MockedLines&) = delete;
+  MockedLine lines[2];
+  int stopPipe[2] = {-1, -1};
+};
+
 struct DevicesState {
   static constexpr const char* kPartName = "devices";
 
@@ -41,6 +70,7 @@ struct DevicesState {
   ScannerDevice scannerDevice;
   ScannerState scanner;
   SerialPortState serialPort;
+  MockedLines mockedLines;
 };
 
 inline DevicesState& DevicesPart() { return platform::ReaderPart<DevicesState>(); }

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "devices/devices_state.h"
 #include "devices/scanner.h"
 #include "devices/serial_port.h"
 #include "platform/device_settings.h"
@@ -23,23 +24,8 @@ namespace {
 // How long the runner waits for the application's side of a line.
 constexpr auto kLinePatience = std::chrono::seconds(1);
 
-struct MockedLine {
-  int master = -1;  // the device's side
-  int slave = -1;   // held open so the line lives while the application has it closed
-  std::string path;
-  // Read from the application and not yet expected: the drain thread appends,
-  // the runner takes. Guarded by lock; changes are signalled on arrived.
-  std::mutex lock;
-  std::condition_variable arrived;
-  std::string sent;
-  std::thread drain;
-};
-
-MockedLine lines[2];
-
-// Wakes the drain threads when the process ends: its read end is polled
-// beside each line, and closing the write end ends every poll.
-int stopPipe[2] = {-1, -1};
+MockedLine* Lines() { return DevicesPart().mockedLines.lines; }
+int* StopPipe() { return DevicesPart().mockedLines.stopPipe; }
 
 bool Attach(MockedLine& line) {
   char name[256] = {};
@@ -75,9 +61,9 @@ bool ReadWaiting(MockedLine& line) {
 
 // Keeps what the application writes, as a device reads its line whether or
 // not anyone looks: a line left unread would fill and stall every write.
-void Drain(MockedLine* line) {
+void Drain(MockedLine* line, int stopFd) {
   for (;;) {
-    pollfd p[2] = {{line->master, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
+    pollfd p[2] = {{line->master, POLLIN, 0}, {stopFd, POLLIN, 0}};
     if (poll(p, 2, -1) < 0) {
       if (errno == EINTR) continue;
       return;
@@ -97,43 +83,46 @@ void Drain(MockedLine* line) {
   }
 }
 
-// Ends the drain threads before the lines they read go away.
-struct DrainStopper {
-  ~DrainStopper() {
-    if (stopPipe[1] < 0) return;
-    close(stopPipe[1]);
-    for (MockedLine& line : lines) {
-      if (line.drain.joinable()) line.drain.join();
-    }
-  }
-} drainStopper;
 
 bool ValidPort(int port) { return port == 0 || port == 1; }
 
 }  // namespace
+
+// The drain threads end before the lines they read close.
+MockedLines::~MockedLines() {
+  if (stopPipe[1] >= 0) close(stopPipe[1]);
+  for (MockedLine& line : lines) {
+    if (line.drain.joinable()) line.drain.join();
+    if (line.master >= 0) close(line.master);
+    if (line.slave >= 0) close(line.slave);
+  }
+  if (stopPipe[0] >= 0) close(stopPipe[0]);
+}
 
 void PrepareHeadlessDevices() {
   platform::DeviceSettings& settings = platform::MutableDeviceSettings();
   const char* variables[2] = {"TOVREL_COM1", "TOVREL_COM2"};
   std::string* paths[2] = {&settings.com1Path, &settings.com2Path};
   for (int port = 0; port < 2; ++port) {
-    if (std::getenv(variables[port]) != nullptr || lines[port].master >= 0) continue;
-    if (!Attach(lines[port])) continue;
-    *paths[port] = lines[port].path;
+    MockedLine& line = Lines()[port];
+    if (std::getenv(variables[port]) != nullptr || line.master >= 0) continue;
+    if (!Attach(line)) continue;
+    *paths[port] = line.path;
+    int* stopPipe = StopPipe();
     if (stopPipe[0] < 0 && pipe2(stopPipe, O_CLOEXEC) != 0) continue;
-    lines[port].drain = std::thread(Drain, &lines[port]);
+    line.drain = std::thread(Drain, &line, stopPipe[0]);
   }
   if (settings.scannerDevice.empty()) settings.scannerDevice = std::string(kPictureScanner);
 }
 
-bool IsMockedPort(int port) { return ValidPort(port) && lines[port].master >= 0; }
+bool IsMockedPort(int port) { return ValidPort(port) && Lines()[port].master >= 0; }
 
 bool SendFromDevice(int port, std::string_view bytes, std::string* error) {
   if (!IsMockedPort(port)) {
     *error = "the port is the device " + SerialPortPath(port) + ", not a pseudo-terminal of this run";
     return false;
   }
-  MockedLine& line = lines[port];
+  MockedLine& line = Lines()[port];
   const bool listening = IsSerialPortOpen() && OpenSerialPortPath() == line.path &&
                          GetSerialPortState().reader.IsReading();
   const uint64_t before = ReceivedByteCount();
@@ -162,7 +151,7 @@ bool SendFromDevice(int port, std::string_view bytes, std::string* error) {
 
 std::string TakeSentToDevice(int port, std::string_view expected) {
   if (!IsMockedPort(port)) return {};
-  MockedLine& line = lines[port];
+  MockedLine& line = Lines()[port];
   std::unique_lock<std::mutex> hold(line.lock);
   // What the application wrote before this action is on the line already.
   ReadWaiting(line);
