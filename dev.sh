@@ -82,7 +82,9 @@ case "$cmd" in
     exec build/release/shell/tovrel "$@"
     ;;
   test)
-    cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVREL_SANITIZE=ON -DTOVREL_WERROR=ON >/dev/null
+    # The benchmarks are built too (not run), so that a change that breaks one shows here.
+    cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVREL_SANITIZE=ON -DTOVREL_WERROR=ON \
+      -DTOVREL_BENCH=ON >/dev/null
     cmake --build build/asan -j "$jobs"
     sanitizer_options
     ctest --test-dir build/asan --output-on-failure -j "$jobs"
