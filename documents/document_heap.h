@@ -161,14 +161,14 @@ constexpr size_t kParsedBlockSlack = 32;
 // The block of a node the reader appends to the document it builds, its
 // fixed part filled: parent and previousSibling as given, no next sibling or
 // children yet; the name, the value and the spare byte after a text value
-// are the caller's to write. Carved from the arena's chunk by a bump of its cursor (a new
-// document has nothing on its free lists), counted as AllocateSmallNodeBlock
-// counts it against ceiling, which the reader takes once (CeilingFor(arena))
-// for the parse, as it takes heap. *slackAfter is true when the
-// kParsedBlockSlack bytes past the block are the chunk's free bytes, which the
-// caller may write over before the next block is carved there; false for a
-// block from elsewhere, and always under the sanitizer, whose red zones
-// follow every block.
+// are the caller's to write. Carved from the arena's chunk by a bump of its
+// cursor (a new document has nothing on its free lists), counted as
+// AllocateSmallNodeBlock counts it against ceiling, which the reader takes
+// once (CeilingFor(arena)) for the parse, as it takes heap. *slackAfter is
+// true when the kParsedBlockSlack bytes past the block are the chunk's free
+// bytes, which the caller may write over before the next block is carved
+// there; false for a block from elsewhere, and always under the sanitizer,
+// whose red zones follow every block.
 inline DomNode* AllocateParsedNodeBlock(DocumentHeapState& heap, NodeArena* arena, size_t ceiling, DomNode* parent,
                                         DomNode* previousSibling, NodeKind kind, uint32_t nameLength,
                                         ValueType valueType, uint32_t valueSize, bool* slackAfter) {
@@ -188,11 +188,11 @@ inline DomNode* AllocateParsedNodeBlock(DocumentHeapState& heap, NodeArena* aren
     arena->deviceBytes += deviceBytes;
     *slackAfter = true;
     node = reinterpret_cast<DomNode*>(block);
-  }
+  } else
 #else
   (void)heap, (void)ceiling;
 #endif
-  if (node == nullptr) {
+  {
     *slackAfter = false;
     node = AllocateNodeBlock(arena, nameLength, valueType, valueCapacity, ZeroFill::kFixedPart);
     if (node == nullptr) return nullptr;
