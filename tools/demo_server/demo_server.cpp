@@ -238,9 +238,12 @@ std::string DemoServer::ServerUrl() const {
 }
 
 void DemoServer::InstallRoutes() {
-  server_->set_logger([this](const httplib::Request& request, const httplib::Response&) {
+  // Taken before the request is answered: a logger runs only after the reply
+  // is written, so a client could read the reply before its request is listed.
+  server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
     std::lock_guard lock(mutex_);
     requestLog_.push_back(request.method + " " + request.path);
+    return httplib::Server::HandlerResponse::Unhandled;
   });
 
   server_->Get("/orders/products", [](const httplib::Request&, httplib::Response& response) {

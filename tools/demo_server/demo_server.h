@@ -111,7 +111,8 @@ class DemoServer {
   std::vector<Order> Orders() const;
   // Stock counts posted so far, oldest first.
   std::vector<StockCount> StockCounts() const;
-  // Requests seen so far as "METHOD path", oldest first.
+  // Requests seen so far as "METHOD path", oldest first; a request is listed
+  // before its reply is sent.
   std::vector<std::string> RequestLog() const;
 
   // Makes the next requests for this path answer 404 (as if the file were
