@@ -82,9 +82,9 @@ size_t DecodeEntities(std::string_view value, char* out) {
 // the next state's code. kObserved: whether an observer is told of each node
 // (a parse without one tests nothing per node for it).
 template <bool kObserved>
-class Reader {
+class XmlParse {
  public:
-  Reader(char* text, size_t length, DomNode* root, ParseObserver* observer)
+  XmlParse(char* text, size_t length, DomNode* root, ParseObserver* observer)
       : begin_(text), end_(text + length), readableEnd_(end_ + 1), observer_(observer),
         heap_(DocumentHeap()), arena_(ArenaOf(root)), ceiling_(CeilingFor(arena_)),
         unusualAppends_(arena_ == nullptr || length >= UINT32_MAX),
@@ -298,7 +298,7 @@ class Reader {
 };
 
 template <bool kObserved>
-int Reader<kObserved>::Run() {
+int XmlParse<kObserved>::Run() {
   char* p = begin_;
   char* const end = end_;
   State state = State::kOutside;  // where the text ended
@@ -470,11 +470,11 @@ finished:
 }
 
 template <bool kObserved>
-void RunReader(char* text, size_t length, DomNode* root, ParseObserver* observer, ParseResult* outcome) {
-  Reader<kObserved> reader(text, length, root, observer);
-  outcome->code = reader.Run();
-  outcome->line = reader.line();
-  if (outcome->code != kParseOk) outcome->offset = reader.stopOffset();
+void RunParse(char* text, size_t length, DomNode* root, ParseObserver* observer, ParseResult* outcome) {
+  XmlParse<kObserved> parse(text, length, root, observer);
+  outcome->code = parse.Run();
+  outcome->line = parse.line();
+  if (outcome->code != kParseOk) outcome->offset = parse.stopOffset();
 }
 
 }  // namespace
@@ -496,9 +496,9 @@ int ParseDocument(std::string_view documentName, char* text, DomNode** root, Par
   }
   const size_t length = std::strlen(text);
   if (observer != nullptr) {
-    RunReader<true>(text, length, *root, observer, &outcome);
+    RunParse<true>(text, length, *root, observer, &outcome);
   } else {
-    RunReader<false>(text, length, *root, nullptr, &outcome);
+    RunParse<false>(text, length, *root, nullptr, &outcome);
   }
   if (outcome.code != kParseOk) {
     char message[64];
