@@ -16,19 +16,16 @@
 #include "documents/store_faults.h"
 #include "documents/xml_reader.h"
 #include "platform/message_box.h"
+#include "tests/documents/scratch_store.h"
 #include "tests/documents/tree_outline.h"
-#include "tests/scratch_directory.h"
 
 namespace tovrel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Entries;
 using testing::Outline;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::ReadFile;
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -38,25 +35,9 @@ std::string U32(uint32_t v) {
   return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
 }
 
-std::set<std::string> Entries(const fs::path& directory) {
-  std::set<std::string> names;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(directory, error)) names.insert(entry.path().filename().string());
-  return names;
-}
-
-class DocumentStoreTest : public ::testing::Test {
+class DocumentStoreTest : public testing::ScratchStoreTest {
  protected:
-  void SetUp() override {
-    const std::string scratch = MakeScratchDirectory("store");
-    ASSERT_FALSE(scratch.empty());
-    base_ = scratch;
-    cache_ = base_ / "cache";
-    fs::create_directory(cache_);
-    SetCacheDirectory(cache_.string());
-    SetStoreScreenSize(240, 320);
-  }
-  void TearDown() override { fs::remove_all(base_); }
+  DocumentStoreTest() : ScratchStoreTest("store") {}
 
   // Document "d": <app n="v"> with a binary attribute "B!" = 01 FF.
   DomNode* SmallDocument() {
@@ -72,9 +53,6 @@ class DocumentStoreTest : public ::testing::Test {
     EXPECT_EQ(ParseDocument(name, xml.data(), &root, nullptr), 0);
     return root;
   }
-
-  fs::path base_;
-  fs::path cache_;
 };
 
 // Hand-computed: header, then root at 44, app at 66, n at 90, B! at 114.

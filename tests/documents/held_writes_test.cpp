@@ -14,39 +14,20 @@
 #include "documents/document_store.h"
 #include "documents/store_faults.h"
 #include "platform/message_box.h"
+#include "tests/documents/scratch_store.h"
 #include "tests/documents/tree_outline.h"
-#include "tests/scratch_directory.h"
 
 namespace tovrel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Entries;
 using testing::Outline;
+using testing::ReadFile;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::set<std::string> Entries(const fs::path& directory) {
-  std::set<std::string> names;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(directory, error)) names.insert(entry.path().filename().string());
-  return names;
-}
-
-class HeldWritesTest : public ::testing::Test {
+class HeldWritesTest : public testing::ScratchStoreTest {
  protected:
-  void SetUp() override {
-    const std::string scratch = MakeScratchDirectory("held");
-    ASSERT_FALSE(scratch.empty());
-    base_ = scratch;
-    cache_ = base_ / "cache";
-    fs::create_directory(cache_);
-    SetCacheDirectory(cache_.string());
-    SetStoreScreenSize(240, 320);
-  }
-  void TearDown() override { fs::remove_all(base_); }
+  HeldWritesTest() : ScratchStoreTest("held") {}
 
   // A configuration attribute before `app`, as installed documents have.
   DomNode* Document(const char* name, const char* value) {
@@ -83,9 +64,6 @@ class HeldWritesTest : public ::testing::Test {
     }
     return view;
   }
-
-  fs::path base_;
-  fs::path cache_;
 };
 
 TEST_F(HeldWritesTest, HeldSavesLookWrittenToEveryReadOfTheStore) {

@@ -74,12 +74,7 @@ class BoxBackdropTest : public testing::ShellAppTest, public ::testing::WithPara
   BoxBackdropTest() : ShellAppTest("Blank") {}
 
   void SetUp() override {
-    testing::TestApp();
-    // An earlier test's device, closed, ended the application's loop, which
-    // leaves every later event loop (the boxes' among them) returning at once;
-    // a loop of the application's own, left at once, clears that.
-    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-    QApplication::exec();
+    ClearEndedApplicationLoop();
     ASSERT_NO_FATAL_FAILURE(StartShell(RunMode::kWindowed, [] { SetDeviceZoom(GetParam()); }));
     config_ = directory_ / "blank.cfg";
     std::ofstream(config_) << "appname=Blank\nAppRootDir=" TOVREL_SOURCE_DIR "/tests/shell/apps\n";

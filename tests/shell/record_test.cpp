@@ -102,12 +102,7 @@ class RecordTest : public testing::ShellAppTest {
   RecordTest() : ShellAppTest("Orders") {}
 
   void SetUp() override {
-    testing::TestApp();
-    // An earlier test's device, closed, ended the application's loop, which
-    // leaves every later event loop (menus, idle waits) returning at once;
-    // a loop of the application's own, left at once, clears that.
-    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-    QApplication::exec();
+    ClearEndedApplicationLoop();
     ASSERT_NO_FATAL_FAILURE(StartShell(RunMode::kWindowed));
     config_ = directory_ / "orders.cfg";
     std::ofstream(config_) << "appname=Orders\nAppRootDir=" TOVREL_SOURCE_DIR "/samples/orders\n"

@@ -3,6 +3,10 @@
 // and menus, made as the program makes them, the runtime started with them.
 #pragma once
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <functional>
 #include <memory>
 #include <utility>
@@ -52,6 +56,15 @@ class ShellToolkit : public TestToolkit {
 class ShellAppTest : public AppTest {
  protected:
   using AppTest::AppTest;
+
+  // An earlier test's device, closed, ended the application's loop, which
+  // leaves every later event loop (menus, boxes, idle waits) returning at
+  // once; a loop of the application's own, left at once, clears that.
+  static void ClearEndedApplicationLoop() {
+    TestApp();
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QApplication::exec();
+  }
 
   // Starts the reader in the shell's windows of that mode; beforeWindows
   // runs just before they are made.
