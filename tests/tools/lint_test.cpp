@@ -163,6 +163,13 @@ TEST(LintTest, EachDocumentGetsItsMessagesOnItsLines) {
            "</frame>\n<script>\nfunction init() { fMain.SetVisible(true); } /* shown */ init();\n</script>\n</app>\n",
        "", {{"t.xml", 6, Severity::kWarning, "\"init();\" comes after"}}},
       {"blanks and comments after the last } are no code", App(ok, kInit + " // init\n\t/* the end\n*/\n// x"), "", {}},
+      {"a } in a // comment is the last one: the code after that comment's line is dropped",
+       App(ok, kInit + "\n// init ends at } (see below)\nvar count = 0;"), "",
+       {{"t.xml", 10, Severity::kWarning,
+         "\"var count = 0;\" comes after the script's last \"}\", the one in the comment on line 9 (\"// init ends "
+         "at } (see below)\")"}}},
+      {"the rest of a // comment holding the last } is no code",
+       App(ok, kInit + "\n// init ends at } (above)"), "", {}},
   };
   for (const Case& c : cases) {
     std::vector<Diagnostic> got = Lint(c.document, c.config);
@@ -185,6 +192,34 @@ TEST(LintTest, EachDocumentGetsItsMessagesOnItsLines) {
       if (!expected) ++extra;
     }
     EXPECT_EQ(extra, 0u) << c.what << ":\n" << Show(got);
+  }
+}
+
+// The script the reader keeps then ends inside that comment or string: it
+// does not compile, and the warning says why.
+TEST(LintTest, ALastBraceInsideACommentOrAStringIsShownWhereItIs) {
+  const struct {
+    const char* tail;  // after init, on line 8
+    const char* words;
+  } cases[] = {
+      {"/* was: } */",
+       "t.xml:8:9: warning: the script's last \"}\" is inside a comment (\"/* was: } */\"): the reader ends a script "
+       "at its last \"}\", whatever holds it, and drops \"*/\" and all after it, so the comment is never closed and "
+       "the script does not compile; take this \"}\" out of the comment"},
+      {"var close = \"}\";\nfMain.SetVisible(false);",
+       "t.xml:8:14: warning: the script's last \"}\" is inside a string (\"var close = \"}\";\"): the reader ends a "
+       "script at its last \"}\", whatever holds it, and drops \"\";\" and all after it, so the string is never "
+       "closed"},
+      {"var pattern = /}/;", "t.xml:8:16: warning: the script's last \"}\" is inside a regular expression"},
+  };
+  for (const auto& c : cases) {
+    std::vector<Diagnostic> got = Lint(App("", kInit + "\n" + c.tail));
+    const std::string text = Show(got);
+    EXPECT_NE(text.find(c.words), std::string::npos) << c.tail << ":\n" << text;
+    EXPECT_NE(text.find("error: the script does not compile"), std::string::npos) << c.tail << ":\n" << text;
+    int warnings = 0;
+    for (const Diagnostic& d : got) warnings += d.severity == Severity::kWarning ? 1 : 0;
+    EXPECT_EQ(warnings, 1) << c.tail << ":\n" << text;
   }
 }
 
@@ -285,6 +320,31 @@ TEST(ScriptScanTest, CallsAreCountedAtTheirOwnDepth) {
     ASSERT_NE(found, nullptr) << c.script;
     EXPECT_EQ(found->argCount, c.argCount) << c.script;
     for (const MemberCall& call : scan.calls) EXPECT_NE(call.object, "y") << c.script << ": y is a member";
+  }
+}
+
+TEST(ScriptScanTest, ThePlaceOfTheLastBrace) {
+  const struct {
+    const char* script;
+    ScriptPlace place;
+    size_t start;  // of the comment, string or expression holding the last "}"
+  } cases[] = {
+      {"function f() { }", ScriptPlace::kCode, 15},
+      {"f(); // }", ScriptPlace::kLineComment, 5},
+      {"// a\n}", ScriptPlace::kCode, 5},
+      {"/* a\n } */", ScriptPlace::kBlockComment, 0},
+      {"/* a */ }", ScriptPlace::kCode, 8},
+      {"s = '}'", ScriptPlace::kString, 4},
+      {"s = \"a\\\"}\"", ScriptPlace::kString, 4},
+      {"r = /}/", ScriptPlace::kRegExp, 4},
+      {"x = a / b; }", ScriptPlace::kCode, 11},
+      {"s = 'x' // '}'", ScriptPlace::kLineComment, 8},
+  };
+  for (const auto& c : cases) {
+    const std::string_view text = c.script;
+    const PlaceInScript place = PlaceOf(text, text.rfind('}'));
+    EXPECT_EQ(place.place, c.place) << c.script;
+    EXPECT_EQ(place.start, c.start) << c.script;
   }
 }
 

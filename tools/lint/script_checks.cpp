@@ -252,22 +252,71 @@ class ScriptChecker {
   std::unordered_set<std::string_view> tasks_;
 };
 
+// What the checks after the last "}" call the place that holds it.
+const char* PlaceName(ScriptPlace place) {
+  switch (place) {
+    case ScriptPlace::kLineComment:
+    case ScriptPlace::kBlockComment:
+      return "comment";
+    case ScriptPlace::kString:
+      return "string";
+    case ScriptPlace::kRegExp:
+      return "regular expression";
+    case ScriptPlace::kCode:
+      break;
+  }
+  return "code";
+}
+
 // The reader ends a script at its last "}" (stored applications rely on
-// that), so what is written after it is dropped without a word. Blanks,
-// comments and the end of a CDATA section there change nothing; the first
-// other text is reported where the document has it.
-void CheckTextAfterLastBrace(LintContext* context) {
+// that), whatever holds that "}", so what is written after it is dropped
+// without a word. Blanks, comments and the end of a CDATA section there
+// change nothing; the first other text is reported where the document has
+// it. A last "}" in a comment, a string or a regular expression is not the
+// one the author sees as the end: the message says where it is.
+void CheckTextAfterLastBrace(LintContext* context, bool compiles) {
   const std::optional<size_t> start = context->OffsetOf(context->scriptText);
   if (!start) return;
+  const std::string_view kept = context->scriptText->textView();
   const std::string_view document = context->documentText;
-  const size_t from = *start + context->scriptText->textView().size();
+  const size_t from = *start + kept.size();
   if (from > document.size()) return;
   // Where the reader's script ends: at the first "</".
   std::string_view tail = document.substr(from, document.find("</", from) - from);
   auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (!tail.empty() && isBlank(tail.back())) tail.remove_suffix(1);
   if (tail.ends_with("]]>")) tail.remove_suffix(3);
+  const PlaceInScript brace =
+      !kept.empty() && kept.back() == '}' ? PlaceOf(kept, kept.size() - 1) : PlaceInScript{ScriptPlace::kCode, 0};
+  // The document's line where the comment, string or expression holding
+  // the last "}" begins, as the author sees it.
+  const size_t holder = *start + brace.start;
+  const size_t lineStart = holder == 0 ? 0 : document.rfind('\n', holder - 1) + 1;
+  const std::string_view holderLine = document.substr(lineStart, document.find('\n', holder) - lineStart);
+  constexpr size_t kShownCharacters = 40;
+  auto shorten = [&](std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    std::string shown(text.substr(0, kShownCharacters));
+    if (text.size() > kShownCharacters) shown += "...";
+    return Quoted(shown);
+  };
+  if (brace.place != ScriptPlace::kCode && brace.place != ScriptPlace::kLineComment) {
+    // The script the reader keeps stops inside that comment, string or
+    // expression, which is never closed.
+    const std::string what = PlaceName(brace.place);
+    const std::string dropped =
+        tail.empty() ? "the rest of it" : shorten(tail.substr(0, tail.find('\n'))) + " and all after it";
+    context->AtOffset(from - 1, Severity::kWarning,
+                      "the script's last \"}\" is inside a " + what + " (" + shorten(holderLine) +
+                          "): the reader ends a script at its last \"}\", whatever holds it, and drops " + dropped +
+                          (compiles ? "" : ", so the " + what + " is never closed and the script does not compile") +
+                          "; take this \"}\" out of the " + what);
+    return;
+  }
   size_t i = 0;
+  // The rest of a comment's line is still that comment: dropping it changes nothing.
+  if (brace.place == ScriptPlace::kLineComment) i = std::min(tail.find('\n'), tail.size());
   while (i < tail.size()) {
     if (isBlank(tail[i])) {
       ++i;
@@ -281,13 +330,18 @@ void CheckTextAfterLastBrace(LintContext* context) {
     }
   }
   if (i == tail.size()) return;
-  std::string_view first = tail.substr(i, tail.find('\n', i) - i);
-  while (!first.empty() && isBlank(first.back())) first.remove_suffix(1);
-  constexpr size_t kShownCharacters = 40;
-  std::string shown(first.substr(0, kShownCharacters));
-  if (first.size() > kShownCharacters) shown += "...";
+  const std::string shown = shorten(tail.substr(i, tail.find('\n', i) - i));
+  if (brace.place == ScriptPlace::kLineComment) {
+    context->AtOffset(from + i, Severity::kWarning,
+                      shown + " comes after the script's last \"}\", the one in the comment on line " +
+                          std::to_string(context->lines.LineOf(from - 1)) + " (" + shorten(holderLine) +
+                          "): the reader ends a script at its last \"}\", comments not understood, and drops what "
+                          "follows without a word, so this line and all after it never run; move them above the last "
+                          "function or into one");
+    return;
+  }
   context->AtOffset(from + i, Severity::kWarning,
-                    Quoted(shown) + " comes after the script's last \"}\": the reader ends a script at its last "
+                    shown + " comes after the script's last \"}\": the reader ends a script at its last "
                     "\"}\" and drops what follows without a word, so it never runs; move it above the last "
                     "function or into one");
 }
@@ -298,7 +352,8 @@ void CheckScript(LintContext* context) {
   if (context->scriptText == nullptr) return;
   std::string_view text = context->scriptText->textView();
   ScriptSyntaxError error;
-  if (!CheckScriptSyntax(text, &error)) {
+  const bool compiles = CheckScriptSyntax(text, &error);
+  if (!compiles) {
     size_t offset = 0;
     for (int line = 1; line < error.line && offset < text.size(); ++line) {
       size_t end = text.find('\n', offset);
@@ -309,7 +364,7 @@ void CheckScript(LintContext* context) {
                           "): the reader shows that message and 5637 \"Script error\" and runs none of it; fix "
                           "the code on this line");
   }
-  CheckTextAfterLastBrace(context);
+  CheckTextAfterLastBrace(context, compiles);
   context->scan = ScanScript(text);
   ScriptChecker(context).Run();
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <utility>
+#include <vector>
 
 namespace tovrel::lint {
 namespace {
@@ -49,6 +50,11 @@ class Lexer {
  public:
   explicit Lexer(std::string_view text) : text_(text) {}
 
+  // Where the text read so far ends.
+  size_t at() const { return at_; }
+  // From now on, where each comment skipped begins and ends goes into spans.
+  void RecordComments(std::vector<std::pair<size_t, size_t>>* spans) { comments_ = spans; }
+
   Token Next(const Token& previous) {
     SkipSpaceAndComments();
     Token token;
@@ -89,10 +95,14 @@ class Lexer {
       if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
         ++at_;
       } else if (c == '/' && at_ + 1 < text_.size() && text_[at_ + 1] == '/') {
+        const size_t start = at_;
         while (at_ < text_.size() && text_[at_] != '\n') ++at_;
+        if (comments_ != nullptr) comments_->emplace_back(start, at_);
       } else if (c == '/' && at_ + 1 < text_.size() && text_[at_ + 1] == '*') {
+        const size_t start = at_;
         size_t end = text_.find("*/", at_ + 2);
         at_ = end == std::string_view::npos ? text_.size() : end + 2;
+        if (comments_ != nullptr) comments_->emplace_back(start, at_);
       } else {
         return;
       }
@@ -133,6 +143,7 @@ class Lexer {
 
   std::string_view text_;
   size_t at_ = 0;
+  std::vector<std::pair<size_t, size_t>>* comments_ = nullptr;
 };
 
 // An open bracket and, for the parentheses of a call, the call it belongs to.
@@ -300,5 +311,31 @@ class Scanner {
 }  // namespace
 
 ScriptScan ScanScript(std::string_view text) { return Scanner(text).Run(); }
+
+PlaceInScript PlaceOf(std::string_view text, size_t offset) {
+  Lexer lexer(text);
+  std::vector<std::pair<size_t, size_t>> comments;
+  lexer.RecordComments(&comments);
+  Token previous;
+  while (true) {
+    comments.clear();
+    Token token = lexer.Next(previous);
+    // Before the token lie only blanks and the comments just recorded.
+    if (offset < token.offset || token.kind == TokenKind::kEnd) {
+      for (const auto& [start, end] : comments) {
+        if (start <= offset && offset < end) {
+          return {text[start + 1] == '/' ? ScriptPlace::kLineComment : ScriptPlace::kBlockComment, start};
+        }
+      }
+      return {ScriptPlace::kCode, offset};
+    }
+    if (offset < lexer.at()) {
+      if (token.kind == TokenKind::kString) return {ScriptPlace::kString, token.offset};
+      if (token.kind == TokenKind::kRegExp) return {ScriptPlace::kRegExp, token.offset};
+      return {ScriptPlace::kCode, offset};
+    }
+    previous = token;
+  }
+}
 
 }  // namespace tovrel::lint

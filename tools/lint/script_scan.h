@@ -40,4 +40,13 @@ struct ScriptScan {
 // Scans text; any bytes are accepted.
 ScriptScan ScanScript(std::string_view text);
 
+// What holds a byte of a script, read as the scan reads it.
+enum class ScriptPlace { kCode, kLineComment, kBlockComment, kString, kRegExp };
+struct PlaceInScript {
+  ScriptPlace place = ScriptPlace::kCode;
+  size_t start = 0;  // where that comment, string or expression begins; the offset itself for code
+};
+// The place of the byte at offset (below text.size()).
+PlaceInScript PlaceOf(std::string_view text, size_t offset);
+
 }  // namespace tovrel::lint
