@@ -130,9 +130,6 @@ void Observe(QAccessibleEvent* event) {
   Events().push_back(seen);
 }
 
-// Each test runs in a process of its own (as ctest runs them): on the
-// offscreen platform a second device window in one process opens no pop-up
-// menu (FIXME: find out why; the reader itself makes one device window).
 class AccessibilityTest : public testing::ShellAppTest {
  protected:
   AccessibilityTest() : ShellAppTest("Every") {}

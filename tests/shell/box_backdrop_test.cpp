@@ -74,7 +74,6 @@ class BoxBackdropTest : public testing::ShellAppTest, public ::testing::WithPara
   BoxBackdropTest() : ShellAppTest("Blank") {}
 
   void SetUp() override {
-    ClearEndedApplicationLoop();
     ASSERT_NO_FATAL_FAILURE(StartShell(RunMode::kWindowed, [] { SetDeviceZoom(GetParam()); }));
     config_ = directory_ / "blank.cfg";
     std::ofstream(config_) << "appname=Blank\nAppRootDir=" TOVREL_SOURCE_DIR "/tests/shell/apps\n";

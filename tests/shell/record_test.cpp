@@ -102,7 +102,6 @@ class RecordTest : public testing::ShellAppTest {
   RecordTest() : ShellAppTest("Orders") {}
 
   void SetUp() override {
-    ClearEndedApplicationLoop();
     ASSERT_NO_FATAL_FAILURE(StartShell(RunMode::kWindowed));
     config_ = directory_ / "orders.cfg";
     std::ofstream(config_) << "appname=Orders\nAppRootDir=" TOVREL_SOURCE_DIR "/samples/orders\n"

@@ -57,9 +57,11 @@ class ShellAppTest : public AppTest {
  protected:
   using AppTest::AppTest;
 
-  // An earlier test's device, closed, ended the application's loop, which
-  // leaves every later event loop (menus, boxes, idle waits) returning at
-  // once; a loop of the application's own, left at once, clears that.
+  // Closing the device ends the application's loop (the reader's end), and
+  // Qt keeps that end until the application's own loop runs again: an
+  // earlier test's device, closed, would leave every later event loop (the
+  // pop-up menu's, boxes', idle waits) returning at once. A loop of the
+  // application's own, left at once, clears it.
   static void ClearEndedApplicationLoop() {
     TestApp();
     QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
@@ -69,6 +71,7 @@ class ShellAppTest : public AppTest {
   // Starts the reader in the shell's windows of that mode; beforeWindows
   // runs just before they are made.
   void StartShell(RunMode mode, std::function<void()> beforeWindows = {}) {
+    ClearEndedApplicationLoop();
     StartReader({.backend = Backend::kQt, .toolkit = [mode, beforeWindows] {
                    return std::make_unique<ShellToolkit>(mode, beforeWindows);
                  }});
