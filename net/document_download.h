@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace tovrel {
@@ -20,5 +21,9 @@ int FetchApplicationDocument(std::string_view name, std::string_view rootDir);
 // record as a text body; 0 on success, 1 when it does not inflate in full
 // within kInflationCeiling times its size.
 int InflateReply();
+
+// The same inflation of a compressed document held in bytes, into *text;
+// false when InflateReply would fail on them. The reply record is not touched.
+bool InflateDocument(std::string_view bytes, std::string* text);
 
 }  // namespace tovrel

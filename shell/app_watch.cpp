@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "documents/dom_tree.h"
 #include "forms/frame.h"
+#include "net/document_download.h"
 #include "platform/message_box.h"
 #include "runtime/app_manager.h"
 #include "runtime/config_reader.h"
@@ -20,12 +22,18 @@ namespace {
 // Lines of the linter's report a refusing box shows; the rest are counted.
 constexpr int kBoxErrorLines = 8;
 
-std::string ReadWhole(const fs::path& path) {
+// The bytes of a file the reader would read (a regular file it can open); none otherwise.
+std::optional<std::string> ReadFile(const fs::path& path) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
+
+std::string ReadWhole(const fs::path& path) { return ReadFile(path).value_or(std::string()); }
 
 bool IsRemote(std::string_view location) {
   return location.rfind("http://", 0) == 0 || location.rfind("https://", 0) == 0;
@@ -139,11 +147,39 @@ void AppWatcher::CheckNow() {
 }
 
 void AppWatcher::Reload() {
-  // The document as the linter reads it; a compressed copy alone is not read.
-  const fs::path document = fs::path(rootDir_) / (appName_ + ".xml");
-  if (fs::exists(document)) {
-    lint::LintInput input{document.string(), ReadWhole(document), location_, ReadWhole(location_)};
-    lint::Diagnostics found = lint::LintApplication(input, HostCatalog());
+  // The document as the reader will read it: the compressed copy first,
+  // inflated as the download inflates it, the plain one only when there is
+  // no compressed copy to read.
+  const fs::path plain = fs::path(rootDir_) / (appName_ + ".xml");
+  const fs::path compressed = fs::path(rootDir_) / (appName_ + ".xml.gz");
+  std::optional<lint::LintInput> input;
+  std::string notice;
+  if (std::optional<std::string> bytes = ReadFile(compressed)) {
+    std::string text;
+    if (!InflateDocument(*bytes, &text)) {
+      ++refused_;
+      platform::ShowMessage("The edited application was not opened; it stays as it was.\n" + compressed.string() +
+                                " does not inflate as the reader inflates a compressed document (one zlib or gzip "
+                                "stream, whole, at most " + std::to_string(kInflationCeiling) +
+                                " times its size). The reader reads it before " + plain.filename().string() +
+                                " and then opens neither: pack the application again, or remove " +
+                                compressed.filename().string() + ".",
+                            "Tovrel Reader", platform::MessageIcon::kError);
+      return;
+    }
+    input = lint::LintInput{compressed.string(), std::move(text), location_, ReadWhole(location_)};
+    std::error_code error;
+    if (fs::is_regular_file(plain, error) && fs::last_write_time(plain, error) > fs::last_write_time(compressed, error)) {
+      notice = plain.filename().string() + " is newer than " + compressed.filename().string() +
+               ", but the reader opens " + compressed.filename().string() + ", which comes first: edits of " +
+               plain.filename().string() + " show once the application is packed again, or once " +
+               compressed.filename().string() + " is removed.";
+    }
+  } else if (std::optional<std::string> text = ReadFile(plain)) {
+    input = lint::LintInput{plain.string(), std::move(*text), location_, ReadWhole(location_)};
+  }
+  if (input) {
+    lint::Diagnostics found = lint::LintApplication(*input, HostCatalog());
     if (found.HasErrors()) {
       std::string lines;
       int shown = 0;
@@ -157,6 +193,9 @@ void AppWatcher::Reload() {
         }
       }
       if (more > 0) lines += "... and " + std::to_string(more) + " more\n";
+      if (input->documentFile == compressed.string()) {
+        lines += "(the lines are those of the document inflated from " + compressed.filename().string() + ")\n";
+      }
       ++refused_;
       platform::ShowMessage("The edited application was not opened; it stays as it was.\n" + lines, "Tovrel Reader",
                             platform::MessageIcon::kError);
@@ -167,6 +206,7 @@ void AppWatcher::Reload() {
   if (DomNode* frame = GetCurrentFrame()) {
     if (const DomNode* name = FindAttribute(frame, "name")) shownFrame = std::string(name->textView());
   }
+  if (!notice.empty()) platform::ShowMessage(notice, "Tovrel Reader", platform::MessageIcon::kWarning);
   OpenAppFromConfig(location_);
   ++reopened_;
   // Back to the frame the author was looking at, when the new document has it.

@@ -4,7 +4,10 @@
 // opening its configuration does (its init runs), and the frame that was
 // shown is shown again when the new document still has one of that name. A
 // document the linter finds errors in is not opened: a box lists them and the
-// running application stays as it was.
+// running application stays as it was. The document checked is the one the
+// reader opens: the compressed copy, inflated, when there is one (a copy that
+// does not inflate is refused with a box, since the reader would open
+// neither), else the plain document.
 #pragma once
 
 #include <QFileSystemWatcher>

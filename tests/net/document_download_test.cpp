@@ -123,6 +123,24 @@ TEST_F(DocumentDownloadTest, FromLocalDirectory) {
   EXPECT_TRUE(platform::RecordedMessages().empty());
 }
 
+// The same rule on bytes at hand (what --watch checks), leaving the reply alone.
+TEST_F(DocumentDownloadTest, BytesInflateAsADownloadedCompressedCopyDoes) {
+  ASSERT_EQ(StoreReplyBytes("kept", 4), 0);
+  for (const auto& c : Cases()) {
+    if (!c.holdings.compressed) continue;
+    SCOPED_TRACE(c.name);
+    std::string text;
+    const bool inflated = InflateDocument(*c.holdings.compressed, &text);
+    EXPECT_EQ(inflated, c.result == 0);
+    if (inflated) {
+      EXPECT_EQ(text, c.text);
+    }
+  }
+  std::string text;
+  EXPECT_FALSE(InflateDocument("", &text));
+  EXPECT_EQ(CurrentText(), "kept");
+}
+
 TEST_F(DocumentDownloadTest, RootsThatAreNotRemote) {
   EXPECT_NE(FetchApplicationDocument("Orders", ""), 0);
   // Exactly "http://" is a local directory of that name: nothing is contacted

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <zlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -126,6 +128,76 @@ TEST_F(WatchTest, AnEditReopensTheApplicationOnTheFrameThatWasShown) {
   Write("Watched.xml", withoutTwo);
   ASSERT_TRUE(Until([&] { return watcher.Reopened() == 3; }));
   EXPECT_EQ(ShownFrameName(), "fOne");
+}
+
+// A zlib stream of text, as tovrel-pack writes NAME.xml.gz.
+std::string Compressed(const std::string& text) {
+  uLongf size = compressBound(text.size());
+  std::string out(size, '\0');
+  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+                      text.size(), Z_BEST_COMPRESSION),
+            Z_OK);
+  out.resize(size);
+  return out;
+}
+
+std::string LastBox() {
+  return platform::RecordedMessages().empty() ? std::string() : platform::RecordedMessages().back().text;
+}
+
+// The reader reads NAME.xml.gz before NAME.xml: what it reads is checked.
+// Each step looks at the files at once; the system's later report of the
+// same edit finds nothing new.
+TEST_F(WatchTest, TheCompressedCopyIsCheckedAsTheReaderReadsIt) {
+  AppWatcher watcher(config_.string());
+  std::string why;
+  ASSERT_TRUE(watcher.Start(&why)) << why;
+  std::string broken = Document("2", "Two");
+  broken.replace(broken.find("title=\"Two\""), 11, "title=\"Two");
+  Write("Watched.xml.gz", Compressed(broken));
+  fs::remove(directory_ / "Watched.xml");
+  platform::ClearRecordedMessages();
+  watcher.CheckNow();
+  EXPECT_EQ(watcher.Refused(), 1);
+  EXPECT_EQ(watcher.Reopened(), 0);
+  EXPECT_NE(LastBox().find("Watched.xml.gz:"), std::string::npos) << LastBox();
+  EXPECT_NE(LastBox().find("inflated from Watched.xml.gz"), std::string::npos) << LastBox();
+  EXPECT_EQ(FrameAttribute("fOne", "msg"), "init 1");
+
+  Write("Watched.xml.gz", Compressed(Document("3", "Two")));
+  watcher.CheckNow();
+  EXPECT_EQ(watcher.Reopened(), 1);
+  EXPECT_EQ(FrameAttribute("fOne", "msg"), "init 3");
+
+  // A copy that does not inflate opens nothing in the reader: said so, and
+  // the running application stays.
+  for (const std::string& bad : {std::string("not a zlib stream"), Compressed(Document("x", "Two")).substr(0, 40),
+                                 std::string()}) {
+    Write("Watched.xml.gz", bad);
+    const int refused = watcher.Refused();
+    platform::ClearRecordedMessages();
+    watcher.CheckNow();
+    EXPECT_EQ(watcher.Refused(), refused + 1) << bad.size() << " bytes";
+    EXPECT_NE(LastBox().find("Watched.xml.gz does not inflate"), std::string::npos) << LastBox();
+  }
+  EXPECT_EQ(watcher.Reopened(), 1);
+  EXPECT_EQ(FrameAttribute("fOne", "msg"), "init 3");
+
+  // A plain document edited after the compressed copy is not what opens,
+  // and the author is told.
+  Write("Watched.xml.gz", Compressed(Document("4", "Two")));
+  watcher.CheckNow();
+  ASSERT_EQ(watcher.Reopened(), 2);
+  Write("Watched.xml", Document("5", "Two"));
+  fs::last_write_time(directory_ / "Watched.xml",
+                      fs::last_write_time(directory_ / "Watched.xml.gz") + std::chrono::seconds(2));
+  platform::ClearRecordedMessages();
+  watcher.CheckNow();
+  EXPECT_EQ(watcher.Reopened(), 3);
+  EXPECT_EQ(FrameAttribute("fOne", "msg"), "init 4");
+  EXPECT_NE(LastBox().find("Watched.xml is newer than Watched.xml.gz, but the reader opens Watched.xml.gz"),
+            std::string::npos)
+      << LastBox();
 }
 
 TEST_F(WatchTest, OnlyALocalApplicationIsWatched) {
