@@ -20,21 +20,6 @@ namespace {
 
 SecureState& State() { return NetPart().secure; }
 
-// How an exchange failed, in the terms the plain transport reports.
-enum class Failure {
-  kNone,
-  kUrl,         // 5771
-  kResolve,     // 5772
-  kConnect,     // 5774: refused, or no answer while connecting
-  kSecure,      // 5774 with the cause: certificates, handshake
-  kSend,        // 5776
-  kReceive,     // 5777
-  kSilence,     // 5777
-  kDeadline,    // 5777
-  kReplyLarge,  // 5778, reported as it happened
-  kClosed,      // closed early: no reply, or a body short of its length
-};
-
 // The shared object with the exchanges, opened on the first secure request;
 // null (with the reason) when it cannot be.
 const TovrelSecureLibrary* SecureLibrary(std::string* error) {
