@@ -24,20 +24,15 @@ class TitleAccessible : public QAccessibleWidget {
   }
 };
 
-class MenuWordAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class MenuWordAccessible : public platform::LeafAccessible, public QAccessibleActionInterface {
  public:
   MenuWordAccessible(QWidget* strip, int index) : strip_(strip), index_(index) {}
   void* interface_cast(QAccessible::InterfaceType t) override {
     return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
   }
   bool isValid() const override { return strip_ != nullptr; }
-  QObject* object() const override { return nullptr; }
   QWindow* window() const override { return strip_ ? strip_->window()->windowHandle() : nullptr; }
   QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(strip_.data()); }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QString text(QAccessible::Text t) const override {
     const QStringList words = MenuStripWords();
     return t == QAccessible::Name && index_ < words.size() ? words[index_] : QString();

@@ -36,7 +36,7 @@ bool Shown(const AccessibleGrid& grid, int64_t row) {
 
 QAccessibleInterface* GridInterface(GridWindow* grid) { return QAccessible::queryAccessibleInterface(grid); }
 
-class GridCellAccessible : public QAccessibleInterface,
+class GridCellAccessible : public LeafAccessible,
                            public QAccessibleTableCellInterface,
                            public QAccessibleActionInterface {
  public:
@@ -54,13 +54,8 @@ class GridCellAccessible : public QAccessibleInterface,
     const AccessibleGrid grid = Describe(grid_);
     return DisplayColumn(grid, column_) >= 0 && (row_ < 0 ? grid.hasHeadings : row_ < grid.rowCount);
   }
-  QObject* object() const override { return nullptr; }
   QWindow* window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
   QAccessibleInterface* parent() const override { return GridInterface(grid_); }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
 
   QString text(QAccessible::Text t) const override {
     if (t != QAccessible::Name || !grid_) return QString();

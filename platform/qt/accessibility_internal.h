@@ -24,6 +24,26 @@ QAccessibleInterface* MakeListAccessible(QObject* object);
 // Grid windows; null for other widgets.
 QAccessibleInterface* MakeGridAccessible(QWidget* widget);
 
+using Relations = QList<QPair<QAccessibleInterface*, QAccessible::Relation>>;
+
+// What names a field or a drop-down list: its own accessible name when it
+// has one, else the text of its naming label (NamingLabel) without "&".
+QString LabelledName(QWidget* control);
+// found, the relations Qt gives the control, with its naming label added
+// when match asks for labels.
+Relations WithNamingLabel(QWidget* control, QAccessible::Relation match, Relations found);
+
+// An interface without children of its own (a cell, a list item, a menu
+// word) that is no object.
+class LeafAccessible : public QAccessibleInterface {
+ public:
+  QObject* object() const override { return nullptr; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+};
+
 // Runs an accessibility action from the event loop, not inside the call of
 // the screen reader that asked for it (which waits for its answer while a
 // task may open a modal box); nothing when target is gone by then.

@@ -30,25 +30,13 @@ class ComboAccessible : public QAccessibleWidget {
   explicit ComboAccessible(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
 
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Name) {
-      if (!Combo()->accessibleName().isEmpty()) return Combo()->accessibleName();
-      auto* label = dynamic_cast<StaticWindow*>(NamingLabel(Combo()));
-      return label ? WithoutMnemonics(label->Text()) : QString();
-    }
+    if (t == QAccessible::Name) return LabelledName(Combo());
     if (t == QAccessible::Value) return Combo()->currentText();
     return QAccessibleWidget::text(t);
   }
 
-  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override {
-    auto found = QAccessibleWidget::relations(match);
-    if (match & QAccessible::Label) {
-      if (QWidget* label = NamingLabel(Combo())) {
-        if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(label)) {
-          found.append({iface, QAccessible::Label});
-        }
-      }
-    }
-    return found;
+  Relations relations(QAccessible::Relation match) const override {
+    return WithNamingLabel(Combo(), match, QAccessibleWidget::relations(match));
   }
 
   QAccessible::State state() const override {
@@ -86,18 +74,13 @@ class ComboAccessible : public QAccessibleWidget {
   QComboBox* Combo() const { return static_cast<QComboBox*>(widget()); }
 };
 
-class ComboItemAccessible : public QAccessibleInterface {
+class ComboItemAccessible : public LeafAccessible {
  public:
   ComboItemAccessible(QAbstractItemView* view, int row) : view_(view), row_(row) {}
 
   bool isValid() const override { return view_ && OwningCombo(view_) && row_ < OwningCombo(view_)->count(); }
-  QObject* object() const override { return nullptr; }
   QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
   QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_.data()); }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QString text(QAccessible::Text t) const override {
     QComboBox* combo = view_ ? OwningCombo(view_) : nullptr;
     if (!combo || t != QAccessible::Name) return QString();

@@ -95,25 +95,13 @@ class FieldAccessible : public QAccessibleWidget,
   }
 
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Name) {
-      if (!widget()->accessibleName().isEmpty()) return widget()->accessibleName();
-      auto* label = dynamic_cast<StaticWindow*>(NamingLabel(widget()));
-      return label ? WithoutMnemonics(label->Text()) : QString();
-    }
+    if (t == QAccessible::Name) return LabelledName(widget());
     if (t == QAccessible::Value) return Shown();
     return QAccessibleWidget::text(t);
   }
 
-  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override {
-    auto found = QAccessibleWidget::relations(match);
-    if (match & QAccessible::Label) {
-      if (QWidget* label = NamingLabel(widget())) {
-        if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(label)) {
-          found.append({iface, QAccessible::Label});
-        }
-      }
-    }
-    return found;
+  Relations relations(QAccessible::Relation match) const override {
+    return WithNamingLabel(widget(), match, QAccessibleWidget::relations(match));
   }
 
   QAccessible::State state() const override {

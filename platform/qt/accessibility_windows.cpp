@@ -297,6 +297,23 @@ QWidget* NamingLabel(QWidget* control) {
   return label && !WithoutMnemonics(label->Text()).isEmpty() ? label : nullptr;
 }
 
+QString LabelledName(QWidget* control) {
+  if (!control->accessibleName().isEmpty()) return control->accessibleName();
+  auto* label = dynamic_cast<StaticWindow*>(NamingLabel(control));
+  return label ? WithoutMnemonics(label->Text()) : QString();
+}
+
+Relations WithNamingLabel(QWidget* control, QAccessible::Relation match, Relations found) {
+  if (match & QAccessible::Label) {
+    if (QWidget* label = NamingLabel(control)) {
+      if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(label)) {
+        found.append({iface, QAccessible::Label});
+      }
+    }
+  }
+  return found;
+}
+
 QWidget* LabelledControl(QWidget* label) {
   if (!dynamic_cast<StaticWindow*>(label)) return nullptr;
   const std::vector<QWidget*> order = WindowOrder(label);
