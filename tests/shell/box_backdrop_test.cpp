@@ -31,6 +31,8 @@
 
 namespace tovrel {
 namespace {
+
+using testing::Control;
 namespace fs = std::filesystem;
 
 // How many ticks of the closing timer a box stays open: time for the event
@@ -42,16 +44,6 @@ struct Backdrop {
   QString boxText;
   QImage screen;  // the device's top window as the screen holds it
 };
-
-QWidget* Control(const std::string& name) {
-  const ComponentTable& table = GetComponentTable();
-  for (uint32_t i = 0; i < table.count; ++i) {
-    if (table.entries[i].node && ControlName(table.entries[i].node) == name) {
-      return platform::QtWindows()->WidgetOf(table.entries[i].window);
-    }
-  }
-  return nullptr;
-}
 
 // The part of the screen picture where widget lies, back at one times.
 QImage OnScreen(const QImage& screen, QWidget* widget, int zoom) {

@@ -45,6 +45,8 @@
 
 namespace tovrel {
 namespace {
+
+using testing::Control;
 namespace fs = std::filesystem;
 
 // Lets the event loop run and go idle, as it does between a user's actions.
@@ -58,16 +60,6 @@ std::string ReadAll(const fs::path& path) {
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
-}
-
-QWidget* Control(const std::string& name) {
-  const ComponentTable& table = GetComponentTable();
-  for (uint32_t i = 0; i < table.count; ++i) {
-    if (table.entries[i].node && ControlName(table.entries[i].node) == name) {
-      return platform::QtWindows()->WidgetOf(table.entries[i].window);
-    }
-  }
-  return nullptr;
 }
 
 // Opens the pop-up from the menu strip and picks the item with that text by keyboard.

@@ -9,13 +9,16 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
+#include "forms/component_table.h"
 #include "platform/qt/qt_window_system.h"
 #include "runtime/runtime_state.h"
 #include "runtime/startup.h"
 #include "shell/headless_session.h"
 #include "shell/host_catalog.h"
+#include "shell/screen_state.h"
 #include "shell/shell_windows.h"
 #include "tests/platform/qt_app.h"
 #include "tests/runtime/app_fixture.h"
@@ -52,6 +55,17 @@ class ShellToolkit : public TestToolkit {
   std::function<void()> beforeWindows_;
   std::unique_ptr<platform::QtWindowSystem> windows_;
 };
+
+// The widget of the control named name among those on the screen; null when none is.
+inline QWidget* Control(const std::string& name) {
+  const ComponentTable& table = GetComponentTable();
+  for (uint32_t i = 0; i < table.count; ++i) {
+    if (table.entries[i].node && ControlName(table.entries[i].node) == name) {
+      return platform::QtWindows()->WidgetOf(table.entries[i].window);
+    }
+  }
+  return nullptr;
+}
 
 class ShellAppTest : public AppTest {
  protected:
