@@ -17,10 +17,12 @@ template=$2
 actions=$3
 shift 3
 
+# shellcheck source=demo_server.sh
+source "$(dirname "$0")/demo_server.sh"
+
 work=$(mktemp -d)
-pid=""
-trap '[ -n "$pid" ] && { kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; }; rm -rf "$work"' EXIT
-log=$work/server.log
+demo_pid=""
+trap '[ -n "$demo_pid" ] && { kill "$demo_pid" 2>/dev/null || true; wait "$demo_pid" 2>/dev/null || true; }; rm -rf "$work"' EXIT
 scheme=http
 tls=()
 if [ -n "$certificates" ]; then
@@ -29,31 +31,9 @@ if [ -n "$certificates" ]; then
   scheme=https
   export TOVREL_CA_FILE=$work/certificates/ca.pem
 fi
+start_demo_server "$server" "$work/server.log" "$scheme" "${tls[@]}"
 
-# The log exists before the server starts: the background job opens it only
-# when it gets to run, and reading a missing log would end this script.
-: >"$log"
-"$server" --port 0 "${tls[@]}" >"$log" 2>&1 &
-pid=$!
-
-# The server prints its address once it listens; %SERVER% in the command's
-# arguments becomes it as well.
-port=""
-for _ in $(seq 1 300); do
-  port=$(sed -n "s#^Serving .* on $scheme://127\.0\.0\.1:\([0-9][0-9]*\)/\$#\1#p" "$log")
-  [ -n "$port" ] && break
-  if ! kill -0 "$pid" 2>/dev/null; then
-    echo "the demo server ended:" >&2
-    cat "$log" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-if [ -z "$port" ]; then
-  echo "the demo server did not start" >&2
-  exit 1
-fi
-
-address=$scheme://127.0.0.1:$port
+# %SERVER% in the command's arguments becomes the server's address as well.
+address=$scheme://127.0.0.1:$demo_port
 sed "s#%SERVER%#$address#g" "$template" >"$actions"
 "${@//%SERVER%/$address}"

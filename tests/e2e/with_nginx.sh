@@ -29,6 +29,9 @@ if [ -z "$nginx" ]; then
   exit 77
 fi
 
+# shellcheck source=demo_server.sh
+source "$(dirname "$0")/demo_server.sh"
+
 work=$(mktemp -d)
 demo_pid=""
 nginx_pid=""
@@ -41,19 +44,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The log exists before the server starts: the background job may open it
-# only after the first look at it below.
-: >"$work/demo.log"
-"$server" --port 0 >"$work/demo.log" 2>&1 &
-demo_pid=$!
-demo_port=""
-for _ in $(seq 1 300); do
-  demo_port=$(sed -n 's#^Serving .* on http://127\.0\.0\.1:\([0-9][0-9]*\)/$#\1#p' "$work/demo.log")
-  [ -n "$demo_port" ] && break
-  kill -0 "$demo_pid" 2>/dev/null || { cat "$work/demo.log" >&2; exit 1; }
-  sleep 0.1
-done
-[ -n "$demo_port" ] || { echo "the demo server did not start" >&2; exit 1; }
+start_demo_server "$server" "$work/demo.log" http
 
 scheme=http
 listen_options=""
