@@ -1,22 +1,10 @@
 #include "forms/instruction_params.h"
 
-#include <cctype>
 #include <climits>
 
+#include "documents/ascii_case.h"
+
 namespace tovrel {
-namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
 
 int ParseLeadingInt(std::string_view text) {
   size_t i = 0;

@@ -1,5 +1,6 @@
 #include "runtime/config_reader.h"
 
+#include "documents/ascii_case.h"
 #include "documents/document_store.h"
 #include "documents/dom_tree.h"
 #include "net/socket_transport.h"
@@ -19,18 +20,6 @@ bool IsLetterOrDigit(char c) {
 }
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 class ConfigScanner {
  public:

@@ -1,10 +1,10 @@
 #include "shell/app_watch.h"
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
+#include "documents/ascii_case.h"
 #include "documents/dom_tree.h"
 #include "forms/frame.h"
 #include "net/document_download.h"
@@ -26,11 +26,7 @@ constexpr int kBoxErrorLines = 8;
 std::optional<std::string> ReadFile(const fs::path& path) {
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return lint::ReadFile(path.string());
 }
 
 std::string ReadWhole(const fs::path& path) { return ReadFile(path).value_or(std::string()); }
@@ -44,10 +40,7 @@ std::string ConfigValue(const ConfigText& config, std::string_view key) {
   for (const ConfigPair& pair : config.pairs) {
     std::optional<std::string_view> k = TrimValue(pair.key);
     std::optional<std::string_view> v = TrimValue(pair.value);
-    if (!k || !v || k->size() != key.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < key.size(); ++i) same = same && std::tolower((*k)[i]) == std::tolower(key[i]);
-    if (same) return std::string(*v);
+    if (k && v && EqualsIgnoringCase(*k, key)) return std::string(*v);
   }
   return {};
 }

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "documents/ascii_case.h"
 #include "documents/forward.h"
 #include "runtime/config_reader.h"
 #include "tools/lint/diagnostics.h"
@@ -52,17 +53,6 @@ struct LintContext {
   // "textfield tfName" or "textfield" for messages.
   static std::string Describe(const DomNode* element);
 };
-
-// Names as the reader compares attribute names and configuration keys.
-inline bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-    char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // The document: the reader's own parse, positions, the app element and its script.
 // False when the document does not parse (the reason has been reported).
