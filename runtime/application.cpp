@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "documents/application_text.h"
 #include "documents/document_store.h"
 #include "documents/xml_reader.h"
 #include "forms/component_table.h"
@@ -22,18 +23,6 @@
 namespace tovrel {
 namespace {
 
-// The script text of an application: the text of the last child of `app`.
-// Anything after the `script` element makes this fail, as it should. Hidden
-// attributes the program appends later ("!byte_code") are passed over, so
-// that a stored application can still be compiled again from its text.
-int CopyScriptText(DomNode* appElement, std::vector<char>* text) {
-  DomNode* script = GetLastChild(appElement);
-  while (script != nullptr && script->kind == NodeKind::kAttribute) script = script->previousSibling;
-  DomNode* content = FindText(script);
-  if (content == nullptr) return kNotFound;
-  return CopyNodeValue(content, text);
-}
-
 // Compiles the application's script from its text into "!byte_code".
 int CompileFromText(DomNode* appElement, std::string_view appName) {
   std::vector<char> text;
@@ -44,16 +33,6 @@ int CompileFromText(DomNode* appElement, std::string_view appName) {
   if (!source.empty() && source.back() == '\0') source.remove_suffix(1);
   return CompileScript(appElement, source, appName);
 }
-
-// Where the text of each script element began in the document.
-class ScriptTextRecorder : public ParseObserver {
- public:
-  void NodeMade(const DomNode* node, size_t offset) override {
-    const DomNode* parent = node->kind == NodeKind::kText ? GetParent(node) : nullptr;
-    if (parent != nullptr && parent->nameView() == "script") made.emplace_back(node, offset);
-  }
-  std::vector<std::pair<const DomNode*, size_t>> made;
-};
 
 // The application's byte code when it is one this engine made; else empty.
 std::vector<char> ReadByteCode(DomNode* appElement, bool* readable) {
@@ -69,26 +48,14 @@ std::vector<char> ReadByteCode(DomNode* appElement, bool* readable) {
 
 int ParseApplication(std::string_view name, std::string_view text, DomNode** document) {
   ShowProgress("Parsing application data...");
-  // The reader works on a writable, NUL-terminated copy.
-  std::vector<char> buffer(text.begin(), text.end());
-  buffer.push_back('\0');
-  ParseResult result;
-  ScriptTextRecorder scriptTexts;
-  if (int status = ParseDocument(name, buffer.data(), document, &result, &scriptTexts); status != 0) return status;
-  DomNode* appElement = FindChildElement(*document, "app");
-  if (appElement == nullptr) return kNotFound;
+  ApplicationText parsed;
+  parsed.document = *document;
+  const int status = ParseApplicationText(name, text, &parsed);
+  *document = parsed.document;
+  if (status != kOk) return status;
   // The script's first line in the document, for script errors' places.
-  const DomNode* script = GetLastChild(appElement);
-  const DomNode* scriptText = script != nullptr ? FindText(script) : nullptr;
-  int firstLine = 0;
-  for (const auto& [node, offset] : scriptTexts.made) {
-    if (node != scriptText) continue;
-    // Counted in the text as it came: the reader writes into its copy.
-    const std::string_view before = text.substr(0, std::min(offset, text.size()));
-    firstLine = 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
-  }
-  SetScriptDocumentPlace(name, std::string(name) + ".xml", firstLine);
-  if (int status = CompileFromText(appElement, name); status != kOk) return status;
+  SetScriptDocumentPlace(name, std::string(name) + ".xml", parsed.scriptFirstLine);
+  if (int compiled = CompileFromText(parsed.app, name); compiled != kOk) return compiled;
   if (IsDocumentCacheEnabled()) SaveDocument(*document);
   return kOk;
 }

@@ -3,6 +3,9 @@
 #include <deque>
 #include <fstream>
 #include <iterator>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "devices/device_host.h"
 #include "devices/devices.h"
@@ -10,6 +13,7 @@
 #include "documents/document_store.h"
 #include "documents/dom_tree.h"
 #include "documents/held_writes.h"
+#include "documents/store_format.h"
 #include "forms/component_table.h"
 #include "forms/date_chooser.h"
 #include "forms/forms_environment.h"
@@ -36,9 +40,11 @@
 #include "runtime/runtime_layer_state.h"
 #include "runtime/runtime_state.h"
 #include "runtime/settings.h"
+#include "runtime/start_application_image.h"
 #include "script/byte_code.h"
 #include "script/engine.h"
 #include "script/host_registry.h"
+#include "script/script_call.h"
 #include "table/cell_store.h"
 #include "table/table.h"
 #include "widgets/toolkit.h"
@@ -84,12 +90,68 @@ DomNode* LoadStoredStartApplication(const std::string& name) {
   return nullptr;
 }
 
-// Parses the replacement file, else the built-in text; with the store on the
-// parse writes the store file. Null (after 7004) when the parse fails.
+// True when the built-in text holds text in a double-quoted attribute as it
+// is: printable ASCII that needs no escape there.
+bool IsPlainAttributeText(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c > 0x7e || c == '&' || c == '"' || c == '<' || c == '>') return false;
+  }
+  return true;
+}
+
+// The first attribute in document order whose text is exactly text.
+DomNode* FindAttributeWithText(DomNode* node, std::string_view text) {
+  for (DomNode* child = node->firstChild; child != nullptr; child = child->nextSibling) {
+    if (child->kind == NodeKind::kAttribute) {
+      if (child->valueType == ValueType::kText && child->valueSize == text.size() + 1 &&
+          std::string_view(child->value(), text.size()) == text) {
+        return child;
+      }
+    } else if (DomNode* found = FindAttributeWithText(child, text)) {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+DomNode* LoadStartApplicationImage() {
+  const std::string name(kStartAppName);
+  const std::string url = DefaultStartUrl();
+  if (!IsPlainAttributeText(url)) return nullptr;
+  const StartApplicationImage image = BuiltInStartApplicationImage();
+  DomNode* document = nullptr;
+  StoreEnd end = StoreEnd::kComplete;
+  DomNode* app = nullptr;
+  DomNode* startUrl = nullptr;
+  const bool loaded = LoadDocumentFromBytes(image.store, &document, &end) == kOk && end == StoreEnd::kComplete &&
+                      document->nameView() == name && (app = FindChildElement(document, "app")) != nullptr &&
+                      (startUrl = FindAttributeWithText(document, kStartUrlPlaceholder)) != nullptr &&
+                      SetAttribute(GetParent(startUrl), startUrl->nameView(), url.c_str()) == kOk;
+  std::vector<char> block;
+  if (loaded) block = WrapByteCode(std::span<const char>(image.dump.data(), image.dump.size()));
+  if (!loaded || SetBinaryAttribute(app, kByteCodeAttribute, block.data(), static_cast<uint32_t>(block.size())) != kOk) {
+    if (document != nullptr) DropDocument(document);
+    return nullptr;
+  }
+  SetScriptDocumentPlace(name, name + ".xml", image.scriptFirstLine);
+  if (IsDocumentCacheEnabled()) SaveDocument(document);
+  return document;
+}
+
+namespace {
+
+// The replacement file parsed, else the built-in application (from its image
+// when it can be, else parsed from its text); with the store on, its store
+// file is written. Null (after 7004) when the parse fails.
 DomNode* ParseStartApplication(const std::string& name) {
   RuntimeState& state = RuntimePart().record;
   std::string text;
-  if (state.overridePath.empty() || !ReadWholeFile(state.overridePath, &text)) text = BuiltInApplicationMenu();
+  if (state.overridePath.empty() || !ReadWholeFile(state.overridePath, &text)) {
+    if (DomNode* document = LoadStartApplicationImage()) return document;
+    text = BuiltInApplicationMenu();
+  }
   DomNode* document = nullptr;
   if (ParseApplication(name, text, &document) != kOk) {
     ReportError(kErrorLoadDefault, "Failed to load default application");

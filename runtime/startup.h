@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "documents/dom_tree.h"
 #include "script/host_registry.h"
 
 namespace tovrel {
@@ -26,8 +27,16 @@ constexpr size_t kStartAppHeapReserveBytes = 256 * 1024;
 int StartRuntime(std::span<const HostTable* const> hostTables);
 
 // Loads and invokes the start application: the loaded document, else its
-// store file, else the override file, else the built-in text.
+// store file, else the override file, else the built-in application (its
+// image, or its text).
 void LoadDefaultApplication();
+// The built-in start application from the image the build made of it
+// (runtime/start_application_image.h), left as the parse and compile of
+// BuiltInApplicationMenu() leave it: the byte code wrapped with this
+// installation's key and, with the store on, the store file saved. Null, with
+// nothing left loaded, when the start URL is one the text carries escaped or
+// beyond printable ASCII (its text is parsed then), or the image does not load.
+DomNode* LoadStartApplicationImage();
 
 // Closes the current application and releases documents, network and engine.
 void ShutdownRuntime();

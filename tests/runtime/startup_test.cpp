@@ -7,12 +7,15 @@
 #include <fstream>
 
 #include "documents/document_store.h"
+#include "documents/held_writes.h"
 #include "runtime/application.h"
 #include "runtime/runtime_layer_state.h"
 #include "runtime/runtime_state.h"
 #include "runtime/settings.h"
+#include "script/byte_code.h"
 #include "script/engine.h"
 #include "script/host_registry.h"
+#include "script/script_call.h"
 #include "shell/host_catalog.h"
 #include "tests/runtime/runtime_fixture.h"
 
@@ -106,6 +109,72 @@ TEST_F(StartupTest, TheStartUrlSettingIsEscapedIntoTheDocument) {
   DomNode* root = Parse("ApplicationMenu", BuiltInApplicationMenu());
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(Attribute(root, "tfURL", "defaultValue"), GetSettings().startUrl);
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A first start takes the built-in application from the image the build made
+// of it; what it stores (through the held writes, as a start writes them) and
+// runs must be what the parse and compile of the text give, byte for byte,
+// under the same key. Start URLs the text carries escaped, or beyond ASCII,
+// take the text's parse instead.
+TEST_F(StartupTest, TheBuiltInApplicationFromItsImageIsStoredAsItsParsedTextIs) {
+  const struct {
+    const char* url;
+    bool fromImage;
+  } cases[] = {
+      {"", true},  // the sample beside the program
+      {"http://127.0.0.1:8080/orders/orders.cfg?user=a b&", false},
+      {"http://127.0.0.1:8080/a b/orders.cfg?user=x;y=(1)", true},
+      {"/srv/\"quoted\" <dir>/a.cfg", false},
+      {"/srv/caf\xc3\xa9/a.cfg", false},
+      {"/srv/tab\there/a.cfg", false},
+  };
+  SetDataDirectory("/opt/tovrel/bin");
+  StartEngine();
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    MutableSettings().startUrl = c.url;
+    const std::string parsedStore = StoreDirectory() + "/parsed" + std::to_string(run);
+    const std::string startStore = StoreDirectory() + "/start" + std::to_string(run++);
+    std::filesystem::create_directories(parsedStore);
+    std::filesystem::create_directories(startStore);
+
+    SetCacheDirectory(parsedStore);
+    DomNode* parsed = nullptr;
+    ASSERT_EQ(ParseApplication(kStartAppName, BuiltInApplicationMenu(), &parsed), kOk);
+    const std::string parsedPlace = ScriptLinePlace(kStartAppName, 3);
+    ASSERT_EQ(DropDocument(parsed), kOk);
+    std::filesystem::copy_file(parsedStore + "/" + std::string(kByteCodeKeyFile),
+                               startStore + "/" + std::string(kByteCodeKeyFile));
+
+    SetCacheDirectory(startStore);
+    SetScriptDocumentPlace(kStartAppName, "", 0);
+    if (c.fromImage) {
+      DomNode* image = LoadStartApplicationImage();
+      ASSERT_NE(image, nullptr);
+      EXPECT_EQ(FileBytes(StoreFilePath(kStartAppName)), FileBytes(parsedStore + "/ApplicationMenu.dom"));
+      EXPECT_EQ(Attribute(image, "tfURL", "defaultValue"), DefaultStartUrl());
+      ASSERT_EQ(DropDocument(image), kOk);
+      std::filesystem::remove(StoreFilePath(kStartAppName));
+    } else {
+      EXPECT_EQ(LoadStartApplicationImage(), nullptr);
+      EXPECT_EQ(GetDocumentCount(), 0);
+    }
+    HoldStoreWrites();
+    LoadDefaultApplication();
+    EXPECT_FALSE(std::filesystem::exists(StoreFilePath(kStartAppName)));
+    WriteHeldStoreFiles();
+    EXPECT_EQ(FileBytes(StoreFilePath(kStartAppName)), FileBytes(parsedStore + "/ApplicationMenu.dom"));
+    EXPECT_EQ(ScriptLinePlace(kStartAppName, 3), parsedPlace);
+    EXPECT_EQ(GetCurrentAppName(), kStartAppName);
+    ASSERT_EQ(CloseApplication(kStartAppName), 0);
+    ASSERT_EQ(DropDocument(FindDocument(kStartAppName)), kOk);
+  }
 }
 
 TEST_F(StartupTest, TheStartApplicationComesFromLoadedThenStoredThenOverrideText) {
