@@ -16,6 +16,7 @@
 #include "bench/bench_main.h"
 #include "net/socket_transport.h"
 #include "platform/message_box.h"
+#include "tests/net/loopback_server.h"
 
 namespace tovrel {
 namespace {
@@ -29,18 +30,7 @@ class ReplyServer {
     reply_ = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
              std::to_string(bodyBytes) + "\r\n\r\n";
     reply_.append(bodyBytes, 'x');
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    int on = 1;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 16) != 0) {
-      std::abort();
-    }
-    socklen_t length = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = testing::ListenOnLoopback(16, &port_);
     thread_ = std::thread([this] { Serve(); });
   }
   ~ReplyServer() {

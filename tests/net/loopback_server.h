@@ -34,6 +34,26 @@ inline int ClosedLoopbackPort() {
   return port;
 }
 
+// A socket listening on an ephemeral port of 127.0.0.1 with room for
+// backlog waiting connections, its port in *port; aborts when the system
+// gives none.
+inline int ListenOnLoopback(int backlog, int* port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, backlog) != 0) {
+    std::abort();
+  }
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  *port = ntohs(address.sin_port);
+  return fd;
+}
+
 // How the server treats a connection once it has read the request.
 enum class ServerMode {
   kAnswer,       // send the answer, then close
@@ -48,20 +68,7 @@ class LoopbackServer {
   explicit LoopbackServer(std::function<std::string(const std::string&)> answer,
                           ServerMode mode = ServerMode::kAnswer, int byteDelayMs = 0)
       : answer_(std::move(answer)), mode_(mode), byteDelayMs_(byteDelayMs) {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    int on = 1;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener_, 8) != 0) {
-      std::abort();
-    }
-    socklen_t length = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = ListenOnLoopback(8, &port_);
     thread_ = std::thread([this] { Serve(); });
   }
 

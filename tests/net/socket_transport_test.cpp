@@ -234,13 +234,7 @@ TEST_F(SocketTransportTest, SilentServerTimesOut) {
 }
 
 TEST_F(SocketTransportTest, FailuresBeforeTheExchange) {
-  // A port nobody listens on: bind one, note it, close it.
-  int closedPort = 0;
-  {
-    LoopbackServer probe("");
-    closedPort = probe.Port();
-  }
-  const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort) + "/";
+  const std::string refused = "http://127.0.0.1:" + std::to_string(testing::ClosedLoopbackPort()) + "/";
   struct Case {
     const char* name;
     std::string url;
