@@ -113,6 +113,15 @@ std::optional<std::string_view> TrimValue(std::string_view text) {
   return trimmed;
 }
 
+std::optional<std::string_view> ConfigValue(const ConfigText& config, std::string_view key) {
+  for (const ConfigPair& pair : config.pairs) {
+    std::optional<std::string_view> k = TrimValue(pair.key);
+    std::optional<std::string_view> v = TrimValue(pair.value);
+    if (k && v && EqualsIgnoringCase(*k, key)) return v;
+  }
+  return std::nullopt;
+}
+
 int LoadAppConfig(std::string_view text, std::string& name, size_t capacity, StoredName stored) {
   name.clear();
   ConfigText config = ReadConfigText(text);

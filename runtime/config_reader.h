@@ -53,6 +53,12 @@ ConfigText ReadConfigText(std::string_view text);
 // when only spaces and tabs were there.
 std::optional<std::string_view> TrimValue(std::string_view text);
 
+// The value the installed configuration holds for key (letter case
+// ignored): that of the first pair whose trimmed key is key, trimmed, among
+// the pairs the reader keeps (key and value not only blanks); none when no
+// pair has it.
+std::optional<std::string_view> ConfigValue(const ConfigText& config, std::string_view key);
+
 // What an application already in the store means to a new configuration.
 enum class StoredName {
   // Installed: refused like a loaded name, so that no script ever installs

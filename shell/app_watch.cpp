@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <optional>
 
-#include "documents/ascii_case.h"
 #include "documents/dom_tree.h"
 #include "forms/frame.h"
 #include "net/document_download.h"
@@ -35,15 +34,6 @@ bool IsRemote(std::string_view location) {
   return location.rfind("http://", 0) == 0 || location.rfind("https://", 0) == 0;
 }
 
-// The trimmed value of key in a configuration text, as the reader stores it.
-std::string ConfigValue(const ConfigText& config, std::string_view key) {
-  for (const ConfigPair& pair : config.pairs) {
-    std::optional<std::string_view> k = TrimValue(pair.key);
-    std::optional<std::string_view> v = TrimValue(pair.value);
-    if (k && v && EqualsIgnoringCase(*k, key)) return std::string(*v);
-  }
-  return {};
-}
 
 }  // namespace
 
@@ -68,8 +58,8 @@ bool AppWatcher::Start(std::string* why) {
     return false;
   }
   appName_ = *config.appName;
-  rootDir_ = ConfigValue(config, "AppRootDir");
-  mediaDir_ = ConfigValue(config, "MediaRootDir");
+  rootDir_ = std::string(ConfigValue(config, "AppRootDir").value_or(""));
+  mediaDir_ = std::string(ConfigValue(config, "MediaRootDir").value_or(""));
   if (rootDir_.empty() || IsRemote(rootDir_)) {
     *why = "the AppRootDir of " + location_ + " is not a local folder";
     return false;

@@ -249,6 +249,13 @@ TEST(LintTest, APictureMissingFromALocalMediaFolder) {
   }
   ASSERT_EQ(pictures.size(), 1u) << Show(got);
   EXPECT_NE(pictures[0].find("t.xml:4 image iGone names \"gone.gif\""), std::string::npos) << pictures[0];
+  // Of two MediaRootDir lines the reader reads the first.
+  int missing = 0;
+  for (const Diagnostic& d : Lint(document, "appname=T\nAppRootDir=x\nMediaRootDir=" + media +
+                                                "\nMediaRootDir=no/such/folder\n")) {
+    missing += d.message.find("media folder") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(missing, 1);
   // A media folder not found from here, or one on a server, says nothing of pictures.
   for (const std::string& root : {std::string("no/such/folder"), std::string("http://127.0.0.1:1/media")}) {
     for (const Diagnostic& d : Lint(document, "appname=T\nAppRootDir=x\nMediaRootDir=" + root + "\n")) {

@@ -18,12 +18,7 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 
 // Pictures an image names that its local media folder lacks: the image shows nothing.
 void CheckPictures(LintContext* context, const ConfigText& config) {
-  std::string media;
-  for (const ConfigPair& pair : config.pairs) {
-    std::optional<std::string_view> key = TrimValue(pair.key);
-    std::optional<std::string_view> value = TrimValue(pair.value);
-    if (key && value && EqualsIgnoringCase(*key, "MediaRootDir")) media = std::string(*value);
-  }
+  const std::string media(ConfigValue(config, "MediaRootDir").value_or(""));
   if (media.empty() || media.rfind("http://", 0) == 0 || media.rfind("https://", 0) == 0 || context->app == nullptr) {
     return;
   }
@@ -124,13 +119,7 @@ void CheckConfig(LintContext* context, const std::string& configText) {
   if (!context->scan) return;
   for (const MemberCall& call : context->scan->calls) {
     if (call.object != "preference" || call.method != "GetPreference" || !call.firstArgText) continue;
-    bool present = false;
-    for (const ConfigPair& pair : config.pairs) {
-      std::optional<std::string_view> key = TrimValue(pair.key);
-      std::optional<std::string_view> value = TrimValue(pair.value);
-      if (key && value && EqualsIgnoringCase(*key, *call.firstArgText)) present = true;
-    }
-    if (!present) {
+    if (!ConfigValue(config, *call.firstArgText)) {
       context->AtScript(call.offset, Severity::kWarning,
                         "preference.GetPreference(" + Quoted(*call.firstArgText) + "): " + file +
                             " has no such key, so the reader shows 5080 and 5025 \"Preference was not found\" "
