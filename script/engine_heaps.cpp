@@ -37,6 +37,7 @@ void DestroyHeap(ScriptHeap* heap) {
   heap->records.clear();
   duk_destroy_heap(heap->ctx);
   heap->ctx = nullptr;
+  heap->arena.Release();
 }
 
 // Takes the heap out of whichever place owns it; null when nothing does
@@ -341,6 +342,7 @@ std::unique_ptr<ScriptHeap> MakeHeap(int* status) {
     ~Making() { --Engine().makingHeaps; }
   } making;
   auto heap = std::make_unique<ScriptHeap>();
+  heap->engine = &Engine();
   heap->ctx = duk_create_heap(EngineAlloc, EngineRealloc, EngineFree, heap.get(), EngineFatal);
   if (heap->ctx == nullptr) {
     *status = kErrorInvalidContext;

@@ -19,6 +19,7 @@
 #include "documents/forward.h"
 #include "duktape.h"
 #include "script/eight_bit_text.h"
+#include "script/engine_allocator.h"
 #include "script/engine.h"
 
 namespace tovrel::engine_internal {
@@ -47,8 +48,12 @@ inline constexpr size_t kMaxHostMethods = 32767;
 // Nothing in one heap refers to anything in another, so no script can hold
 // a reference into another application; whatever crosses goes through the
 // host by name (CallAppFunction).
+struct EngineState;
+
 struct ScriptHeap {
   duk_context* ctx = nullptr;
+  EngineState* engine = nullptr;  // the engine that made it, read by its allocator
+  EngineArena arena;              // its small blocks
   std::string appName;          // empty for the reader's own heap and a spare one
   DomNode* appElement = nullptr;
   size_t bytes = 0;             // what its allocator holds
