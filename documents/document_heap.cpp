@@ -83,6 +83,12 @@ size_t UsableBytes(uint32_t nameLength, ValueType valueType, uint32_t valueCapac
   return sizeof(DomNode) + size_t{nameLength} + size_t{valueCapacity} + (valueType == ValueType::kText ? 1 : 0);
 }
 
+// The same for a node as it is: a kSource node's block is its fixed part.
+size_t UsableBytes(const DomNode* node) {
+  if (node->storage == NodeStorage::kSource) return sizeof(DomNode);
+  return UsableBytes(node->nameLength, node->valueType, node->valueCapacity);
+}
+
 ChunkHeader* HeaderOf(const void* block) {
   return reinterpret_cast<ChunkHeader*>(reinterpret_cast<uintptr_t>(block) & ~(uintptr_t{kChunkBytes} - 1));
 }
@@ -207,16 +213,17 @@ void ReleaseNodeArena(NodeArena* arena) {
   delete arena;
 }
 
-DomNode* AllocateNodeBlock(NodeArena* arena, uint32_t nameLength, ValueType valueType, uint32_t valueCapacity,
-                           ZeroFill zeroFill) {
+namespace {
+
+// A block of usable bytes for a node of the given lengths, counted against
+// the ceiling; null ("Out of memory" shown) over it or without memory.
+void* AllocateCountedBlock(NodeArena* arena, size_t deviceBytes, size_t usable) {
   DocumentHeapState& heap = Heap();
-  size_t deviceBytes = DeviceNodeBytes(nameLength, valueType, valueCapacity);
   const size_t ceiling = CeilingFor(arena);
   if (arena == nullptr || deviceBytes > ceiling || heap.bytesInUse > ceiling - deviceBytes) {
     ReportOutOfMemory();
     return nullptr;
   }
-  size_t usable = UsableBytes(nameLength, valueType, valueCapacity);
   SizeClass sizeClass = ClassOf(usable);
   void* block = sizeClass.bytes <= kLargestChunkBlock ? TakeFromChunk(arena, sizeClass) : TakeRegion(arena, usable);
   if (block == nullptr) {
@@ -224,20 +231,54 @@ DomNode* AllocateNodeBlock(NodeArena* arena, uint32_t nameLength, ValueType valu
     return nullptr;
   }
   TOVREL_UNPOISON(block, usable);
+  heap.bytesInUse += deviceBytes;
+  arena->deviceBytes += deviceBytes;
+  return block;
+}
+
+}  // namespace
+
+DomNode* AllocateNodeBlock(NodeArena* arena, uint32_t nameLength, ValueType valueType, uint32_t valueCapacity,
+                           ZeroFill zeroFill) {
+  size_t usable = UsableBytes(nameLength, valueType, valueCapacity);
+  auto* block = static_cast<char*>(AllocateCountedBlock(arena, DeviceNodeBytes(nameLength, valueType, valueCapacity), usable));
+  if (block == nullptr) return nullptr;
   if (zeroFill == ZeroFill::kWhole) {
     std::memset(block, 0, usable);
   } else {
     std::memset(block, 0, sizeof(DomNode));
     // The spare byte after a text value keeps the value NUL-terminated.
-    if (valueType == ValueType::kText) static_cast<char*>(block)[usable - 1] = 0;
+    if (valueType == ValueType::kText) block[usable - 1] = 0;
   }
+  auto* node = reinterpret_cast<DomNode*>(block);
+  node->nameLength = nameLength;
+  node->valueType = valueType;
+  node->valueCapacity = valueCapacity;
+  node->nameBytes = block + sizeof(DomNode);
+  node->valueBytes = block + sizeof(DomNode) + nameLength;
+  return node;
+}
+
+DomNode* AllocateSourceNodeBlock(NodeArena* arena, uint32_t nameLength, ValueType valueType, uint32_t valueCapacity) {
+  void* block = AllocateCountedBlock(arena, DeviceNodeBytes(nameLength, valueType, valueCapacity), sizeof(DomNode));
+  if (block == nullptr) return nullptr;
+  std::memset(block, 0, sizeof(DomNode));
   auto* node = static_cast<DomNode*>(block);
   node->nameLength = nameLength;
   node->valueType = valueType;
   node->valueCapacity = valueCapacity;
-  heap.bytesInUse += deviceBytes;
-  arena->deviceBytes += deviceBytes;
+  node->storage = NodeStorage::kSource;
   return node;
+}
+
+char* AllocateSourceCopy(NodeArena* arena, size_t bytes) {
+  if (arena == nullptr || bytes == 0) return nullptr;
+  // A short text shares the arena's chunks; a long one gets a region.
+  SizeClass sizeClass = ClassOf(bytes);
+  void* copy = sizeClass.bytes <= kLargestChunkBlock ? TakeFromChunk(arena, sizeClass) : TakeRegion(arena, bytes);
+  if (copy == nullptr) return nullptr;
+  TOVREL_UNPOISON(copy, bytes);
+  return static_cast<char*>(copy);
 }
 
 void ReleaseNodeBlock(DomNode* node) {
@@ -248,7 +289,7 @@ void ReleaseNodeBlock(DomNode* node) {
   size_t deviceBytes = DeviceNodeBytes(node->nameLength, node->valueType, node->valueCapacity);
   heap.bytesInUse -= deviceBytes;
   arena->deviceBytes -= deviceBytes;
-  SizeClass sizeClass = ClassOf(UsableBytes(node->nameLength, node->valueType, node->valueCapacity));
+  SizeClass sizeClass = ClassOf(UsableBytes(node));
   if (sizeClass.bytes > kLargestChunkBlock) {
     if (header->previous != nullptr) {
       header->previous->next = header->next;

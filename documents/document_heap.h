@@ -142,6 +142,8 @@ inline DomNode* AllocateSmallNodeBlock(NodeArena* arena, uint32_t nameLength, Va
       auto* node = reinterpret_cast<DomNode*>(block);
       *node = DomNode{};
       if (spare) block[usable - 1] = 0;
+      node->nameBytes = block + sizeof(DomNode);
+      node->valueBytes = block + sizeof(DomNode) + nameLength;
       node->nameLength = nameLength;
       node->valueType = valueType;
       node->valueCapacity = valueCapacity;
@@ -154,14 +156,28 @@ inline DomNode* AllocateSmallNodeBlock(NodeArena* arena, uint32_t nameLength, Va
   return AllocateNodeBlock(arena, nameLength, valueType, valueCapacity, ZeroFill::kFixedPart);
 }
 
+// The block of a node whose name and value lie in the document's copy of
+// its source text (NodeStorage::kSource): the fixed part alone, zero but for
+// storage, nameLength, valueType and valueCapacity; nameBytes and valueBytes
+// are the caller's to set. Counted against the ceiling as any node of these
+// lengths, and as AllocateNodeBlock fails, it fails.
+DomNode* AllocateSourceNodeBlock(NodeArena* arena, uint32_t nameLength, ValueType valueType, uint32_t valueCapacity);
+
+// Room for the arena's own copy of a source text of bytes bytes, which its
+// kSource nodes point into; it lives until the arena is released and is not
+// counted against the ceiling (its nodes are). Null without memory, with no
+// box: the reader then copies names and values into the nodes instead.
+char* AllocateSourceCopy(NodeArena* arena, size_t bytes);
+
 // Bytes past a block the reader's copies may write over (see
 // AllocateParsedNodeBlock).
 constexpr size_t kParsedBlockSlack = 32;
 
 // The block of a node the reader appends to the document it builds, its
 // fixed part filled: parent and previousSibling as given, no next sibling or
-// children yet; the name, the value and the spare byte after a text value
-// are the caller's to write. Carved from the arena's chunk by a bump of its
+// children yet, storage as given; for kInline the name, the value and the
+// spare byte after a text value are the caller's to write, for kSource
+// nameBytes and valueBytes are the caller's to set. Carved from the arena's chunk by a bump of its
 // cursor (a new document has nothing on its free lists), counted as
 // AllocateSmallNodeBlock counts it against ceiling, which the reader takes
 // once (CeilingFor(arena)) for the parse, as it takes heap. *slackAfter is
@@ -171,14 +187,15 @@ constexpr size_t kParsedBlockSlack = 32;
 // whose red zones follow every block.
 inline DomNode* AllocateParsedNodeBlock(DocumentHeapState& heap, NodeArena* arena, size_t ceiling, DomNode* parent,
                                         DomNode* previousSibling, NodeKind kind, uint32_t nameLength,
-                                        ValueType valueType, uint32_t valueSize, bool* slackAfter) {
+                                        ValueType valueType, uint32_t valueSize, NodeStorage storage,
+                                        bool* slackAfter) {
   using namespace heap_detail;
   const uint32_t valueCapacity = valueSize;
   DomNode* node = nullptr;
 #ifndef TOVREL_HEAP_ASAN
   const size_t spare = valueType == ValueType::kText ? 1 : 0;
-  const size_t usable = sizeof(DomNode) + size_t{nameLength} + size_t{valueCapacity} + spare;
   const size_t deviceBytes = kDeviceFixedBytes + size_t{nameLength} + size_t{valueCapacity} + spare;
+  const size_t usable = storage == NodeStorage::kSource ? sizeof(DomNode) : deviceBytes - kDeviceFixedBytes + sizeof(DomNode);
   const size_t rounded = (usable + kAlignment - 1) & ~(kAlignment - 1);
   if (usable <= kFineClassLimit && heap.bytesInUse + deviceBytes <= ceiling &&
       static_cast<size_t>(arena->limit - arena->cursor) >= rounded + kParsedBlockSlack) {
@@ -194,7 +211,9 @@ inline DomNode* AllocateParsedNodeBlock(DocumentHeapState& heap, NodeArena* aren
 #endif
   {
     *slackAfter = false;
-    node = AllocateNodeBlock(arena, nameLength, valueType, valueCapacity, ZeroFill::kFixedPart);
+    node = storage == NodeStorage::kSource
+               ? AllocateSourceNodeBlock(arena, nameLength, valueType, valueCapacity)
+               : AllocateNodeBlock(arena, nameLength, valueType, valueCapacity, ZeroFill::kFixedPart);
     if (node == nullptr) return nullptr;
   }
   // Every field written once (a block fresh from the chunk holds anything).
@@ -208,6 +227,11 @@ inline DomNode* AllocateParsedNodeBlock(DocumentHeapState& heap, NodeArena* aren
   node->valueType = valueType;
   node->valueSize = valueSize;
   node->valueCapacity = valueCapacity;
+  node->storage = storage;
+  if (storage == NodeStorage::kInline) {
+    node->nameBytes = reinterpret_cast<char*>(node + 1);
+    node->valueBytes = reinterpret_cast<char*>(node + 1) + nameLength;
+  }
   return node;
 }
 

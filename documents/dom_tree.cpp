@@ -243,6 +243,10 @@ int SetNodeValue(DomNode*& node, const void* value, uint32_t size) {
   if (size <= node->valueCapacity) {
     if (size > 0) std::memmove(node->value(), value, size);
     node->valueSize = size;
+    // The spare byte after a text value keeps it NUL-terminated; a node
+    // whose bytes lie in its document's source copy gets it here, where the
+    // byte is the node's own but held markup until now.
+    if (node->valueType == ValueType::kText) node->value()[node->valueCapacity] = 0;
     return kOk;
   }
   DomNode* old = node;

@@ -38,6 +38,12 @@ constexpr size_t kNumberValueCapacity = 20;
 constexpr size_t kDocumentHeapInitialBytes = 2'000'000;
 constexpr size_t kDocumentHeapCeilingBytes = 5'000'000;
 
+// Where a node's name and value bytes are.
+enum class NodeStorage : uint32_t {
+  kInline = 0,  // right after the fixed fields, the value after the name
+  kSource = 1,  // in the document's own copy of the text it was parsed from
+};
+
 struct DomNode {
   DomNode* parent;
   DomNode* nextSibling;
@@ -49,12 +55,16 @@ struct DomNode {
   ValueType valueType;
   uint32_t valueSize;      // bytes in use; a text value counts its NUL
   uint32_t valueCapacity;  // bytes reserved for the value
+  NodeStorage storage;
+  // The name, NUL-terminated, and the value's valueCapacity bytes, with one
+  // spare byte after a text value. Either way the node alone writes them.
+  const char* nameBytes;
+  char* valueBytes;
 
-  // The name (NUL-terminated) and value bytes follow the fixed fields.
-  const char* name() const { return reinterpret_cast<const char*>(this + 1); }
+  const char* name() const { return nameBytes; }
   std::string_view nameView() const { return {name(), nameLength ? nameLength - 1 : 0}; }
-  char* value() { return reinterpret_cast<char*>(this + 1) + nameLength; }
-  const char* value() const { return reinterpret_cast<const char*>(this + 1) + nameLength; }
+  char* value() { return valueBytes; }
+  const char* value() const { return valueBytes; }
   // A text value without its NUL; empty for other value types.
   std::string_view textView() const;
 };

@@ -89,7 +89,17 @@ class XmlParse {
         heap_(DocumentHeap()), arena_(ArenaOf(root)), ceiling_(CeilingFor(arena_)),
         unusualAppends_(arena_ == nullptr || length >= UINT32_MAX),
         wideReadLimit_(reinterpret_cast<uintptr_t>(readableEnd_) - kWideCopy) {
+    // An observer looks at nodes while the text is still being written to,
+    // before the copy could hold their bytes: its nodes hold their own.
+    if (!kObserved && !unusualAppends_) source_ = AllocateSourceCopy(arena_, length + 1);
     Push(root);
+  }
+
+  // The text as the parse left it, NULs and decoded values in place, into the
+  // document's copy that its kSource nodes point into. Every byte a made node
+  // points at is final once the parse ends or fails.
+  void FillSource() {
+    if (source_ != nullptr) std::memcpy(source_, begin_, static_cast<size_t>(readableEnd_ - begin_));
   }
 
   int Run();
@@ -146,8 +156,8 @@ class XmlParse {
     const auto nameLength = static_cast<uint32_t>(nameSize + 1);
     bool slackAfter = false;
     DomNode* last = parent->lastChild;
-    DomNode* node =
-        AllocateParsedNodeBlock(heap_, arena_, ceiling_, parent, last, kind, nameLength, valueType, size, &slackAfter);
+    DomNode* node = AllocateParsedNodeBlock(heap_, arena_, ceiling_, parent, last, kind, nameLength, valueType, size,
+                                            NodeStorage::kInline, &slackAfter);
     if (node == nullptr) return nullptr;
     // Placed from the lengths at hand: the node's own fields would be read
     // back after the copies' stores.
@@ -176,6 +186,34 @@ class XmlParse {
     return node;
   }
 
+  // Where a byte of the text will be in the document's copy of it.
+  char* InSource(const char* p) const { return source_ + (p - begin_); }
+
+  // Append for a node whose name and value stay where they are in the text,
+  // read from the document's copy of it (source_): name is in the copy or is
+  // kContentName, value (size bytes with its NUL, which the text need not
+  // hold yet) is in the copy, or null for a container. The byte after a text
+  // value is that value's own spare byte: no other node's bytes lie there.
+  // (Names longer than a node can hold never come here: see unusualAppends_.)
+  DomNode* AppendInSource(DomNode* parent, NodeKind kind, const char* name, size_t nameSize, ValueType valueType,
+                          uint32_t size, char* value) {
+    const auto nameLength = static_cast<uint32_t>(nameSize + 1);
+    bool slackAfter = false;
+    DomNode* last = parent->lastChild;
+    DomNode* node = AllocateParsedNodeBlock(heap_, arena_, ceiling_, parent, last, kind, nameLength, valueType, size,
+                                            NodeStorage::kSource, &slackAfter);
+    if (node == nullptr) return nullptr;
+    node->nameBytes = name;
+    node->valueBytes = value != nullptr ? value : const_cast<char*>(name) + nameLength;
+    if (last != nullptr) {
+      last->nextSibling = node;
+    } else {
+      parent->firstChild = node;
+    }
+    parent->lastChild = node;
+    return node;
+  }
+
   static void CopyShort(char* to, const char* from, size_t n, bool wide) {
     if (wide && n <= kWideCopy) {
       // Most are 16 bytes or fewer.
@@ -191,8 +229,12 @@ class XmlParse {
     std::string_view name(nameStart_, static_cast<size_t>(nameEnd - nameStart_));
     inScript_ = (name == "script");
     if (depth_ == 0 || depth_ == kParseStackDepth) return Fail(kParseStructure);
-    DomNode* element = Append(stack_[depth_ - 1], NodeKind::kElement, nameStart_, name.size(), ValueType::kContainer, 0,
-                              nullptr);
+    DomNode* parent = stack_[depth_ - 1];
+    DomNode* element =
+        source_ != nullptr
+            ? AppendInSource(parent, NodeKind::kElement, InSource(nameStart_), name.size(), ValueType::kContainer, 0,
+                             nullptr)
+            : Append(parent, NodeKind::kElement, nameStart_, name.size(), ValueType::kContainer, 0, nullptr);
     if (element == nullptr) return Fail(kParseNoNode);
     Made(element, nameStart_);
     Push(element);
@@ -217,7 +259,11 @@ class XmlParse {
     }
     if (text < textEnd_ && depth_ > 0) {
       auto size = static_cast<uint32_t>(textEnd_ - text + 1);
-      DomNode* node = Append(stack_[depth_ - 1], NodeKind::kText, kContentName, 7, ValueType::kText, size, text);
+      // The spare byte after the text is the "/" of its closing tag.
+      DomNode* parent = stack_[depth_ - 1];
+      DomNode* node = source_ != nullptr
+                          ? AppendInSource(parent, NodeKind::kText, kContentName, 7, ValueType::kText, size, InSource(text))
+                          : Append(parent, NodeKind::kText, kContentName, 7, ValueType::kText, size, text);
       if (node == nullptr) return Fail(kParseNoNode);
       Made(node, text);
       textStart_ = nullptr;
@@ -236,8 +282,15 @@ class XmlParse {
       size_t length = DecodeEntities(value, valueStart_);
       value = std::string_view(valueStart_, length);
     }
-    DomNode* attribute = Append(parent, NodeKind::kAttribute, attrNameStart_, name.size(), ValueType::kText,
-                                static_cast<uint32_t>(value.size() + 1), value.data());
+    const auto size = static_cast<uint32_t>(value.size() + 1);
+    // The spare byte after the value is the one after its closing quote, or
+    // one inside the value where decoding shortened it; a name that follows
+    // the quote at once would start there, so that value keeps its own bytes.
+    DomNode* attribute =
+        source_ != nullptr && scan::InClass(valueEnd[1], scan::kEndsAlnum)
+            ? AppendInSource(parent, NodeKind::kAttribute, InSource(attrNameStart_), name.size(), ValueType::kText, size,
+                             InSource(value.data()))
+            : Append(parent, NodeKind::kAttribute, attrNameStart_, name.size(), ValueType::kText, size, value.data());
     if (attribute == nullptr) return Fail(kParseNoNode);
     Made(attribute, attrNameStart_);
     return true;
@@ -266,6 +319,8 @@ class XmlParse {
 
   bool Fail(int code) {
     error_ = code;
+    // The box may let the program look at the nodes made so far.
+    FillSource();
     ReportError(7521, "Can't parse document");
     return false;
   }
@@ -293,6 +348,7 @@ class XmlParse {
   char* pendingNul_ = nullptr;  // see WritePendingNul
   bool ampersandSeen_ = false;
   bool inScript_ = false;
+  char* source_ = nullptr;  // the document's copy of the text, or null (see AppendInSource)
   DomNode* stack_[kParseStackDepth] = {};
   int depth_ = 0;
 };
@@ -473,6 +529,7 @@ template <bool kObserved>
 void RunParse(char* text, size_t length, DomNode* root, ParseObserver* observer, ParseResult* outcome) {
   XmlParse<kObserved> parse(text, length, root, observer);
   outcome->code = parse.Run();
+  parse.FillSource();
   outcome->line = parse.line();
   if (outcome->code != kParseOk) outcome->offset = parse.stopOffset();
 }

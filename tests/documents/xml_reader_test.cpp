@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,74 @@ TEST_F(XmlReaderTest, TextIsChangedInPlaceAndNodesOwnTheirCopies) {
   std::fill(std::begin(text), std::end(text), 'Z');
   EXPECT_EQ(Outline(root), "D doc(E a(A v=1, T content=hi))");
   EXPECT_EQ(root->nameView(), "doc");
+}
+
+// A parsed node's value set in place, up to its whole capacity without a
+// NUL, still reads back as a C string of those bytes, and no other node
+// changes; past its capacity the node grows as any node does.
+TEST_F(XmlReaderTest, ValuesSetOnParsedNodesStayTheirOwn) {
+  const std::string xml = "<app v=\"1234\" w=\"x\"b=\"y\" e=\"&lt;&gt;\"><t>text</t><script>f(){}</script></app>";
+  struct SetCase {
+    const char* label;
+    const char* element;    // "app" or a child of it
+    const char* attribute;  // null: the element's text
+    std::string bytes;      // set as they are
+    const char* tree;
+  };
+  const SetCase cases[] = {
+      {"value to its capacity", "app", "v", "WXYZ?",
+       "D doc(E app(A v=WXYZ?, A w=x, A b=y, A e=<>, E t(T content=text), E script(T content=f(){})))"},
+      {"value followed at once by a name", "app", "w", "QQ",
+       "D doc(E app(A v=1234, A w=QQ, A b=y, A e=<>, E t(T content=text), E script(T content=f(){})))"},
+      {"decoded value", "app", "e", "abc",
+       "D doc(E app(A v=1234, A w=x, A b=y, A e=abc, E t(T content=text), E script(T content=f(){})))"},
+      {"leaf text", "t", nullptr, "words",
+       "D doc(E app(A v=1234, A w=x, A b=y, A e=<>, E t(T content=words), E script(T content=f(){})))"},
+      {"script text", "script", nullptr, "g(){}X",
+       "D doc(E app(A v=1234, A w=x, A b=y, A e=<>, E t(T content=text), E script(T content=g(){}X)))"},
+      {"shorter value with its NUL", "app", "v", std::string("ab\0", 3),
+       "D doc(E app(A v=ab, A w=x, A b=y, A e=<>, E t(T content=text), E script(T content=f(){})))"},
+      {"value past its capacity", "app", "v", "a value longer than before",
+       "D doc(E app(A v=a value longer than before, A w=x, A b=y, A e=<>, E t(T content=text), "
+       "E script(T content=f(){})))"},
+  };
+  for (const SetCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    DomNode* root = nullptr;
+    ASSERT_EQ(Parse(xml, &root).code, kParseOk);
+    DomNode* app = FindChildElement(root, "app");
+    DomNode* element = std::strcmp(c.element, "app") == 0 ? app : FindChildElement(app, c.element);
+    DomNode* node = c.attribute != nullptr ? FindAttribute(element, c.attribute) : FindText(element);
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(SetNodeValue(node, c.bytes.data(), static_cast<uint32_t>(c.bytes.size())), kOk);
+    EXPECT_EQ(std::string(node->value()), std::string(c.bytes.c_str()));
+    EXPECT_EQ(Outline(root), c.tree);
+    RemoveDocument(root);
+  }
+}
+
+// Parsed nodes count against the ceiling as the same nodes inserted one by
+// one, and give their bytes back when deleted or with their document.
+TEST_F(XmlReaderTest, ParsedNodesCountAsInsertedOnes) {
+  const size_t before = DocumentHeapBytesInUse();
+  DomNode* built = CreateDocument("doc");
+  DomNode* a = InsertChild(built, -1, NodeKind::kElement, "a", ValueType::kContainer, 0, nullptr);
+  InsertChild(a, -1, NodeKind::kAttribute, "x", ValueType::kText, 2, "1");
+  DomNode* b = InsertChild(a, -1, NodeKind::kElement, "b", ValueType::kContainer, 0, nullptr);
+  InsertChild(b, -1, NodeKind::kText, "content", ValueType::kText, 3, "hi");
+  const size_t builtBytes = DocumentHeapBytesInUse() - before;
+  RemoveDocument(built);
+
+  DomNode* root = nullptr;
+  ASSERT_EQ(Parse("<a x=\"1\"><b>hi</b></a>", &root).code, kParseOk);
+  EXPECT_EQ(DocumentHeapBytesInUse() - before, builtBytes);
+  ASSERT_EQ(DeleteNode(FindChild(root, "a")), kOk);
+  EXPECT_EQ(DocumentHeapBytesInUse() - before, 40u + 4);  // the root "doc" alone
+  // Blocks given back are used again by new nodes of the document.
+  EXPECT_NE(InsertChild(root, -1, NodeKind::kElement, "c", ValueType::kContainer, 0, nullptr), nullptr);
+  EXPECT_EQ(Outline(root), "D doc(E c)");
+  RemoveDocument(root);
+  EXPECT_EQ(DocumentHeapBytesInUse(), before);
 }
 
 TEST_F(XmlReaderTest, NullTextAndNoMemory) {
