@@ -133,10 +133,26 @@ void* TakeFromChunk(NodeArena* arena, SizeClass sizeClass) {
   return block;
 }
 
+// Bytes of spare chunks and a spare region the heap may keep: twice the
+// ceiling (blocks take more bytes than they count), and at least this many
+// chunks.
+size_t SpareLimit(const DocumentHeapState& heap) {
+  return std::max(kSpareChunksMin * kChunkBytes, heap.ceiling / kChunkBytes * 2 * kChunkBytes);
+}
+
 void* TakeRegion(NodeArena* arena, size_t blockBytes) {
+  DocumentHeapState& heap = Heap();
   size_t bytes = (kChunkHeaderBytes + blockBytes + kChunkBytes - 1) / kChunkBytes * kChunkBytes;
-  auto* region = static_cast<ChunkHeader*>(AlignedAllocate(bytes));
-  if (region == nullptr) return nullptr;
+  // The spare region serves a need of at least half its size, so that a
+  // document parsed again and again (or one of like size) maps no new pages.
+  ChunkHeader* region = heap.spareRegion;
+  if (region != nullptr && region->bytes >= bytes && region->bytes / 2 <= bytes) {
+    heap.spareRegion = nullptr;
+    bytes = region->bytes;
+  } else {
+    region = static_cast<ChunkHeader*>(AlignedAllocate(bytes));
+    if (region == nullptr) return nullptr;
+  }
   region->arena = arena;
   region->bytes = bytes;
   region->previous = nullptr;
@@ -151,8 +167,7 @@ void* TakeRegion(NodeArena* arena, size_t blockBytes) {
 void FreeChunk(ChunkHeader* chunk) {
   DocumentHeapState& heap = Heap();
   TOVREL_POISON(reinterpret_cast<char*>(chunk) + kChunkHeaderBytes, kChunkBytes - kChunkHeaderBytes);
-  size_t spareLimit = std::max(kSpareChunksMin, heap.ceiling / kChunkBytes * 2);
-  if (heap.spareCount < spareLimit) {
+  if (heap.spareCount < SpareLimit(heap) / kChunkBytes) {
     chunk->next = heap.spareChunks;
     heap.spareChunks = chunk;
     ++heap.spareCount;
@@ -163,6 +178,10 @@ void FreeChunk(ChunkHeader* chunk) {
 }
 
 void FreeRegion(ChunkHeader* region) {
+  DocumentHeapState& heap = Heap();
+  TOVREL_POISON(reinterpret_cast<char*>(region) + kChunkHeaderBytes, region->bytes - kChunkHeaderBytes);
+  if (region->bytes <= SpareLimit(heap)) std::swap(region, heap.spareRegion);
+  if (region == nullptr) return;
   TOVREL_UNPOISON(region, region->bytes);
   std::free(region);
 }
@@ -318,6 +337,11 @@ void ReleaseAllNodeBlocks() {
     std::free(chunk);
   }
   heap.spareCount = 0;
+  if (heap.spareRegion != nullptr) {
+    TOVREL_UNPOISON(heap.spareRegion, heap.spareRegion->bytes);
+    std::free(heap.spareRegion);
+    heap.spareRegion = nullptr;
+  }
   heap.bytesInUse = 0;
 }
 

@@ -77,6 +77,7 @@ struct DocumentHeapState {
   NodeArena* detached = nullptr;
   heap_detail::ChunkHeader* spareChunks = nullptr;
   size_t spareCount = 0;
+  heap_detail::ChunkHeader* spareRegion = nullptr;  // the last region given back, kept for the next
 };
 // The heap of the living Reader; stops the program when none lives.
 inline DocumentHeapState& DocumentHeap() { return platform::ReaderPart<DocumentHeapState>(); }
@@ -197,13 +198,15 @@ inline DomNode* AllocateParsedNodeBlock(DocumentHeapState& heap, NodeArena* aren
   const size_t deviceBytes = kDeviceFixedBytes + size_t{nameLength} + size_t{valueCapacity} + spare;
   const size_t usable = storage == NodeStorage::kSource ? sizeof(DomNode) : deviceBytes - kDeviceFixedBytes + sizeof(DomNode);
   const size_t rounded = (usable + kAlignment - 1) & ~(kAlignment - 1);
+  // A kSource block is never written past.
+  const size_t slack = storage == NodeStorage::kSource ? 0 : kParsedBlockSlack;
   if (usable <= kFineClassLimit && heap.bytesInUse + deviceBytes <= ceiling &&
-      static_cast<size_t>(arena->limit - arena->cursor) >= rounded + kParsedBlockSlack) {
+      static_cast<size_t>(arena->limit - arena->cursor) >= rounded + slack) {
     char* block = arena->cursor;
     arena->cursor += rounded;
     heap.bytesInUse += deviceBytes;
     arena->deviceBytes += deviceBytes;
-    *slackAfter = true;
+    *slackAfter = slack != 0;
     node = reinterpret_cast<DomNode*>(block);
   } else
 #else

@@ -400,26 +400,23 @@ tag_name:
     state = State::kTagName;
     goto finished;
   }
-  if (*p == ' ') {
-    const bool opened = OpenElement(p);
-    *p = 0;
-    if (!opened) return Stop(p);
-    textStart_ = nullptr;
-    ++p;
-    goto in_tag;
-  }
-  if (*p == '>') {
-    const bool opened = OpenElement(p);
-    *p = 0;
-    if (!opened) return Stop(p);
-    textStart_ = ++p;
-    goto content;
-  }
-  textStart_ = nullptr;  // "/": an empty element
   {
+    // One place makes every element, so that its code is inlined once.
+    const char ending = *p;
     const bool opened = OpenElement(p);
     *p = 0;
-    if (!opened || !CloseElement()) return Stop(p);
+    if (!opened) return Stop(p);
+    if (ending == ' ') {
+      textStart_ = nullptr;
+      ++p;
+      goto in_tag;
+    }
+    if (ending == '>') {
+      textStart_ = ++p;
+      goto content;
+    }
+    textStart_ = nullptr;  // "/": an empty element
+    if (!CloseElement()) return Stop(p);
   }
   ++p;
   goto outside;
