@@ -67,7 +67,7 @@ size_t RoomLeft(size_t bytes, size_t ceiling) { return ceiling - std::min(bytes,
 void* NewBlock(ScriptHeap* heap, size_t size, size_t ceiling) {
   if (size <= kEnginePooledLimit) {
     const size_t sizeClass = EngineArena::ClassOf(size);
-    if (void* block = heap->arena.Take(sizeClass, ceiling); block != nullptr) {
+    if (void* block = heap->arena.Take(sizeClass, ceiling, &heap->engine->chunks); block != nullptr) {
       return Label(static_cast<BlockHeader*>(block), size, sizeClass);
     }
   }
@@ -96,7 +96,29 @@ struct EngineArena::FreeBlock {
   FreeBlock* next;
 };
 
-void* EngineArena::Take(size_t sizeClass, size_t chunkBudget) {
+EngineChunkCache::~EngineChunkCache() {
+  while (count_ > 0) {
+    void* chunk = chunks_[--count_];
+    Unpoison(chunk, kEngineChunkBytes);
+    std::free(chunk);
+  }
+}
+
+void* EngineChunkCache::Take() {
+  if (count_ == 0) return nullptr;
+  void* chunk = chunks_[--count_];
+  Unpoison(chunk, kEngineBlockAlignment);  // where the arena links its chunks
+  return chunk;
+}
+
+bool EngineChunkCache::Keep(void* chunk) {
+  if (count_ == kEngineKeptChunks) return false;
+  Poison(chunk, kEngineChunkBytes);
+  chunks_[count_++] = chunk;
+  return true;
+}
+
+void* EngineArena::Take(size_t sizeClass, size_t chunkBudget, EngineChunkCache* cache) {
   static_assert(sizeof(Chunk) <= kEngineBlockAlignment);
   const size_t bytes = BlockBytes(sizeClass);
   if (FreeBlock* block = free_[sizeClass]; block != nullptr) {
@@ -107,7 +129,8 @@ void* EngineArena::Take(size_t sizeClass, size_t chunkBudget) {
   }
   if (static_cast<size_t>(limit_ - cursor_) < bytes) {
     if (chunkBytes_ > chunkBudget || chunkBudget - chunkBytes_ < kEngineChunkBytes) return nullptr;
-    void* memory = std::malloc(kEngineChunkBytes);
+    void* memory = cache != nullptr ? cache->Take() : nullptr;
+    if (memory == nullptr) memory = std::malloc(kEngineChunkBytes);
     if (memory == nullptr) return nullptr;
     // What is left of the previous chunk (less than one block) stays unused.
     chunks_ = new (memory) Chunk{chunks_};
@@ -131,11 +154,13 @@ void EngineArena::Give(void* block, size_t sizeClass) {
   free_[sizeClass] = freed;
 }
 
-void EngineArena::Release() {
+void EngineArena::Release(EngineChunkCache* cache) {
   while (chunks_ != nullptr) {
     Chunk* next = chunks_->next;
-    Unpoison(chunks_, kEngineChunkBytes);
-    std::free(chunks_);
+    if (cache == nullptr || !cache->Keep(chunks_)) {
+      Unpoison(chunks_, kEngineChunkBytes);
+      std::free(chunks_);
+    }
     chunks_ = next;
   }
   cursor_ = nullptr;

@@ -37,7 +37,7 @@ void DestroyHeap(ScriptHeap* heap) {
   heap->records.clear();
   duk_destroy_heap(heap->ctx);
   heap->ctx = nullptr;
-  heap->arena.Release();
+  heap->arena.Release(heap->engine != nullptr ? &heap->engine->chunks : nullptr);
 }
 
 // Takes the heap out of whichever place owns it; null when nothing does

@@ -90,6 +90,7 @@ struct EngineState {
   std::vector<size_t> methodBase;          // where each table's methods begin in methods
   std::vector<ScriptHeap*> callers;      // heaps of the host calls running, innermost last
   std::function<void(std::string_view)> onFailure;
+  EngineChunkCache chunks;  // kept from destroyed heaps for the next ones
 };
 
 // The engine of the living Reader (its script part).

@@ -90,6 +90,35 @@ TEST(EngineArenaTest, TheChunksStayWithinTheBudget) {
   EXPECT_EQ(arena.ChunkBytes(), kEngineChunkBytes);
 }
 
+// A destroyed heap's chunks serve the next heap, up to what the engine keeps;
+// the rest go back to the system.
+TEST(EngineArenaTest, ReleasedChunksServeTheNextArena) {
+  using engine_internal::EngineChunkCache;
+  using engine_internal::kEngineKeptChunks;
+  EngineChunkCache cache;
+  std::vector<void*> chunks;
+  {
+    EngineArena arena;
+    const size_t perChunk = (kEngineChunkBytes - engine_internal::kEngineBlockAlignment) / EngineArena::BlockBytes(kEngineClassCount - 1);
+    for (size_t i = 0; i < (kEngineKeptChunks + 3) * perChunk; ++i) {
+      void* block = arena.Take(kEngineClassCount - 1, kNoBudget, &cache);
+      ASSERT_NE(block, nullptr);
+      if (i % perChunk == 0) chunks.push_back(block);
+    }
+    EXPECT_EQ(arena.ChunkBytes(), (kEngineKeptChunks + 3) * kEngineChunkBytes);
+    arena.Release(&cache);
+    EXPECT_EQ(arena.ChunkBytes(), 0u);
+  }
+  EXPECT_EQ(cache.Count(), kEngineKeptChunks);
+  EngineArena next;
+  void* first = next.Take(1, kNoBudget, &cache);
+  EXPECT_EQ(cache.Count(), kEngineKeptChunks - 1);
+  // The first block of a chunk follows its link; the chunk is one of the released.
+  bool reused = false;
+  for (void* block : chunks) reused = reused || block == first;
+  EXPECT_TRUE(reused);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer sees a pooled block as if it were a block of its own: past
 // its end, before its start and after it was freed.
