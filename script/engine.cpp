@@ -284,14 +284,15 @@ bool CheckScriptSyntax(std::string_view text, ScriptSyntaxError* error) {
     compiled = Protected(c, compile) == DUK_EXEC_SUCCESS;
     if (compiled) return 0;
     auto read = [error](duk_context* cc) -> duk_ret_t {
-      duk_size_t length = 0;
-      const char* chars = duk_safe_to_lstring(cc, -1, &length);
-      error->message = NarrowText(chars, length);
+      // The line first: the text replaces the error value with a string.
       if (duk_is_error(cc, -1)) {
         duk_get_prop_string(cc, -1, "lineNumber");
         if (duk_is_number(cc, -1)) error->line = duk_get_int(cc, -1);
         duk_pop(cc);
       }
+      duk_size_t length = 0;
+      const char* chars = duk_safe_to_lstring(cc, -1, &length);
+      error->message = NarrowText(chars, length);
       return 0;
     };
     duk_dup_top(c);
@@ -300,17 +301,23 @@ bool CheckScriptSyntax(std::string_view text, ScriptSyntaxError* error) {
   };
   if (Enter(ReaderHeap(), body) && compiled) return true;
   if (error->message.empty()) error->message = "Error";
-  // The compiler names the line in its message: " (line N)" at the end.
+  // The compiler names the line in its message: " (line N)" at the end, or
+  // " (line N, end of input)" when the text ended before the code did.
   constexpr std::string_view kLineMark = " (line ";
+  constexpr std::string_view kEndMark = ", end of input";
   size_t mark = error->message.rfind(kLineMark);
   if (mark != std::string::npos && error->message.ends_with(")")) {
     std::string digits = error->message.substr(mark + kLineMark.size(),
                                                error->message.size() - mark - kLineMark.size() - 1);
+    error->endOfInput = digits.ends_with(kEndMark);
+    if (error->endOfInput) digits.resize(digits.size() - kEndMark.size());
     bool numeric = !digits.empty() && digits.size() < 9 &&
                    digits.find_first_not_of("0123456789") == std::string::npos;
     if (numeric) {
       if (error->line == 0) error->line = std::stoi(digits);
       error->message.resize(mark);
+    } else {
+      error->endOfInput = false;
     }
   }
   return false;

@@ -76,11 +76,14 @@ uint32_t EngineVersion();
 // SetScriptDocumentPlace).
 int CompileProgram(std::string_view text, std::vector<char>* byteCode, std::string_view appName = {});
 
-// Where a script does not compile: the engine's message and the line of the
-// script text (from 1; 0 when the engine names none).
+// Where a script does not compile: the engine's message (without the line it
+// names) and the line of the script text (from 1; 0 when the engine names
+// none). endOfInput: the engine ran out of text while reading that line's
+// code (a brace, bracket or comment left open above, or a stray last token).
 struct ScriptSyntaxError {
   std::string message;
   int line = 0;
+  bool endOfInput = false;
 };
 // Compiles text as CompileProgram does, but shows nothing: true when it
 // compiles, else false with the engine's reading of the fault in *error.

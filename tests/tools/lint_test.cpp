@@ -223,6 +223,50 @@ TEST(LintTest, ALastBraceInsideACommentOrAStringIsShownWhereItIs) {
   }
 }
 
+// A script that does not compile is shown on the document line the engine
+// names, also when the engine ran out of text: then the line is where it
+// stopped reading, not the script's first line.
+TEST(LintTest, ASyntaxErrorIsShownOnTheLineTheEngineNames) {
+  const std::string head = "<app name=\"T\" initTasklist=\"init\">\n<frame name=\"fMain\"/>\n";
+  const struct {
+    const char* what;
+    std::string document;
+    int line;
+    bool endOfInput;
+  } cases[] = {
+      {"a block left open", head + "<script><![CDATA[\nfunction init() {\n  if (a) {\n    b();\n}\n]]></script></app>",
+       7, true},
+      {"a call left open", head + "<script><![CDATA[\nfunction init() {\n  g(1,\n\n}\n]]></script></app>", 7, true},
+      {"one brace too many at the end",
+       head + "<script><![CDATA[\nfunction init() {\n  return 1;\n}}\n]]></script></app>", 6, true},
+      {"a comment left open after code",
+       head + "<script><![CDATA[\nfunction init() {}\n\n/* open\n  }\n]]></script></app>", 6, true},
+      {"a missing expression", head + "<script><![CDATA[\nfunction init() {\n  var x = ;\n}\n]]></script></app>", 5,
+       false},
+      {"a fault on the script's first line", head + "<script><![CDATA[function init( {\n}\n]]></script></app>", 3,
+       false},
+      {"a string left open", head + "<script><![CDATA[\nfunction init() {\n  var s = \"abc;\n}\n]]></script></app>", 5,
+       false},
+      {"blank lines before the script, without CDATA",
+       head + "<script>\n\n  \nfunction init() {\n  var x = ;\n}\n</script></app>", 7, false},
+      {"blank lines before the script, a block left open",
+       head + "<script><![CDATA[\n\n\nfunction init() {\n  if (a) {\n\n}\n]]></script></app>", 9, true},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Diagnostic> got = Lint(c.document);
+    const Diagnostic* error = nullptr;
+    for (const Diagnostic& d : got) {
+      if (d.severity == Severity::kError && d.message.find("does not compile") != std::string::npos) error = &d;
+    }
+    ASSERT_NE(error, nullptr) << c.what << ":\n" << Show(got);
+    EXPECT_EQ(error->line, c.line) << c.what << ":\n" << Show(got);
+    EXPECT_EQ(error->message.find("(line "), std::string::npos) << c.what << ": the script's own line is no help\n"
+                                                                 << Show(got);
+    EXPECT_EQ(error->message.find("end of the script") != std::string::npos, c.endOfInput) << c.what << ":\n"
+                                                                                           << Show(got);
+  }
+}
+
 TEST(LintTest, ABlankBeforeTheEqualsSignIsSaidOnce) {
   std::vector<Diagnostic> got = Lint(App("", kInit), "appname = Parts\nAppRootDir=x\n");
   int onTheLine = 0;

@@ -359,10 +359,14 @@ void CheckScript(LintContext* context) {
       size_t end = text.find('\n', offset);
       offset = end == std::string_view::npos ? text.size() : end + 1;
     }
+    const std::string fix = error.endOfInput
+                                ? "the engine reached the end of the script reading this line: look on it and "
+                                  "above it for a brace, bracket or comment left open, or one closed twice"
+                                : "fix the code on this line";
     context->AtScript(offset, Severity::kError,
                       "the script does not compile (" + error.message +
-                          "): the reader shows that message and 5637 \"Script error\" and runs none of it; fix "
-                          "the code on this line");
+                          (error.endOfInput ? " at the end of the script" : "") +
+                          "): the reader shows that message and 5637 \"Script error\" and runs none of it; " + fix);
   }
   CheckTextAfterLastBrace(context, compiles);
   context->scan = ScanScript(text);
