@@ -13,6 +13,7 @@
 #include "net/reply_buffer.h"
 #include "net/request_params.h"
 #include "net/secure_transport.h"
+#include "net/socket.h"
 #include "platform/blocking_wait.h"
 #include "platform/reader_part.h"
 
@@ -53,6 +54,7 @@ struct NetState {
   SecureState secure;
   RequestParams params;
   TokenTable tokens;
+  HostResolver resolverForTests = nullptr;  // net/socket.cpp
 };
 
 inline NetState& NetPart() { return platform::ReaderPart<NetState>(); }

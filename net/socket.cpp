@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "net/net_state.h"
 #include "platform/blocking_wait.h"
 
 namespace tovrel {
@@ -29,15 +30,8 @@ SocketStatus WaitFor(int fd, short events, int timeoutMs) {
   }
 }
 
-}  // namespace
-
-bool ResolveIpv4(const std::string& host, uint32_t* address) {
-  if (host.empty()) return false;
-  in_addr parsed{};
-  if (inet_pton(AF_INET, host.c_str(), &parsed) == 1) {
-    *address = parsed.s_addr;
-    return true;
-  }
+// The system's resolver: the first IPv4 address getaddrinfo gives.
+bool SystemResolve(const std::string& host, uint32_t* address) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -55,6 +49,21 @@ bool ResolveIpv4(const std::string& host, uint32_t* address) {
   }
   freeaddrinfo(found);
   return ok;
+}
+
+}  // namespace
+
+void SetHostResolverForTests(HostResolver resolver) { NetPart().resolverForTests = resolver; }
+
+bool ResolveIpv4(const std::string& host, uint32_t* address) {
+  if (host.empty()) return false;
+  in_addr parsed{};
+  if (inet_pton(AF_INET, host.c_str(), &parsed) == 1) {
+    *address = parsed.s_addr;
+    return true;
+  }
+  const HostResolver resolver = NetPart().resolverForTests;
+  return resolver != nullptr ? resolver(host, address) : SystemResolve(host, address);
 }
 
 TcpSocket::TcpSocket() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP)) {}

@@ -15,6 +15,14 @@ enum class SocketStatus { kOk, kClosed, kError, kTimedOut };
 // that, the resolver's first IPv4 address; false when there is none.
 bool ResolveIpv4(const std::string& host, uint32_t* address);
 
+// Looks a name up: true with its IPv4 address (network byte order), false
+// when it has none.
+using HostResolver = bool (*)(const std::string& name, uint32_t* address);
+// Tests only: names (never dotted numbers) go to resolver instead of the
+// system's resolver, so that no look-up leaves the machine; nullptr puts the
+// system's back. Held by the Reader, so it ends with it.
+void SetHostResolverForTests(HostResolver resolver);
+
 // One TCP stream socket; closed when destroyed.
 class TcpSocket {
  public:

@@ -13,6 +13,7 @@
 #include "net/socket_transport.h"
 #include "platform/message_box.h"
 #include "tests/net/loopback_server.h"
+#include "tests/scratch_directory.h"
 
 namespace tovrel {
 namespace {
@@ -107,7 +108,9 @@ TEST_F(DocumentDownloadTest, FromServer) {
 }
 
 TEST_F(DocumentDownloadTest, FromLocalDirectory) {
-  const std::filesystem::path root = std::filesystem::path(::testing::TempDir()) / "tovrel_download_test";
+  const std::string scratch = MakeScratchDirectory("download");
+  ASSERT_FALSE(scratch.empty());
+  const std::filesystem::path root = std::filesystem::path(scratch) / "apps";
   for (const auto& c : Cases()) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(root);
@@ -119,7 +122,7 @@ TEST_F(DocumentDownloadTest, FromLocalDirectory) {
       EXPECT_EQ(CurrentText(), c.text);
     }
   }
-  std::filesystem::remove_all(root);
+  std::filesystem::remove_all(scratch);
   EXPECT_TRUE(platform::RecordedMessages().empty());
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "script/engine.h"
 #include "tests/net/loopback_server.h"
 #include "tests/net/tls_server.h"
+#include "tests/scratch_directory.h"
 #include "tests/script/recorded_boxes.h"
 
 namespace tovrel {
@@ -56,7 +58,7 @@ class HttpObjectTest : public ::testing::Test {
   // The host is the fixture's; the test's Reader puts the rest back.
   void TearDown() override {
     SetNetHost(nullptr);
-    for (const auto& path : files_) std::remove(path.c_str());
+    if (!scratch_.empty()) std::filesystem::remove_all(scratch_);
   }
 
   void LoadShop() {
@@ -83,15 +85,17 @@ class HttpObjectTest : public ::testing::Test {
 
   std::vector<int> Posted() const { return host_.posted; }
 
+  // A file of the test's own scratch folder.
   std::string WriteFile(const std::string& name, const std::string& contents) {
-    const std::string path = ::testing::TempDir() + name;
+    if (scratch_.empty()) scratch_ = MakeScratchDirectory("http-object");
+    EXPECT_FALSE(scratch_.empty());
+    const std::string path = scratch_ + "/" + name;
     std::ofstream(path, std::ios::binary) << contents;
-    files_.push_back(path);
     return path;
   }
 
   PostRecorder host_;
-  std::vector<std::string> files_;
+  std::string scratch_;
 };
 
 TEST_F(HttpObjectTest, GetThenPostWithTheSameParametersUntilTheUrlChanges) {

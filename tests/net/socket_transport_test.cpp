@@ -1,15 +1,21 @@
 #include "net/socket_transport.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "net/http_client.h"
+#include "net/socket.h"
 #include "platform/message_box.h"
 #include "platform/network_settings.h"
 #include "tests/net/loopback_server.h"
+#include "tests/scratch_directory.h"
 #include "tests/script/recorded_boxes.h"
 
 namespace tovrel {
@@ -19,9 +25,27 @@ using testing::LoopbackServer;
 using testing::ServerMode;
 using testing::ErrorNumbers;
 
+// The names the tests' resolver knows, and those it was asked for: no test
+// looks a name up anywhere but here.
+std::map<std::string, uint32_t> gKnownNames;
+std::vector<std::string> gAskedNames;
+
+bool TestResolve(const std::string& name, uint32_t* address) {
+  gAskedNames.push_back(name);
+  const auto known = gKnownNames.find(name);
+  if (known == gKnownNames.end()) return false;
+  *address = known->second;
+  return true;
+}
+
 class SocketTransportTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(OpenNetwork(), 0); }
+  void SetUp() override {
+    gKnownNames.clear();
+    gAskedNames.clear();
+    SetHostResolverForTests(TestResolve);
+    ASSERT_EQ(OpenNetwork(), 0);
+  }
   static std::string Body() {
     const PlainReply& reply = GetPlainReply();
     return std::string(reply.Body(), reply.size);
@@ -255,6 +279,20 @@ TEST_F(SocketTransportTest, FailuresBeforeTheExchange) {
     EXPECT_EQ(ErrorNumbers(), std::vector<int>{c.error});
     EXPECT_FALSE(GetPlainReply().success);
   }
+  // Dotted numbers are never looked up.
+  EXPECT_EQ(gAskedNames, std::vector<std::string>{"no-such-host.invalid"});
+}
+
+TEST_F(SocketTransportTest, ANameIsConnectedAtTheAddressItResolvesTo) {
+  LoopbackServer server("HTTP/1.0 200 OK\r\n\r\nfound");
+  in_addr loopback{};
+  ASSERT_EQ(inet_pton(AF_INET, "127.0.0.1", &loopback), 1);
+  gKnownNames["orders.example"] = loopback.s_addr;
+  EXPECT_EQ(SocketExchange("http://orders.example:" + std::to_string(server.Port()) + "/list", {}), 0);
+  EXPECT_EQ(Body(), "found");
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_TRUE(server.Requests()[0].starts_with("GET /list HTTP/1.0")) << server.Requests()[0];
+  EXPECT_EQ(gAskedNames, std::vector<std::string>{"orders.example"});
 }
 
 TEST_F(SocketTransportTest, SecureKindGoesToTheSecureTransport) {
@@ -270,16 +308,18 @@ TEST_F(SocketTransportTest, SecureKindGoesToTheSecureTransport) {
 
 class LocalFileTest : public SocketTransportTest {
  protected:
+  void SetUp() override {
+    SocketTransportTest::SetUp();
+    scratch_ = MakeScratchDirectory("local-file");
+    ASSERT_FALSE(scratch_.empty());
+  }
+  void TearDown() override { std::filesystem::remove_all(scratch_); }
   std::string Write(const std::string& name, const std::string& contents) {
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = scratch_ + "/" + name;
     std::ofstream(path, std::ios::binary) << contents;
-    written_.push_back(path);
     return path;
   }
-  void TearDown() override {
-    for (const auto& path : written_) std::remove(path.c_str());
-  }
-  std::vector<std::string> written_;
+  std::string scratch_;
 };
 
 TEST_F(LocalFileTest, FilesAreReadInFullAndNamedPicturesAreImages) {
@@ -313,9 +353,9 @@ TEST_F(LocalFileTest, FilesAreReadInFullAndNamedPicturesAreImages) {
 }
 
 TEST_F(LocalFileTest, MissingFileFailsSilentlyAndOversizedFileReports) {
-  EXPECT_EQ(ReadLocalFile(::testing::TempDir() + "does-not-exist.xml", ImageForce::kByName), 1);
+  EXPECT_EQ(ReadLocalFile(scratch_ + "/does-not-exist.xml", ImageForce::kByName), 1);
   // A directory is not a file that can be read: as silent as a missing one.
-  EXPECT_EQ(ReadLocalFile(::testing::TempDir(), ImageForce::kByName), 1);
+  EXPECT_EQ(ReadLocalFile(scratch_, ImageForce::kByName), 1);
   EXPECT_EQ(ReadLocalFile(".", ImageForce::kByName), 1);
   EXPECT_TRUE(ErrorNumbers().empty());
   SetReplyCapacityLimit(100);
