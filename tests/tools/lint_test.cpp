@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -261,7 +262,7 @@ TEST(LintTest, ASyntaxErrorIsShownOnTheLineTheEngineNames) {
     ASSERT_NE(error, nullptr) << c.what << ":\n" << Show(got);
     EXPECT_EQ(error->line, c.line) << c.what << ":\n" << Show(got);
     EXPECT_EQ(error->message.find("(line "), std::string::npos) << c.what << ": the script's own line is no help\n"
-                                                                 << Show(got);
+                                                                << Show(got);
     EXPECT_EQ(error->message.find("end of the script") != std::string::npos, c.endOfInput) << c.what << ":\n"
                                                                                            << Show(got);
   }
@@ -343,6 +344,88 @@ TEST(LintTest, OutputIsSortedByLineAndErrorsSetTheStatus) {
   std::string json = FormatJson({{"a\"b.xml", 3, 4, Severity::kWarning, "x\n\xE9"}});
   EXPECT_EQ(json, "[\n  {\"file\": \"a\\\"b.xml\", \"line\": 3, \"column\": 4, \"severity\": \"warning\", "
                   "\"message\": \"x\\u000a\xC3\xA9\"}\n]\n");
+}
+
+// zlib (windowBits 15) or gzip (31) bytes of text, as tovrel-pack and servers make them.
+std::string Deflated(const std::string& text, int windowBits) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out(deflateBound(&stream, text.size()) + 32, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+// A packed NAME.xml.gz is checked as the reader opens it: inflated by the
+// download's rule, or refused when the reader would refuse it.
+TEST(LintTest, ACompressedCopyIsCheckedInflated) {
+  const std::string folder = MakeScratchDirectory("lint-packed");
+  ASSERT_FALSE(folder.empty());
+  // The fault is on line 6 of the text: "var x = ;".
+  const std::string faulty = App("", "function init() {\n  var x = ;\n}");
+  const struct {
+    const char* what;
+    std::string bytes;
+    int status;
+    std::vector<std::string> words;  // in the output, in this order
+    const char* absent;
+  } cases[] = {
+      {"zlib",
+       Deflated(faulty, MAX_WBITS),
+       1,
+       {"T.xml.gz:1:1: note: checked the document inflated from this file",
+        "T.xml.gz:6:1: error: the script does not compile"},
+       "Parsing error"},
+      {"gzip",
+       Deflated(faulty, MAX_WBITS + 16),
+       1,
+       {"note: checked the document inflated", "T.xml.gz:6:1: error"},
+       "Parsing error"},
+      {"a clean document", Deflated(App("", kInit), MAX_WBITS), 0, {"note: checked the document inflated"}, "error:"},
+      {"plain text under the compressed name",
+       faulty,
+       1,
+       {"T.xml.gz:1:1: error: the file does not inflate as the reader inflates a compressed document"},
+       "does not compile"},
+      {"past the inflation ceiling",
+       Deflated(faulty + std::string(200'000, ' '), MAX_WBITS),
+       1,
+       {"at most 20 times its size"},
+       "does not compile"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = folder + "/T.xml.gz";
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    std::string out;
+    std::string err;
+    EXPECT_EQ(RunLint(HostCatalog(), {path}, out, err), c.status) << out << err;
+    size_t at = 0;
+    for (const std::string& words : c.words) {
+      at = out.find(words, at);
+      EXPECT_NE(at, std::string::npos) << "no \"" << words << "\" in\n" << out;
+    }
+    EXPECT_EQ(out.find(c.absent), std::string::npos) << out;
+  }
+
+  // The plain copy beside a compressed one: checked, with a word that the reader opens the other.
+  std::ofstream(folder + "/T.xml", std::ios::binary) << App("", kInit);
+  std::string out;
+  std::string err;
+  EXPECT_EQ(RunLint(HostCatalog(), {folder + "/T.xml"}, out, err), 0) << out << err;
+  EXPECT_NE(out.find("T.xml:1:1: note: " + folder + "/T.xml.gz is beside this file, and the reader opens it first"),
+            std::string::npos)
+      << out;
+  std::filesystem::remove(folder + "/T.xml.gz");
+  out.clear();
+  EXPECT_EQ(RunLint(HostCatalog(), {folder + "/T.xml"}, out, err), 0) << out << err;
+  EXPECT_EQ(out.find("note:"), std::string::npos) << out;
+  std::filesystem::remove_all(folder);
 }
 
 TEST(ScriptScanTest, CallsAreCountedAtTheirOwnDepth) {

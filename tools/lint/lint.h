@@ -44,10 +44,11 @@ class EngineScope {
 // them unless it is running already; shows no boxes (they are recorded only).
 Diagnostics LintApplication(const LintInput& input, HostTables hosts);
 
-// The command: tovrel-lint [--format text|json] FILE.xml [CONFIG.cfg].
-// Messages go to out, complaints about the command line to err. Returns 0
-// when no error was found, 1 when one was, 2 for a bad command line or an
-// unreadable file.
+// The command: tovrel-lint [--format text|json] FILE.xml|FILE.xml.gz [CONFIG.cfg].
+// A compressed copy is checked inflated, as the reader opens it (one that does
+// not inflate is an error). Messages go to out, complaints about the command
+// line to err. Returns 0 when no error was found, 1 when one was, 2 for a bad
+// command line or an unreadable file.
 int RunLint(HostTables hosts, const std::vector<std::string>& arguments, std::string& out, std::string& err);
 
 // The whole file, or nothing when it cannot be read.
