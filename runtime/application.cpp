@@ -34,14 +34,18 @@ int CompileFromText(DomNode* appElement, std::string_view appName) {
   return CompileScript(appElement, source, appName);
 }
 
-// The application's byte code when it is one this engine made; else empty.
-std::vector<char> ReadByteCode(DomNode* appElement, bool* readable) {
-  std::vector<char> block;
+// The application's stored byte-code block, read where it lies in the
+// document (nothing runs while it is checked and loaded); empty when it has
+// none, and not readable when the attribute holds no bytes.
+std::span<const char> ReadByteCode(DomNode* appElement, bool* readable) {
   *readable = true;
-  DomNode* attribute = FindAttribute(appElement, kByteCodeAttribute);
-  if (attribute == nullptr) return block;
-  if (CopyNodeValue(attribute, &block) != kOk) *readable = false;
-  return block;
+  const DomNode* attribute = FindAttribute(appElement, kByteCodeAttribute);
+  if (attribute == nullptr) return {};
+  if (attribute->valueSize == 0) {
+    *readable = false;
+    return {};
+  }
+  return {attribute->value(), attribute->valueSize};
 }
 
 }  // namespace
@@ -96,7 +100,7 @@ int InvokeApplication(DomNode* document, std::string_view appName) {
     state.currentApp = appElement;
     state.currentDocument = document;
     bool readable = true;
-    std::vector<char> block = ReadByteCode(appElement, &readable);
+    std::span<const char> block = ReadByteCode(appElement, &readable);
     // The block is checked once; the dump it gives is what runs.
     std::span<const char> dump = readable ? UnwrapByteCode(block) : std::span<const char>();
     // No byte code, or a block this installation and engine did not make
@@ -104,7 +108,7 @@ int InvokeApplication(DomNode* document, std::string_view appName) {
     // the text, never load it.
     if (readable && dump.empty()) {
       if (CompileFromText(appElement, appName) == kOk) block = ReadByteCode(appElement, &readable);
-      else block.clear();
+      else block = {};
       if (readable && block.empty()) {
         ReportError(kErrorBytecodeMissing, "Bytecode missing");
         return kFailed;

@@ -350,8 +350,10 @@ int RunProgram(std::span<const char> byteCode, std::string_view appName) {
   if (heap == nullptr || byteCode.empty()) return 1;
   bool failed = false;
   auto code = [byteCode](duk_context* t) -> duk_ret_t {
-    void* data = duk_push_fixed_buffer(t, byteCode.size());
-    std::memcpy(data, byteCode.data(), byteCode.size());
+    // Loaded from the caller's bytes, read in place: loading copies what the
+    // program needs into the heap and drops the buffer before anything runs.
+    duk_push_external_buffer(t);
+    duk_config_buffer(t, -1, const_cast<char*>(byteCode.data()), byteCode.size());
     duk_load_function(t);
     duk_call(t, 0);
     return 0;
