@@ -329,6 +329,23 @@ int RegisterTable(ScriptHeap* heap, const HostTable& table) {
   return Setup(heap, body) ? 0 : 1;
 }
 
+// Gives the first global object of a heap being made the name of every host
+// table in one protected call, as RegisterTable does for one.
+int RegisterEveryTable(ScriptHeap* heap) {
+  const std::vector<const HostTable*>& tables = Engine().tables;
+  for (const HostTable* table : tables) {
+    if (table == nullptr || table->name == nullptr) return 1;
+  }
+  auto body = [&tables](duk_context* c) -> duk_ret_t {
+    PushMainGlobal(c);
+    for (size_t index = 0; index < tables.size(); ++index) {
+      DefineSharedAccessor(c, -1, tables[index]->name, HostTableGetter, 0, static_cast<int>(index));
+    }
+    duk_pop(c);
+    return 0;
+  };
+  return Setup(heap, body) ? 0 : 1;
+}
 
 }  // namespace
 
@@ -349,9 +366,7 @@ std::unique_ptr<ScriptHeap> MakeHeap(int* status) {
     return nullptr;
   }
   if (LoadLibrary(heap.get()) != 0) ReportError(kErrorLoadLibrary, "LoadLibrary_All failed");
-  Engine().building = heap.get();
-  *status = RegisterHostTables(Engine().tables);
-  Engine().building = nullptr;
+  *status = RegisterEveryTable(heap.get());
   if (*status != 0 || heap->abandoned) {
     if (heap->abandoned) Abandoned().push_back(std::move(heap));
     else DestroyHeap(heap.get());
@@ -469,14 +484,15 @@ duk_ret_t ElementSetter(duk_context* ctx) {
 }
 
 // Every `name` below appElement that a lookup would bind to this element (the
-// first in document order), in document order.
-void CollectElementNames(DomNode* appElement, std::vector<std::string>* names) {
-  std::set<std::string> seen;
+// first in document order), in document order. The names are views of the
+// attributes' values, valid while the document is not changed.
+void CollectElementNames(DomNode* appElement, std::vector<std::string_view>* names) {
+  std::unordered_set<std::string_view> seen;
   DomNode* node = GetFirstChild(appElement);
   while (node != nullptr) {
     if (node->kind == NodeKind::kElement) {
       if (DomNode* attribute = FindAttribute(node, "name"); attribute != nullptr) {
-        std::string name(attribute->textView());
+        const std::string_view name = attribute->textView();
         // The walk is the lookup's own, so the first element bearing a text
         // name the lookup can read is the one it binds; anything else is
         // asked of the lookup itself.
@@ -511,24 +527,26 @@ void PrepareSpareHeap() {
 
 int RegisterHostObject(const HostTable& table) {
   if (table.kind != HostObjectKind::kSingleton) return 1;
-  return RegisterTable(Engine().building ? Engine().building : ReaderHeap(), table);
+  return RegisterTable(ReaderHeap(), table);
 }
 
 int RegisterHostClass(const HostTable& table) {
   if (table.kind != HostObjectKind::kClass) return 1;
-  return RegisterTable(Engine().building ? Engine().building : ReaderHeap(), table);
+  return RegisterTable(ReaderHeap(), table);
 }
 
 int CreateAppObject(std::string_view appName, DomNode* appElement) {
   if (!Engine().running || appName.empty() || appElement == nullptr) return 1;
   // A new object replaces an older one of the same name, as a new global member would.
   DeleteAppObject(appName);
-  std::vector<std::string> names;
-  CollectElementNames(appElement, &names);
   std::unique_ptr<ScriptHeap> heap = std::move(Engine().spare);
   int status = 0;
   if (!heap) heap = MakeHeap(&status);
   if (!heap) return 1;
+  // Collected once the heap is made (making one may show a box and wait):
+  // from here to their use nothing can change the document.
+  std::vector<std::string_view> names;
+  CollectElementNames(appElement, &names);
   heap->appName.assign(appName);
   heap->appElement = appElement;
   ScriptHeap* made = heap.get();
@@ -543,7 +561,7 @@ int CreateAppObject(std::string_view appName, DomNode* appElement) {
     duk_push_c_function(c, ElementGetter, 1);
     duk_push_c_function(c, ElementSetter, 2);
     const duk_idx_t getter = duk_get_top_index(c) - 1;
-    for (const std::string& name : names) {
+    for (std::string_view name : names) {
       PushText(c, name);
       duk_dup(c, getter);
       duk_dup(c, getter + 1);

@@ -77,7 +77,6 @@ struct EngineState {
   std::unique_ptr<ScriptHeap> spare;   // made ahead, with the host tables: the next application's
   std::map<std::string, std::unique_ptr<ScriptHeap>, std::less<>> apps;
   std::vector<std::unique_ptr<ScriptHeap>> closing;  // deleted while their code still ran
-  ScriptHeap* building = nullptr;      // the heap whose tables are being registered
   int makingHeaps = 0;                 // MakeHeap calls under way
   EngineLimits limits;
   int callDepth = 0;              // nesting of calls from C++ into scripts, every heap together
