@@ -92,6 +92,7 @@ class XmlParse {
     // An observer looks at nodes while the text is still being written to,
     // before the copy could hold their bytes: its nodes hold their own.
     if (!kObserved && !unusualAppends_) source_ = AllocateSourceCopy(arena_, length + 1);
+    sourceShift_ = reinterpret_cast<uintptr_t>(source_) - reinterpret_cast<uintptr_t>(begin_);
     Push(root);
   }
 
@@ -187,7 +188,7 @@ class XmlParse {
   }
 
   // Where a byte of the text will be in the document's copy of it.
-  char* InSource(const char* p) const { return source_ + (p - begin_); }
+  char* InSource(const char* p) const { return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(p) + sourceShift_); }
 
   // Append for a node whose name and value stay where they are in the text,
   // read from the document's copy of it (source_): name is in the copy or is
@@ -349,6 +350,7 @@ class XmlParse {
   bool ampersandSeen_ = false;
   bool inScript_ = false;
   char* source_ = nullptr;  // the document's copy of the text, or null (see AppendInSource)
+  uintptr_t sourceShift_ = 0;  // from a byte of the text to its place in source_
   DomNode* stack_[kParseStackDepth] = {};
   int depth_ = 0;
 };
