@@ -30,17 +30,14 @@ struct Entity {
 };
 constexpr Entity kEntities[] = {{"amp", '&'}, {"gt", '>'}, {"lt", '<'}, {"quot", '"'}, {"apos", '\''}};
 
-// Decodes the five named entities of an attribute value into out (which has
-// room for the value and a NUL, and may be where the value is: the output
-// never overtakes the input); returns the decoded length.
-size_t DecodeEntities(std::string_view value, char* out) {
-  size_t length = 0;
-  size_t i = 0;
-  if (out == value.data()) {
-    // In place, the bytes before the first "&" are where they belong.
-    const size_t first = value.find('&');
-    i = length = first == std::string_view::npos ? value.size() : first;
-  }
+// Decodes the five named entities of an attribute value in place (the
+// output never overtakes the input), the first "&" at offset first: the
+// bytes before it are where they belong. Returns the decoded length and ends
+// the value with a NUL.
+size_t DecodeEntities(std::string_view value, size_t first) {
+  char* const out = const_cast<char*>(value.data());
+  size_t length = first;
+  size_t i = first;
   while (i < value.size()) {
     char c = value[i];
     if (c != '&') {
@@ -206,11 +203,9 @@ class XmlParse {
     if (node == nullptr) return nullptr;
     node->nameBytes = name;
     node->valueBytes = value != nullptr ? value : const_cast<char*>(name) + nameLength;
-    if (last != nullptr) {
-      last->nextSibling = node;
-    } else {
-      parent->firstChild = node;
-    }
+    // Whether a node is its parent's first child follows no pattern a branch
+    // would learn.
+    *(last != nullptr ? &last->nextSibling : &parent->firstChild) = node;
     parent->lastChild = node;
     return node;
   }
@@ -278,9 +273,9 @@ class XmlParse {
     std::string_view name(attrNameStart_, static_cast<size_t>(attrNameEnd_ - attrNameStart_));
     std::string_view value(valueStart_, static_cast<size_t>(valueEnd - valueStart_));
     DomNode* parent = stack_[depth_ - 1];
-    if (ampersandSeen_) {
+    if (firstAmpersand_ != nullptr) {
       // Decoding never lengthens a value, so it is done in the text itself.
-      size_t length = DecodeEntities(value, valueStart_);
+      size_t length = DecodeEntities(value, static_cast<size_t>(firstAmpersand_ - valueStart_));
       value = std::string_view(valueStart_, length);
     }
     const auto size = static_cast<uint32_t>(value.size() + 1);
@@ -347,7 +342,7 @@ class XmlParse {
   char* textStart_ = nullptr;
   char* textEnd_ = nullptr;
   char* pendingNul_ = nullptr;  // see WritePendingNul
-  bool ampersandSeen_ = false;
+  const char* firstAmpersand_ = nullptr;  // in the attribute value being read
   bool inScript_ = false;
   char* source_ = nullptr;  // the document's copy of the text, or null (see AppendInSource)
   uintptr_t sourceShift_ = 0;  // from a byte of the text to its place in source_
@@ -474,7 +469,7 @@ attr_name:
   valueStart_ = ++p;
   // In the value.
   while ((p = scan::FindValueStop(p, end)) < end && *p == '&') {
-    ampersandSeen_ = true;
+    if (firstAmpersand_ == nullptr) firstAmpersand_ = p;
     ++p;
   }
   if (p == end) {
@@ -488,7 +483,7 @@ attr_name:
     *p = 0;
     if (!added) return Stop(p);
   }
-  ampersandSeen_ = false;
+  firstAmpersand_ = nullptr;
   ++p;
   goto in_tag;
 

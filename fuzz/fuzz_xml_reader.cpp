@@ -57,6 +57,28 @@ void CheckNodeBytes(DomNode* root) {
   if (after != names) std::abort();
 }
 
+// The tree below root in document order: each node's depth, kind, name and
+// value bytes.
+std::string Picture(DomNode* root) {
+  std::string picture;
+  for (const DomNode* node : Nodes(root)) {
+    int depth = 0;
+    for (const DomNode* up = node->parent; up != root; up = up->parent) ++depth;
+    picture += std::to_string(depth) + ' ' + std::to_string(static_cast<int>(node->kind)) + ' ';
+    picture.append(node->name(), node->nameLength);
+    picture += ' ' + std::to_string(static_cast<int>(node->valueType)) + ' ' + std::to_string(node->valueSize) + ' ';
+    if (node->valueType != ValueType::kContainer) picture.append(node->value(), node->valueSize);
+    picture += '\n';
+  }
+  return picture;
+}
+
+// Makes the reader keep every node's bytes in the node itself.
+class NoObserver : public ParseObserver {
+ public:
+  void NodeMade(const DomNode*, size_t) override {}
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -71,9 +93,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   OpenDocumentHeap();
   DomNode* root = nullptr;
   ParseResult result;
+  // First the same text with an observer, whose nodes hold their own bytes:
+  // the tree must come out the same either way.
+  std::vector<char> inlineText = text;
+  DomNode* inlineRoot = nullptr;
+  ParseResult inlineResult;
+  NoObserver observer;
+  const int inlineCode = ParseDocument("fuzz", inlineText.data(), &inlineRoot, &inlineResult, &observer);
+  const std::string inlinePicture = inlineRoot != nullptr ? Picture(inlineRoot) : std::string();
+  if (inlineRoot != nullptr) RemoveDocument(inlineRoot);
+
   int code = ParseDocument("fuzz", text.data(), &root, &result);
   // The caller may free or reuse its text at once.
   std::vector<char>().swap(text);
+  if (inlineCode != code || inlineResult.line != result.line || inlineResult.offset != result.offset) std::abort();
+  if (root != nullptr && Picture(root) != inlinePicture) std::abort();
   if (code != result.code || code < kParseOk || code > kParseNoNode) std::abort();
   if (root == nullptr && code != kParseUnterminated) std::abort();
   fuzzing::CheckTree(root);
