@@ -14,17 +14,11 @@
 
 #include "documents/document_store.h"
 #include "platform/code_page.h"
+#include "platform/local_files.h"
 #include "runtime/runtime_state.h"
 
 namespace tovrel {
 namespace {
-
-std::string JoinPath(const std::string& directory, std::string_view name) {
-  std::string path = directory.empty() ? std::string(".") : directory;
-  if (path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
 
 std::string OneLine(std::string_view text) {
   std::string line;
@@ -152,11 +146,11 @@ void AppendErrorLog(const std::string& directory, std::string_view text) {
     std::filesystem::create_directories(std::filesystem::path(directory).parent_path(), error);
     ::mkdir(directory.c_str(), kStoreDirectoryMode);
   }
-  const std::string path = JoinPath(directory, kErrorLogName);
+  const std::string path = platform::JoinPath(directory, kErrorLogName);
   std::string line = TimeStamp() + " " + std::string(text) + "\n";
   uintmax_t size = std::filesystem::file_size(path, error);
   if (!error && size + line.size() > kErrorLogCapacity) {
-    std::filesystem::rename(path, JoinPath(directory, kErrorLogPreviousName), error);
+    std::filesystem::rename(path, platform::JoinPath(directory, kErrorLogPreviousName), error);
   }
   // Only the user reads what went wrong in their applications.
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);

@@ -7,6 +7,7 @@
 #include "documents/dom_tree.h"
 #include "forms/frame.h"
 #include "net/document_download.h"
+#include "platform/local_files.h"
 #include "platform/message_box.h"
 #include "runtime/app_manager.h"
 #include "runtime/config_reader.h"
@@ -25,7 +26,7 @@ constexpr int kBoxErrorLines = 8;
 std::optional<std::string> ReadFile(const fs::path& path) {
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return std::nullopt;
-  return lint::ReadFile(path.string());
+  return platform::ReadWholeFile(path.string());
 }
 
 std::string ReadWhole(const fs::path& path) { return ReadFile(path).value_or(std::string()); }

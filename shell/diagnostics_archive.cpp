@@ -12,36 +12,22 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <optional>
 #include <system_error>
 
 #include "documents/document_store.h"
 #include "documents/dom_tree.h"
+#include "platform/local_files.h"
 #include "runtime/error_log.h"
 
 namespace tovrel {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::JoinPath;
 
 constexpr size_t kTarBlock = 512;
 constexpr std::string_view kStoreExtension = ".dom";
-
-std::string JoinPath(const std::string& directory, std::string_view name) {
-  std::string path = directory.empty() ? std::string(".") : directory;
-  if (path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
-
-bool ReadFile(const std::string& path, std::string* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream content;
-  content << in.rdbuf();
-  *bytes = content.str();
-  return true;
-}
 
 void PutOctal(char* field, size_t width, uint64_t value) {
   std::snprintf(field, width, "%0*llo", static_cast<int>(width - 1), static_cast<unsigned long long>(value));
@@ -151,8 +137,8 @@ int WriteDiagnosticsArchive(const std::string& path, const DiagnosticsInput& inp
   std::string tar;
   AppendTarMember(tar, "tovrel-diagnostics/report.txt", DiagnosticsReport(input), now);
   for (std::string_view name : {kErrorLogName, kErrorLogPreviousName, kStartupTimingsName}) {
-    std::string bytes;
-    if (ReadFile(JoinPath(input.storeDirectory, name), &bytes)) {
+    if (std::optional<std::string> read = platform::ReadWholeFile(JoinPath(input.storeDirectory, name))) {
+      std::string bytes = std::move(*read);
       // Logs of earlier versions kept what URLs carried: cut it here as well.
       if (name != kStartupTimingsName) bytes = WithoutUrlSecrets(bytes);
       AppendTarMember(tar, "tovrel-diagnostics/" + std::string(name), bytes, now);

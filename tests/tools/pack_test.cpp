@@ -7,6 +7,7 @@
 #include <string>
 
 #include "net/document_download.h"
+#include "platform/local_files.h"
 #include "shell/host_catalog.h"
 #include "tools/lint/lint.h"
 #include "tools/pack/pack.h"
@@ -31,7 +32,7 @@ class PackTest : public ::testing::Test {
     err_.clear();
     return RunPack(arguments, out_, err_);
   }
-  std::string Read(const fs::path& path) { return lint::ReadFile(path.string()).value_or(""); }
+  std::string Read(const fs::path& path) { return platform::ReadWholeFile(path.string()).value_or(""); }
   void Write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
   fs::path dir_;

@@ -9,8 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
+
+#include "platform/local_files.h"
 
 namespace tovrel::demo {
 namespace {
@@ -22,15 +23,6 @@ const Product* FindProduct(std::string_view name) {
     if (name == product.name) return &product;
   }
   return nullptr;
-}
-
-bool ReadFile(const fs::path& path, std::string* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream content;
-  content << in.rdbuf();
-  *bytes = content.str();
-  return true;
 }
 
 // The file under root that a request path names; false when the path leaves
@@ -158,9 +150,9 @@ bool DemoServer::Start(const std::string& root, int port, const TlsFiles& tls) {
   // "<name>.xml.gz" first.
   for (const auto& entry : fs::recursive_directory_iterator(canonical, error)) {
     if (!entry.is_regular_file() || entry.path().extension() != ".xml") continue;
-    std::string text;
-    if (!ReadFile(entry.path(), &text)) continue;
-    std::string compressed = CompressZlib(text);
+    const std::optional<std::string> text = platform::ReadWholeFile(entry.path().string());
+    if (!text) continue;
+    std::string compressed = CompressZlib(*text);
     if (compressed.empty()) continue;
     compressed_["/" + fs::relative(entry.path(), canonical).generic_string() + ".gz"] = std::move(compressed);
   }
@@ -336,12 +328,13 @@ void DemoServer::InstallRoutes() {
       return;
     }
     fs::path file;
-    std::string bytes;
-    if (!ResolveUnderRoot(root_, path, &file) || !ReadFile(file, &bytes)) {
+    std::optional<std::string> read;
+    if (!ResolveUnderRoot(root_, path, &file) || !(read = platform::ReadWholeFile(file.string()))) {
       response.status = 404;
       response.set_content("Not found: " + path + "\n", "text/plain");
       return;
     }
+    std::string bytes = std::move(*read);
     if (EndsWith(path, ".cfg")) {
       std::string directory = fs::path(path).parent_path().generic_string();
       if (directory == "/") directory.clear();

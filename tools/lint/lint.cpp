@@ -1,12 +1,10 @@
 #include "tools/lint/lint.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include "documents/dom_tree.h"
 #include "net/document_download.h"
+#include "platform/local_files.h"
 #include "platform/message_box.h"
 #include "script/engine.h"
 #include "script/host_registry.h"
@@ -60,14 +58,6 @@ EngineScope::~EngineScope() {
   if (started_) StopScriptEngine();
 }
 
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) return std::nullopt;
-  return text;
-}
-
 Diagnostics LintApplication(const LintInput& input, HostTables hosts) {
   QuietBoxes quiet;
   EngineScope engine(hosts);
@@ -113,7 +103,7 @@ int RunLint(HostTables hosts, const std::vector<std::string>& arguments, std::st
   }
   LintInput input;
   input.documentFile = files[0];
-  std::optional<std::string> document = ReadFile(files[0]);
+  std::optional<std::string> document = platform::ReadWholeFile(files[0]);
   if (!document) {
     err += "tovrel-lint: cannot read " + files[0] + "\n";
     return 2;
@@ -147,7 +137,7 @@ int RunLint(HostTables hosts, const std::vector<std::string>& arguments, std::st
   }
   input.documentText = std::move(*document);
   if (files.size() == 2) {
-    std::optional<std::string> config = ReadFile(files[1]);
+    std::optional<std::string> config = platform::ReadWholeFile(files[1]);
     if (!config) {
       err += "tovrel-lint: cannot read " + files[1] + "\n";
       return 2;

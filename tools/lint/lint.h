@@ -51,7 +51,4 @@ Diagnostics LintApplication(const LintInput& input, HostTables hosts);
 // command line or an unreadable file.
 int RunLint(HostTables hosts, const std::vector<std::string>& arguments, std::string& out, std::string& err);
 
-// The whole file, or nothing when it cannot be read.
-std::optional<std::string> ReadFile(const std::string& path);
-
 }  // namespace tovrel::lint

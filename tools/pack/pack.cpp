@@ -13,6 +13,7 @@
 #include "documents/xml_reader.h"
 #include "net/document_download.h"
 #include "net/http_client.h"
+#include "platform/local_files.h"
 #include "platform/message_box.h"
 #include "runtime/application.h"
 #include "runtime/runtime_state.h"
@@ -176,7 +177,7 @@ int RunPack(const std::vector<std::string>& arguments, std::string& out, std::st
     err += kUsage;
     return 2;
   }
-  std::optional<std::string> document = lint::ReadFile(*file);
+  std::optional<std::string> document = platform::ReadWholeFile(*file);
   if (!document) {
     err += "tovrel-pack: cannot read " + *file + "\n";
     return 2;
