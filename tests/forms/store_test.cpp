@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "forms/container_layout.h"
 #include "forms/frame.h"
 #include "forms/layout_records.h"
+#include "tests/scratch_directory.h"
 
 namespace tovrel {
 namespace {
@@ -41,7 +43,9 @@ void CollectRecords(const DomNode* node, std::vector<std::string>* records) {
 
 TEST(Store, StateAndGeometrySurviveASaveAndALoad) {
   FormsFixture f;
-  std::string path = ::testing::TempDir() + "forms_store_test.dom";
+  const std::string folder = MakeScratchDirectory("forms-store");
+  ASSERT_FALSE(folder.empty());
+  const std::string path = folder + "/stored.dom";
   std::vector<std::string> recordsBefore;
   ComponentBounds fieldBounds;
   {
@@ -62,7 +66,7 @@ TEST(Store, StateAndGeometrySurviveASaveAndALoad) {
 
   DomNode* loaded = nullptr;
   ASSERT_EQ(LoadDocumentFrom(path, &loaded), 0);
-  std::remove(path.c_str());
+  std::filesystem::remove_all(folder);
   std::vector<std::string> recordsAfter;
   CollectRecords(loaded, &recordsAfter);
   EXPECT_EQ(recordsAfter, recordsBefore);
