@@ -358,7 +358,7 @@ int XmlParse<kObserved>::Run() {
 
 outside:
   p = scan::FindLessCountingLines(p, end, &line_);
-  if (p == end) {
+  if (p == end) [[unlikely]] {
     state = State::kOutside;
     goto finished;
   }
@@ -373,12 +373,12 @@ tag_open:
     goto tag_name;
   }
   if (*p == '/') {
-    if (!CloseElement()) return Stop(p);
+    if (!CloseElement()) [[unlikely]] return Stop(p);
     WritePendingNul();
     ++p;
     goto outside;
   }
-  if (p == end) {
+  if (p == end) [[unlikely]] {
     state = State::kTagOpen;
     goto finished;
   }
@@ -393,7 +393,7 @@ tag_open:
 
 tag_name:
   p = scan::FindNameEnd(p, end);
-  if (p == end) {
+  if (p == end) [[unlikely]] {
     state = State::kTagName;
     goto finished;
   }
@@ -402,7 +402,7 @@ tag_name:
     const char ending = *p;
     const bool opened = OpenElement(p);
     *p = 0;
-    if (!opened) return Stop(p);
+    if (!opened) [[unlikely]] return Stop(p);
     if (ending == ' ') {
       textStart_ = nullptr;
       ++p;
@@ -413,20 +413,20 @@ tag_name:
       goto content;
     }
     textStart_ = nullptr;  // "/": an empty element
-    if (!CloseElement()) return Stop(p);
+    if (!CloseElement()) [[unlikely]] return Stop(p);
   }
   ++p;
   goto outside;
 
 in_tag:
   p = scan::SkipSpaces(p, end);
-  if (p == end) {
+  if (p == end) [[unlikely]] {
     state = State::kInTag;
     goto finished;
   }
   if (*p == '/') {
     *p = 0;
-    if (!CloseElement()) return Stop(p);
+    if (!CloseElement()) [[unlikely]] return Stop(p);
     ++p;
     goto outside;
   }
@@ -443,11 +443,11 @@ in_tag:
 
 attr_name:
   p = scan::SkipAlnum(p, end);
-  if (p == end) {
+  if (p == end) [[unlikely]] {
     state = State::kAttrName;
     goto finished;
   }
-  if (*p != '=') {
+  if (*p != '=') [[unlikely]] {
     Fail(kParseBadAttributeName);
     return Stop(p);
   }
@@ -456,12 +456,12 @@ attr_name:
   attrNameEnd_ = p;
   ++p;
   // After "=".
-  if (p == end) {
+  if (p == end) [[unlikely]] {
     *attrNameEnd_ = 0;
     state = State::kAfterEquals;
     goto finished;
   }
-  if (*p != '"') {
+  if (*p != '"') [[unlikely]] {
     *attrNameEnd_ = 0;
     Fail(kParseBadAttributeValue);
     return Stop(p);
@@ -472,7 +472,7 @@ attr_name:
     if (firstAmpersand_ == nullptr) firstAmpersand_ = p;
     ++p;
   }
-  if (p == end) {
+  if (p == end) [[unlikely]] {
     *attrNameEnd_ = 0;
     state = State::kAttrValue;
     goto finished;
@@ -481,7 +481,7 @@ attr_name:
     const bool added = AddAttribute(p);
     *attrNameEnd_ = 0;
     *p = 0;
-    if (!added) return Stop(p);
+    if (!added) [[unlikely]] return Stop(p);
   }
   firstAmpersand_ = nullptr;
   ++p;
@@ -490,7 +490,7 @@ attr_name:
 content:
   if (inScript_) {
     char* lt = FindScriptEnd(p);
-    if (lt == end) {
+    if (lt == end) [[unlikely]] {
       state = State::kContent;
       goto finished;
     }
@@ -501,7 +501,7 @@ content:
     goto tag_open;
   } else {
     char* lt = scan::FindLess(p, end);
-    if (lt == end) {
+    if (lt == end) [[unlikely]] {
       state = State::kContent;
       goto finished;
     }
