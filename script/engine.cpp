@@ -206,7 +206,12 @@ size_t EngineHeapBytesInUse(std::string_view appName) {
 }
 
 
-void FailNextEngineAllocations(int count) { Engine().failAllocations = count; }
+void FailNextEngineAllocations(int count) { FailEngineAllocationsAfter(0, count); }
+
+void FailEngineAllocationsAfter(int passing, int count) {
+  Engine().passAllocations = passing;
+  Engine().failAllocations = count;
+}
 
 void FailNextEngineEntry() { Engine().failNextEntry = true; }
 

@@ -55,6 +55,8 @@ size_t EngineHeapBytesInUse(std::string_view appName);
 void PrepareSpareHeap();
 // Test hook: the next count allocations of the engine fail as if memory ran out.
 void FailNextEngineAllocations(int count);
+// Test hook: after passing allocations of the engine succeed, the next count fail.
+void FailEngineAllocationsAfter(int passing, int count);
 // Test hook: the next outermost entry into the engine meets the engine's fatal error.
 void FailNextEngineEntry();
 

@@ -173,8 +173,12 @@ void* EngineAlloc(void* udata, duk_size_t size) {
   auto* heap = static_cast<ScriptHeap*>(udata);
   EngineState& engine = *heap->engine;
   if (engine.failAllocations > 0) {
-    --engine.failAllocations;
-    return nullptr;
+    if (engine.passAllocations > 0) {
+      --engine.passAllocations;
+    } else {
+      --engine.failAllocations;
+      return nullptr;
+    }
   }
   const size_t ceiling = engine.limits.heapLimitBytes;
   if (size > RoomLeft(heap->bytes, ceiling)) return nullptr;

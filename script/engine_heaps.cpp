@@ -360,7 +360,17 @@ std::unique_ptr<ScriptHeap> MakeHeap(int* status) {
   } making;
   auto heap = std::make_unique<ScriptHeap>();
   heap->engine = &Engine();
-  heap->ctx = duk_create_heap(EngineAlloc, EngineRealloc, EngineFree, heap.get(), EngineFatal);
+  try {
+    heap->ctx = duk_create_heap(EngineAlloc, EngineRealloc, EngineFree, heap.get(),
+                                EngineFatal);
+  } catch (const EngineFatalError&) {
+    // Memory ran out while the engine made its own objects, outside any
+    // protected call: whatever it made is given up, never used again.
+    heap->abandoned = true;
+    Abandoned().push_back(std::move(heap));
+    *status = kErrorInvalidContext;
+    return nullptr;
+  }
   if (heap->ctx == nullptr) {
     *status = kErrorInvalidContext;
     return nullptr;

@@ -81,6 +81,7 @@ struct EngineState {
   EngineLimits limits;
   int callDepth = 0;              // nesting of calls from C++ into scripts, every heap together
   int failAllocations = 0;        // test hook: allocations still to refuse
+  int passAllocations = 0;        // test hook: allocations to let through before refusing
   Clock::time_point deadline;
   Clock::duration pausedRemaining{};   // the budget left when a blocking wait began
   bool failNextEntry = false;          // test hook: the next outermost entry meets a fatal error

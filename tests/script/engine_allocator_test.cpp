@@ -186,5 +186,38 @@ TEST_F(EngineAllocatorAttackTest, ScriptsThatExhaustTheirHeapLeaveItSound) {
   }
 }
 
+// An allocation refused at any point of making an application's heap and
+// app object, loading its byte code and calling it (refused again on every
+// retry the engine makes after collecting, so that the engine sees it fail):
+// each step fails or succeeds as a whole, and the engine then makes the
+// application again and runs it as if nothing had happened.
+TEST_F(EngineAllocatorAttackTest, AnAllocationRefusedAtAnyPointLeavesTheEngineSound) {
+  constexpr int kRefusals = 11;  // the first attempt and the engine's ten retries
+  StartEngine();
+  std::vector<char> code;
+  ASSERT_EQ(CompileProgram("var n = 0; function init() { var o = {list: [1, 2, 3], text: 'n' + n}; n = o.list.length; }",
+                           &code),
+            0);
+  DomNode* root = ParseFixture("Shop", "<app><button name=\"ok\"/><frame name=\"main\"/></app>");
+  ASSERT_NE(root, nullptr);
+  DomNode* app = FindChild(root, "app");
+  int points = 0;
+  for (int passing = 0;; ++passing, ++points) {
+    SCOPED_TRACE(passing);
+    FailEngineAllocationsAfter(passing, kRefusals);
+    if (CreateAppObject("Shop", app) == 0 && RunProgram(code, "Shop") == 0) CallAppFunction("Shop", "init");
+    const bool refused = engine_internal::Engine().failAllocations < kRefusals;
+    FailNextEngineAllocations(0);
+    DeleteAppObject("Shop");
+    ASSERT_EQ(CreateAppObject("Shop", app), 0);
+    ASSERT_EQ(RunProgram(code, "Shop"), 0);
+    ASSERT_EQ(CallAppFunction("Shop", "init"), CallOutcome::kCalled);
+    ASSERT_EQ(Eval("Shop", "n + typeof ok + typeof main"), "3objectobject");
+    DeleteAppObject("Shop");
+    if (!refused) break;
+  }
+  EXPECT_GT(points, 1000);
+}
+
 }  // namespace
 }  // namespace tovrel::testing
