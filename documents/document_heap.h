@@ -2,7 +2,8 @@
 //
 // Every document owns an arena: its nodes are carved from the arena's
 // chunks, single nodes go back to the arena's free lists, and removing the
-// document gives the whole arena back at once. Nodes made outside any
+// document gives the whole arena back at once, with the copies of the texts
+// its nodes were parsed from (AllocateSourceCopy). Nodes made outside any
 // document (AllocateNode) live in one shared detached arena.
 #pragma once
 

@@ -1,6 +1,9 @@
 // The document tree: the single in-memory model of every loaded application.
 //
-// A node is one block holding its links, its sizes, its name and its value.
+// A node is one block holding its links, its sizes, its name and its value;
+// a node the reader parsed holds only its links and sizes, its name and value
+// lying in its document's own copy of the text (NodeStorage), which lives as
+// long as the document. Either way only the node reads or writes those bytes.
 // Attributes are children of their element, before its child elements; hidden
 // binary attributes carry program data (layout, byte code, cells) and travel
 // with the document into the store. All nodes are counted against the document
