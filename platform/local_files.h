@@ -8,7 +8,8 @@
 
 namespace tovrel::platform {
 
-// The file's bytes, all of them; none when it cannot be opened or read.
+// The file's bytes, all of them; none when it cannot be opened or read (a
+// folder cannot).
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
 // The path of name inside directory: one "/" between them, and the working

@@ -26,6 +26,7 @@ TEST(LocalFilesTest, AWholeFileIsReadByteForByteOrNotAtAll) {
   // An empty file is there, with nothing in it; a missing one is not.
   EXPECT_EQ(ReadWholeFile(folder + "/empty.txt"), std::string());
   EXPECT_EQ(ReadWholeFile(folder + "/missing.txt"), std::nullopt);
+  EXPECT_EQ(ReadWholeFile(folder), std::nullopt);
   if (geteuid() != 0) {  // root reads it all the same
     chmod((folder + "/bytes.bin").c_str(), 0);
     EXPECT_EQ(ReadWholeFile(folder + "/bytes.bin"), std::nullopt);

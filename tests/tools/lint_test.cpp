@@ -335,6 +335,16 @@ TEST(LintTest, OutputIsSortedByLineAndErrorsSetTheStatus) {
   EXPECT_EQ(RunLint(HostCatalog(), {"--format", "json", "/no/such/file.xml"}, out, err), 2);
   EXPECT_NE(err.find("cannot read"), std::string::npos);
   EXPECT_EQ(RunLint(HostCatalog(), {}, out, err), 2);
+  // A folder is no document, under either name.
+  const std::string folder = MakeScratchDirectory("lint-folder");
+  ASSERT_FALSE(folder.empty());
+  std::filesystem::create_directory(folder + "/T.xml.gz");
+  for (const std::string& path : {folder, folder + "/T.xml.gz"}) {
+    err.clear();
+    EXPECT_EQ(RunLint(HostCatalog(), {path}, out, err), 2) << path;
+    EXPECT_NE(err.find("cannot read " + path), std::string::npos) << err;
+  }
+  std::filesystem::remove_all(folder);
 
   std::vector<Diagnostic> got = Lint(App("<widget><gbc/></widget>\n<button name=\"b\"/>\n", kInit, ""));
   ASSERT_GE(got.size(), 3u) << Show(got);
