@@ -1,8 +1,7 @@
 #include "runtime/startup.h"
 
 #include <deque>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -26,6 +25,7 @@
 #include "net/net_host.h"
 #include "net/socket_transport.h"
 #include "platform/input_wait.h"
+#include "platform/local_files.h"
 #include "platform/window_system.h"
 #include "report/error_report.h"
 #include "resources/builtin_resources.h"
@@ -68,14 +68,6 @@ std::string EscapeXmlAttribute(std::string_view text) {
     }
   }
   return out;
-}
-
-// The whole file, or false when it is missing or unreadable.
-bool ReadWholeFile(const std::string& path, std::string* text) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  text->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
 }
 
 // The start application from its store file; null when the file is missing,
@@ -147,8 +139,12 @@ namespace {
 // file is written. Null (after 7004) when the parse fails.
 DomNode* ParseStartApplication(const std::string& name) {
   RuntimeState& state = RuntimePart().record;
+  std::optional<std::string> replacement;
+  if (!state.overridePath.empty()) replacement = platform::ReadWholeFile(state.overridePath);
   std::string text;
-  if (state.overridePath.empty() || !ReadWholeFile(state.overridePath, &text)) {
+  if (replacement) {
+    text = std::move(*replacement);
+  } else {
     if (DomNode* document = LoadStartApplicationImage()) return document;
     text = BuiltInApplicationMenu();
   }

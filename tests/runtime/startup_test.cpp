@@ -322,6 +322,18 @@ TEST_F(StartupTest, WithTheStoreOffTheOverrideOrTheBuiltInTextIsParsed) {
   EXPECT_FALSE(std::filesystem::exists(StoreFilePath("ApplicationMenu")));
 }
 
+// A folder where the override file would be is no override, as a missing file is.
+TEST_F(StartupTest, AFolderInPlaceOfTheOverrideIsNoOverride) {
+  StartEngine();
+  SetDocumentCacheEnabled(false);
+  ASSERT_TRUE(std::filesystem::create_directory(StoreDirectory() + "/ApplicationMenu.xml"));
+  SetOverridePath(StoreDirectory() + "/ApplicationMenu.xml");
+  LoadDefaultApplication();
+  DomNode* root = FindDocument("ApplicationMenu");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(Attribute(root, "label0", "text"), "Welcome to Tovrel Reader for Windows!");
+}
+
 TEST_F(StartupTest, AnOverrideThatDoesNotParseFailsTheStart) {
   StartEngine();
   WriteOverride("<app name=\"ApplicationMenu\" initTasklist='init'><script></script></app>");
