@@ -120,8 +120,12 @@ TEST_F(DumpTest, DamagedStoreFilesAndBadCommandLines) {
   EXPECT_EQ(Run({path}), 1);
   EXPECT_EQ(out_, "store 1\nD d\n");
 
-  EXPECT_EQ(Run({(dir_ / "missing.xml").string()}), 1);
-  EXPECT_NE(err_.find("cannot read"), std::string::npos);
+  // A missing document, and a folder that has a document's name.
+  fs::create_directory(dir_ / "folder.xml");
+  for (const char* name : {"missing.xml", "folder.xml"}) {
+    EXPECT_EQ(Run({(dir_ / name).string()}), 1) << name;
+    EXPECT_NE(err_.find("cannot read"), std::string::npos) << name << ": " << err_;
+  }
   EXPECT_EQ(Run({}), 2);
   EXPECT_EQ(Run({"--bogus", path}), 2);
   EXPECT_EQ(Run({path, path}), 2);

@@ -2,12 +2,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 
 #include "documents/document_store.h"
 #include "documents/dom_tree.h"
 #include "documents/xml_reader.h"
+#include "platform/local_files.h"
 #include "platform/message_box.h"
 #include "tools/dump/tree_printer.h"
 
@@ -75,15 +75,14 @@ int RunDump(const std::vector<std::string>& arguments, std::string& out, std::st
     status = LoadDocumentFrom(options.input, &root);
     out += "store " + std::to_string(status) + '\n';
   } else {
-    std::ifstream in(options.input, std::ios::binary);
-    if (!in) {
+    std::optional<std::string> text = platform::ReadWholeFile(options.input);
+    if (!text) {
       err += "tovrel-dump: cannot read " + options.input + '\n';
       CloseDocumentHeap();
       return 1;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ParseResult result;
-    status = ParseDocument(std::filesystem::path(options.input).stem().string(), text.data(), &root, &result);
+    status = ParseDocument(std::filesystem::path(options.input).stem().string(), text->data(), &root, &result);
     out += "result " + std::to_string(result.code) + " line " + std::to_string(result.line) + '\n';
   }
   PrintTree(root, out);
