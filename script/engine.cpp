@@ -25,6 +25,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
 
@@ -47,7 +48,21 @@ EngineState& Engine() { return *ScriptPart().engine; }
 
 namespace {
 
-// The engine's text for the error value on top of the stack (left in place).
+// Whether text already ends with the compiler's own mark for line: " (line N)",
+// or " (line N, end of input)" when the text ended before the code did.
+bool NamesItsLine(std::string_view text, int line) {
+  const std::string mark = " (line " + std::to_string(line);
+  for (std::string_view end : {std::string_view(")"), std::string_view(", end of input)")}) {
+    if (text.size() >= mark.size() + end.size() && text.ends_with(end) &&
+        text.substr(text.size() - end.size() - mark.size(), mark.size()) == mark) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The engine's text for the error value on top of the stack (left in place),
+// naming the line once: a compile error's text names it already.
 std::string ErrorText(duk_context* ctx) {
   std::string text;
   ScriptPart().lastScriptErrorLine = 0;
@@ -61,7 +76,8 @@ std::string ErrorText(duk_context* ctx) {
     duk_size_t length = 0;
     const char* chars = duk_safe_to_lstring(c, -1, &length);
     text = NarrowText(chars, length);
-    if (ScriptPart().lastScriptErrorLine > 0) text += " (line " + std::to_string(ScriptPart().lastScriptErrorLine) + ")";
+    const int line = ScriptPart().lastScriptErrorLine;
+    if (line > 0 && !NamesItsLine(text, line)) text += " (line " + std::to_string(line) + ")";
     return 0;
   };
   duk_dup_top(ctx);

@@ -209,6 +209,38 @@ TEST_F(EngineTest, CompileErrorsAreReportedAndGiveNoCode) {
   EXPECT_EQ(boxes[1], "Error #5637: Script error");
 }
 
+// The box names the line once, whether the compiler's text names it already
+// (a syntax error, at the end of the input or not) or the reader adds it (a
+// thrown error, whatever its own text says).
+TEST_F(EngineTest, ErrorBoxesNameTheLineOnce) {
+  StartEngine();
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* box;
+  };
+  const Case cases[] = {
+      {"endOfInput", "var a = 1;\nvar b = 2;\nvar c = 3;\nfunction f() {",
+       "Box: SyntaxError: parse error (line 4, end of input)"},
+      {"ordinary", "var a = 1;\nvar b = (;\nvar c = 3;", "Box: SyntaxError: empty expression not allowed (line 2)"},
+      {"thrown", "var a = 1;\nthrow new SyntaxError('own');", "Box: SyntaxError: own (line 2)"},
+      {"thrownNamingAnotherLine", "var a = 1;\nthrow new Error('see (line 9)');", "Box: Error: see (line 9) (line 2)"},
+  };
+  for (const Case& c : cases) {
+    platform::ClearRecordedMessages();
+    std::vector<char> code;
+    if (CompileProgram(c.script, &code) == 0) {
+      DomNode* root = ParseFixture(c.name, "<app/>");
+      ASSERT_NE(root, nullptr) << c.name;
+      ASSERT_EQ(CreateAppObject(c.name, FindChild(root, "app")), 0) << c.name;
+      EXPECT_NE(RunProgram(code, c.name), 0) << c.name;
+    }
+    std::vector<std::string> boxes = Boxes();
+    ASSERT_FALSE(boxes.empty()) << c.name;
+    EXPECT_EQ(boxes[0], c.box) << c.name;
+  }
+}
+
 // Documents are 8-bit texts: every source byte is one character, so a UTF-8
 // sequence in a source means its bytes, as on the device.
 TEST_F(EngineTest, EverySourceByteIsOneCharacterSoUtf8SourcesMeanTheirBytes) {
