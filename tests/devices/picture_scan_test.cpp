@@ -2,12 +2,11 @@
 // picture decoder and its pixel budget.
 #include <QImage>
 
-#include <unistd.h>
-
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "platform/device_settings.h"
 #include "platform/qt/picture_decoder.h"
 #include "tests/devices/device_fixture.h"
+#include "tests/scratch_directory.h"
 #include "tests/script/recorded_boxes.h"
 
 namespace tovrel::testing {
@@ -35,9 +35,11 @@ class PictureScanTest : public DeviceTest {
   void SetUp() override {
     DeviceTest::SetUp();
     platform::SetWindowSystem(&pictures_);
+    directory_ = MakeScratchDirectory("pictures");
+    ASSERT_FALSE(directory_.empty());
   }
   void TearDown() override {
-    for (const std::string& path : files_) std::remove(path.c_str());
+    if (!directory_.empty()) std::filesystem::remove_all(directory_);
     DeviceTest::TearDown();
   }
   size_t Announced() { return pictures_.Count(platform::kMsgScanArrived); }
@@ -61,14 +63,13 @@ class PictureScanTest : public DeviceTest {
     return Save(CodePicture(format, text), name);
   }
   std::string Save(const QImage& picture, const std::string& name) {
-    const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
+    const std::string path = directory_ + "/" + name;
     EXPECT_TRUE(picture.save(QString::fromStdString(path), "PNG"));
-    files_.push_back(path);
     return path;
   }
 
   DecodingRecorder pictures_;
-  std::vector<std::string> files_;
+  std::string directory_;
 };
 
 TEST_F(PictureScanTest, PicturesOfCodesScanAsTheirText) {
@@ -101,12 +102,11 @@ TEST_F(PictureScanTest, PictureWithoutACodeOrNoPictureScansNothing) {
   Run("symbol.OpenScanner(); symbol.SetScanProc('Scale', 'onScan')");
   QImage blank(300, 200, QImage::Format_Grayscale8);
   blank.fill(255);
-  const std::string text = ::testing::TempDir() + std::to_string(getpid()) + "_not_a_picture.png";
+  const std::string text = directory_ + "/not_a_picture.png";
   std::FILE* file = std::fopen(text.c_str(), "w");
   ASSERT_NE(file, nullptr);
   std::fputs("no picture here", file);
   std::fclose(file);
-  files_.push_back(text);
   for (const std::string& path : {Save(blank, "blank.png"), text, std::string("/nonexistent/code.png")}) {
     EXPECT_FALSE(ScanPicture(path)) << path;
   }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "runtime/application.h"
 #include "runtime/runtime_state.h"
 #include "tests/devices/device_fixture.h"
+#include "tests/scratch_directory.h"
 #include "tests/script/recorded_boxes.h"
 
 namespace tovrel::testing {
@@ -190,7 +192,9 @@ TEST_F(SerialPortTest, CloseWithoutOpenShowsNothing) {
 }
 
 TEST_F(SerialPortTest, PortsThatCannotBeOpenedAreInvalid) {
-  const std::string file = ::testing::TempDir() + std::to_string(getpid()) + "_not_a_line";
+  const std::string directory = MakeScratchDirectory("serial");
+  ASSERT_FALSE(directory.empty());
+  const std::string file = directory + "/not_a_line";
   std::ofstream(file) << "x";
   for (const std::string& path : {std::string("/nonexistent/ttyS9"), file}) {
     SCOPED_TRACE(path);
@@ -200,7 +204,7 @@ TEST_F(SerialPortTest, PortsThatCannotBeOpenedAreInvalid) {
     EXPECT_FALSE(IsSerialPortOpen());
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Error #5831: Invalid port"});
   }
-  std::remove(file.c_str());
+  std::filesystem::remove_all(directory);
 }
 
 TEST_F(SerialPortTest, SecondOpenFailsAndTheFirstPortStaysUsable) {
