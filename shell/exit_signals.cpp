@@ -45,6 +45,15 @@ ExitSignals::ExitSignals() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (int number : kExitSignals) sigaction(number, &action, nullptr);
+  // Watched from the start: a box the start waits on must close at a signal,
+  // or the reader would end only once the user had answered it.
+  notifier_ = std::make_unique<QSocketNotifier>(pipeFds[0], QSocketNotifier::Read);
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
+    char bytes[16];
+    while (read(pipeFds[0], bytes, sizeof bytes) > 0) {
+    }
+    Deliver();
+  });
 }
 
 ExitSignals::~ExitSignals() {
@@ -63,20 +72,17 @@ void ExitSignals::Arm(int loopLevel, ExitHandler onExit) {
   if (pipeFds[0] < 0) return;
   loopLevel_ = loopLevel;
   onExit_ = std::move(onExit);
-  notifier_ = std::make_unique<QSocketNotifier>(pipeFds[0], QSocketNotifier::Read);
-  QObject::connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
-    char bytes[16];
-    while (read(pipeFds[0], bytes, sizeof bytes) > 0) {
-    }
-    Deliver();
-  });
+  // A signal of the start was read from the pipe already.
+  if (firstSignal != 0) QTimer::singleShot(0, this, [this] { Deliver(); });
 }
 
 int ExitSignals::Received() { return firstSignal; }
 
 void ExitSignals::Deliver() {
-  if (delivered_ || !onExit_) return;
-  if (QThread::currentThread()->loopLevel() > loopLevel_) {
+  if (delivered_) return;
+  // Until Arm the start is still running: every box it shows from now on is
+  // closed as it comes (the retry runs inside the box's loop).
+  if (!onExit_ || QThread::currentThread()->loopLevel() > loopLevel_) {
     // A box or menu runs its own loop, perhaps with a script beneath it that
     // must return before the application can be closed: close it and look again.
     if (QWidget* popup = QApplication::activePopupWidget()) popup->close();

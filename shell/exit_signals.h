@@ -5,7 +5,9 @@
 // The handler itself only writes the signal's number into a pipe; the event
 // loop reads it and does the work there. While a nested loop runs (a box, a
 // dialog or the pop-up menu, perhaps with a script waiting beneath it) the
-// exit waits: the box is closed so that the script can return first.
+// exit waits: the box is closed so that the script can return first. A signal
+// during the start closes the boxes the start shows, and ends the reader as
+// soon as the start is over.
 #pragma once
 
 #include <QObject>
@@ -19,7 +21,8 @@ namespace tovrel {
 class ExitSignals : public QObject {
  public:
   using ExitHandler = std::function<void(int signalNumber)>;
-  // Installs the handlers; a signal that arrives before Arm is kept for it.
+  // Installs the handlers (the application object must exist); a signal that
+  // arrives before Arm is kept for it.
   ExitSignals();
   // Restores the default handlers.
   ~ExitSignals() override;

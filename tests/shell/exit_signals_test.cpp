@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <map>
 #include <string>
 
@@ -94,6 +95,45 @@ TEST_F(ExitSignalsTest, TheTypedValuesAreStoredAsByExit) {
     EXPECT_EQ(ModeOf(store), 0700u);
     EXPECT_EQ(ModeOf(store + "/Kept.dom"), 0600u);
   }
+}
+
+// A signal while the start waits on a box the user has not answered ends the
+// reader then, as it would later: the boxes the start shows close as they
+// come, and what the start loaded is stored before the end.
+TEST_F(ExitSignalsTest, ASignalDuringAStartUpBoxEndsTheReaderWithoutAnAnswer) {
+  const std::string apps = scratch_ / "greeted-apps";
+  fs::create_directories(apps);
+  std::ofstream(apps + "/Greeted.xml")
+      << "<app name=\"Greeted\" initTasklist=\"init\"><frame name=\"fMain\" title=\"Greeted\">"
+         "<property name=\"layout\"><layout layoutType=\"GridBag\"/></property>"
+         "<textfield name=\"tfName\" columns=\"8\"><gbc/></textfield>"
+         "</frame><script><![CDATA[function init() { fMain.SetVisible(true);\n"
+         "sys.MessageBox('Welcome'); sys.MessageBox('Again'); }]]></script></app>\n";
+  const std::string configuration = scratch_ / "greeted.cfg";
+  std::ofstream(configuration) << "appname=Greeted\nAppRootDir=" << apps << "/\n";
+  const std::string store = scratch_ / "store-greeted";
+  // A window of its own (no --headless): its boxes wait for the user.
+  ReaderProcess reader(TOVREL_PROGRAM, {"--cache-dir", store, configuration},
+                       {{"QT_QPA_PLATFORM", "offscreen"}, {"TOVREL_CACHE_DIR", ""}}, scratch_ / "greeted");
+  const std::string log = store + "/tovrel.log";
+  ASSERT_TRUE(WaitUntil([&] {
+    return testing::ReadWhole(log).find("box shown") != std::string::npos || !reader.running();
+  })) << reader.Stderr();
+  ASSERT_TRUE(reader.running()) << reader.Stdout() << reader.Stderr();
+  reader.Signal(SIGTERM);
+  const int status = reader.Wait(std::chrono::seconds(30));
+  ASSERT_NE(status, -1) << "the reader still waits on its box";
+  ASSERT_TRUE(WIFEXITED(status)) << "the reader ends by itself, not by the signal: " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM) << reader.Stderr();
+  const std::string shown = testing::ReadWhole(log);
+  size_t boxes = 0;
+  for (size_t at = shown.find("box shown"); at != std::string::npos; at = shown.find("box shown", at + 1)) ++boxes;
+  EXPECT_EQ(boxes, 2u) << "the second box was shown and closed too:\n" << shown;
+  EXPECT_EQ(ModeOf(store + "/Greeted.dom"), 0600u);
+
+  std::unique_ptr<ReaderProcess> again =
+      Run("greeted-again", "click bRun\nexpect frame fMain\n", store);
+  EXPECT_EQ(again->Wait(), 0) << again->Stdout() << again->Stderr();
 }
 
 }  // namespace
