@@ -112,6 +112,9 @@ DomNode* LoadStartApplicationImage() {
   const std::string name(kStartAppName);
   const std::string url = DefaultStartUrl();
   if (!IsPlainAttributeText(url)) return nullptr;
+  // The strip shows the steps of a parse and compile, as the text's path does,
+  // though both were done when the program was built.
+  ShowProgress("Parsing application data...");
   const StartApplicationImage image = BuiltInStartApplicationImage();
   DomNode* document = nullptr;
   StoreEnd end = StoreEnd::kComplete;
@@ -122,7 +125,10 @@ DomNode* LoadStartApplicationImage() {
                       (startUrl = FindAttributeWithText(document, kStartUrlPlaceholder)) != nullptr &&
                       SetAttribute(GetParent(startUrl), startUrl->nameView(), url.c_str()) == kOk;
   std::vector<char> block;
-  if (loaded) block = WrapByteCode(std::span<const char>(image.dump.data(), image.dump.size()));
+  if (loaded) {
+    ShowProgress("Parsing script...");
+    block = WrapByteCode(std::span<const char>(image.dump.data(), image.dump.size()));
+  }
   if (!loaded || SetBinaryAttribute(app, kByteCodeAttribute, block.data(), static_cast<uint32_t>(block.size())) != kOk) {
     if (document != nullptr) DropDocument(document);
     return nullptr;

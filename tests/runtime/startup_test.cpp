@@ -18,6 +18,7 @@
 #include "script/script_call.h"
 #include "shell/host_catalog.h"
 #include "tests/runtime/runtime_fixture.h"
+#include "widgets/status_strip.h"
 
 namespace tovrel::testing {
 namespace {
@@ -175,6 +176,41 @@ TEST_F(StartupTest, TheBuiltInApplicationFromItsImageIsStoredAsItsParsedTextIs) 
     ASSERT_EQ(CloseApplication(kStartAppName), 0);
     ASSERT_EQ(DropDocument(FindDocument(kStartAppName)), kOk);
   }
+}
+
+// Records the texts the status strip is given to draw at once.
+class ProgressRecorder : public platform::WindowSystem {
+ public:
+  platform::WindowHandle CreateWindow(const platform::CreateParams&) override {
+    return reinterpret_cast<platform::WindowHandle>(&window_);
+  }
+  void DrawTextAtOnce(platform::WindowHandle, const char* text) override {
+    if (text != nullptr) drawn.emplace_back(text);
+  }
+  std::vector<std::string> drawn;
+
+ private:
+  char window_ = 0;
+};
+
+TEST_F(StartupTest, TheBuiltInApplicationFromItsImageShowsTheStepsItsTextShows) {
+  SetDataDirectory("/opt/tovrel/bin");
+  StartEngine();
+  ProgressRecorder windows;
+  platform::SetWindowSystem(&windows);
+  ASSERT_NE(CreateStatusStrip(nullptr, {}), nullptr);
+
+  DomNode* image = LoadStartApplicationImage();
+  ASSERT_NE(image, nullptr);
+  const std::vector<std::string> fromImage = windows.drawn;
+  ASSERT_EQ(DropDocument(image), kOk);
+  windows.drawn.clear();
+  DomNode* parsed = nullptr;
+  ASSERT_EQ(ParseApplication(kStartAppName, BuiltInApplicationMenu(), &parsed), kOk);
+  EXPECT_EQ(windows.drawn, (std::vector<std::string>{"Parsing application data...", "Parsing script..."}));
+  EXPECT_EQ(fromImage, windows.drawn);
+  ASSERT_EQ(DropDocument(parsed), kOk);
+  ReleaseStatusStrip();
 }
 
 TEST_F(StartupTest, TheStartApplicationComesFromLoadedThenStoredThenOverrideText) {
