@@ -297,7 +297,82 @@ char* AllocateSourceCopy(NodeArena* arena, size_t bytes) {
   void* copy = sizeClass.bytes <= kLargestChunkBlock ? TakeFromChunk(arena, sizeClass) : TakeRegion(arena, bytes);
   if (copy == nullptr) return nullptr;
   TOVREL_UNPOISON(copy, bytes);
+  arena->sourceCopyBytes += bytes;
   return static_cast<char*>(copy);
+}
+
+namespace {
+
+// Gives back a copy AllocateSourceCopy made.
+void ReleaseSourceCopy(NodeArena* arena, char* copy, size_t bytes) {
+  arena->sourceCopyBytes -= bytes;
+  SizeClass sizeClass = ClassOf(bytes);
+  if (sizeClass.bytes > kLargestChunkBlock) {
+    ChunkHeader* header = HeaderOf(copy);
+    if (header->previous != nullptr) {
+      header->previous->next = header->next;
+    } else {
+      arena->regions = header->next;
+    }
+    if (header->next != nullptr) header->next->previous = header->previous;
+    FreeRegion(header);
+    return;
+  }
+  auto* block = reinterpret_cast<FreeBlock*>(copy);
+  FreeBlock*& list = arena->freeLists[sizeClass.index];
+  block->next = list;
+  list = block;
+  TOVREL_POISON(block, sizeClass.bytes + kRedZoneBytes);
+}
+
+// The node after node in document order below (and including) top.
+DomNode* NextInDocument(DomNode* node, const DomNode* top) {
+  if (node->firstChild != nullptr) return node->firstChild;
+  while (node != top && node->nextSibling == nullptr) node = node->parent;
+  return node == top ? nullptr : node->nextSibling;
+}
+
+}  // namespace
+
+void CompactSourceCopy(DomNode* document, char* copy, size_t copyBytes) {
+  NodeArena* arena = ArenaOf(document);
+  if (arena == nullptr || copy == nullptr) return;
+  const auto first = reinterpret_cast<uintptr_t>(copy);
+  auto inCopy = [&](const char* p) { return reinterpret_cast<uintptr_t>(p) - first < copyBytes; };
+  // A node's value bytes: its capacity and the spare byte after a text.
+  auto valueBytes = [](const DomNode* node) {
+    return size_t{node->valueCapacity} + (node->valueType == ValueType::kText ? 1 : 0);
+  };
+  // Nodes of other parses of the document point into copies of their own,
+  // and a text's name is the reader's constant.
+  size_t needed = 0;
+  for (DomNode* node = document; node != nullptr; node = NextInDocument(node, document)) {
+    if (node->storage != NodeStorage::kSource) continue;
+    if (inCopy(node->nameBytes)) needed += node->nameLength;
+    if (node->valueType != ValueType::kContainer && inCopy(node->valueBytes)) needed += valueBytes(node);
+  }
+  char* kept = nullptr;
+  if (needed > 0) {
+    kept = AllocateSourceCopy(arena, needed);
+    if (kept == nullptr) return;
+  }
+  char* to = kept;
+  for (DomNode* node = document; node != nullptr; node = NextInDocument(node, document)) {
+    if (node->storage != NodeStorage::kSource) continue;
+    if (inCopy(node->nameBytes)) {
+      std::memcpy(to, node->nameBytes, node->nameLength);
+      node->nameBytes = to;
+      to += node->nameLength;
+      // A container's empty value lies past its name, as the reader set it.
+      if (node->valueType == ValueType::kContainer) node->valueBytes = to;
+    }
+    if (node->valueType != ValueType::kContainer && inCopy(node->valueBytes)) {
+      std::memcpy(to, node->valueBytes, valueBytes(node));
+      node->valueBytes = to;
+      to += valueBytes(node);
+    }
+  }
+  ReleaseSourceCopy(arena, copy, copyBytes);
 }
 
 void ReleaseNodeBlock(DomNode* node) {

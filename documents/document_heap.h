@@ -61,6 +61,9 @@ struct NodeArena {
   char* limit = nullptr;
   heap_detail::FreeBlock* freeLists[heap_detail::kClassCount] = {};
   size_t deviceBytes = 0;
+  // Bytes of the copies its kSource nodes point into (not counted against
+  // the ceiling: see AllocateSourceCopy).
+  size_t sourceCopyBytes = 0;
   // The document the heap keeps its reserve for (the start application).
   bool usesReserve = false;
   NodeArena* next = nullptr;
@@ -170,6 +173,32 @@ DomNode* AllocateSourceNodeBlock(NodeArena* arena, uint32_t nameLength, ValueTyp
 // counted against the ceiling (its nodes are). Null without memory, with no
 // box: the reader then copies names and values into the nodes instead.
 char* AllocateSourceCopy(NodeArena* arena, size_t bytes);
+
+// A source copy keeps every byte of the text, markup the reader drops too,
+// for as long as its document lives and outside the ceiling. It is kept
+// whole while it is at most twice the bytes its nodes count against the
+// ceiling (so that what the ceiling leaves uncounted stays bounded by what
+// it counts) plus this allowance: a copy that small costs less than a few of
+// the arena's chunks, and an application document, mostly names and values,
+// stays well within it, so its parse makes no second pass over its nodes.
+#ifdef TOVREL_SMALL_SOURCE_ALLOWANCE
+constexpr size_t kSourceCopyAllowance = 64;  // fuzz builds: short inputs reach CompactSourceCopy
+#else
+constexpr size_t kSourceCopyAllowance = 64 * 1024;
+#endif
+
+// Whether a copy of copyBytes, whose document's nodes made from it count
+// countedBytes against the ceiling, keeps too much beyond them.
+inline bool SourceCopyKeepsTooMuch(size_t copyBytes, size_t countedBytes) {
+  return copyBytes > countedBytes * 2 + kSourceCopyAllowance;
+}
+
+// Moves the name and value bytes (with the spare byte after a text value)
+// of every node of document that points into copy (copyBytes, from
+// AllocateSourceCopy) into a new copy of the arena just big enough for them,
+// in document order, each node's own, and gives copy back. The nodes stay
+// kSource. Without memory for the new copy, everything stays as it was.
+void CompactSourceCopy(DomNode* document, char* copy, size_t copyBytes);
 
 // Bytes past a block the reader's copies may write over (see
 // AllocateParsedNodeBlock).

@@ -3,7 +3,9 @@
 // A node is one block holding its links, its sizes, its name and its value;
 // a node the reader parsed holds only its links and sizes, its name and value
 // lying in its document's own copy of the text (NodeStorage), which lives as
-// long as the document. Either way only the node reads or writes those bytes.
+// long as the document; of a text mostly of markup that makes no node, the
+// copy keeps only the nodes' bytes. Either way only the node reads or writes
+// those bytes.
 // Attributes are children of their element, before its child elements; hidden
 // binary attributes carry program data (layout, byte code, cells) and travel
 // with the document into the store. All nodes are counted against the document
@@ -44,7 +46,7 @@ constexpr size_t kDocumentHeapCeilingBytes = 5'000'000;
 // Where a node's name and value bytes are.
 enum class NodeStorage : uint32_t {
   kInline = 0,  // right after the fixed fields, the value after the name
-  kSource = 1,  // in the document's own copy of the text it was parsed from
+  kSource = 1,  // in the document's own copy of the text it was parsed from, or of its nodes' bytes of it
 };
 
 struct DomNode {

@@ -88,7 +88,10 @@ class XmlParse {
         wideReadLimit_(reinterpret_cast<uintptr_t>(readableEnd_) - kWideCopy) {
     // An observer looks at nodes while the text is still being written to,
     // before the copy could hold their bytes: its nodes hold their own.
-    if (!kObserved && !unusualAppends_) source_ = AllocateSourceCopy(arena_, length + 1);
+    if (!kObserved && !unusualAppends_) {
+      source_ = AllocateSourceCopy(arena_, length + 1);
+      countedBefore_ = arena_->deviceBytes;
+    }
     sourceShift_ = reinterpret_cast<uintptr_t>(source_) - reinterpret_cast<uintptr_t>(begin_);
     Push(root);
   }
@@ -98,6 +101,16 @@ class XmlParse {
   // points at is final once the parse ends or fails.
   void FillSource() {
     if (source_ != nullptr) std::memcpy(source_, begin_, static_cast<size_t>(readableEnd_ - begin_));
+  }
+
+  // A text mostly of what makes no node (comments, declarations, white
+  // space, mixed-content text) keeps only the bytes its nodes point at.
+  void BoundSource(DomNode* root) {
+    if (source_ == nullptr) return;
+    const size_t copyBytes = static_cast<size_t>(readableEnd_ - begin_);
+    // The box of a failed parse may have let the program delete nodes.
+    const size_t counted = arena_->deviceBytes > countedBefore_ ? arena_->deviceBytes - countedBefore_ : 0;
+    if (__builtin_expect(SourceCopyKeepsTooMuch(copyBytes, counted), 0)) CompactSourceCopy(root, source_, copyBytes);
   }
 
   int Run();
@@ -346,6 +359,7 @@ class XmlParse {
   bool inScript_ = false;
   char* source_ = nullptr;  // the document's copy of the text, or null (see AppendInSource)
   uintptr_t sourceShift_ = 0;  // from a byte of the text to its place in source_
+  size_t countedBefore_ = 0;  // the arena's device bytes before the parse
   DomNode* stack_[kParseStackDepth] = {};
   int depth_ = 0;
 };
@@ -524,6 +538,7 @@ void RunParse(char* text, size_t length, DomNode* root, ParseObserver* observer,
   XmlParse<kObserved> parse(text, length, root, observer);
   outcome->code = parse.Run();
   parse.FillSource();
+  parse.BoundSource(root);
   outcome->line = parse.line();
   if (outcome->code != kParseOk) outcome->offset = parse.stopOffset();
 }

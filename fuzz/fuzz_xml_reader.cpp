@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "documents/document_heap.h"
 #include "documents/dom_tree.h"
 #include "documents/xml_reader.h"
 #include "fuzz/fuzz_checks.h"
@@ -111,6 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (code != result.code || code < kParseOk || code > kParseNoNode) std::abort();
   if (root == nullptr && code != kParseUnterminated) std::abort();
   fuzzing::CheckTree(root);
+  // The document keeps of the text little more than its nodes' bytes.
+  if (root != nullptr && SourceCopyKeepsTooMuch(ArenaOf(root)->sourceCopyBytes, ArenaOf(root)->deviceBytes)) {
+    std::abort();
+  }
   if (root != nullptr) CheckNodeBytes(root);
   // Every box the parse showed is one of its own.
   for (const auto& box : platform::RecordedMessages()) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "documents/document_heap.h"
 #include "platform/message_box.h"
 #include "tests/documents/tree_outline.h"
 
@@ -160,9 +161,18 @@ TEST_F(XmlReaderTest, TextIsChangedInPlaceAndNodesOwnTheirCopies) {
 
 // A parsed node's value set in place, up to its whole capacity without a
 // NUL, still reads back as a C string of those bytes, and no other node
-// changes; past its capacity the node grows as any node does.
+// changes; past its capacity the node grows as any node does. The same
+// holds where white space between the tags made the document keep only its
+// nodes' bytes.
 TEST_F(XmlReaderTest, ValuesSetOnParsedNodesStayTheirOwn) {
-  const std::string xml = "<app v=\"1234\" w=\"x\"b=\"y\" e=\"&lt;&gt;\"><t>text</t><script>f(){}</script></app>";
+  const std::string padding(256 * 1024, ' ');
+  const std::string head = "<app v=\"1234\" w=\"x\"b=\"y\" e=\"&lt;&gt;\"><t>text</t>";
+  const std::string tail = "<script>f(){}</script></app>";
+  const struct {
+    const char* label;
+    std::string xml;
+    bool compacted;
+  } texts[] = {{"whole copy", head + tail, false}, {"nodes' bytes only", head + padding + tail, true}};
   struct SetCase {
     const char* label;
     const char* element;    // "app" or a child of it
@@ -187,19 +197,71 @@ TEST_F(XmlReaderTest, ValuesSetOnParsedNodesStayTheirOwn) {
        "D doc(E app(A v=a value longer than before, A w=x, A b=y, A e=<>, E t(T content=text), "
        "E script(T content=f(){})))"},
   };
-  for (const SetCase& c : cases) {
+  for (const auto& text : texts) {
+    for (const SetCase& c : cases) {
+      SCOPED_TRACE(std::string(text.label) + ": " + c.label);
+      DomNode* root = nullptr;
+      ASSERT_EQ(Parse(text.xml, &root).code, kParseOk);
+      EXPECT_EQ(ArenaOf(root)->sourceCopyBytes < text.xml.size() + 1, text.compacted);
+      DomNode* app = FindChildElement(root, "app");
+      DomNode* element = std::strcmp(c.element, "app") == 0 ? app : FindChildElement(app, c.element);
+      DomNode* node = c.attribute != nullptr ? FindAttribute(element, c.attribute) : FindText(element);
+      ASSERT_NE(node, nullptr);
+      ASSERT_EQ(SetNodeValue(node, c.bytes.data(), static_cast<uint32_t>(c.bytes.size())), kOk);
+      EXPECT_EQ(std::string(node->value()), std::string(c.bytes.c_str()));
+      EXPECT_EQ(Outline(root), c.tree);
+      RemoveDocument(root);
+    }
+  }
+}
+
+// A downloaded text that is mostly markup the reader drops keeps, for as
+// long as its document lives, about the bytes its nodes count against the
+// ceiling and not the text; its nodes read as from any parse, a failed one
+// too, and nodes of an earlier parse into the same document keep theirs.
+TEST_F(XmlReaderTest, DroppedMarkupIsNotKeptWithTheDocument) {
+  const std::string filler(1024 * 1024, 'm');
+  const std::string spaces(1024 * 1024, ' ');
+  const std::string nodes = "<app name=\"n\" w=\"&amp;x\"><t>text</t><script>f(){}</script></app>";
+  const struct {
+    const char* label;
+    std::string xml;
+    int code;
+    const char* tree;
+  } cases[] = {
+      {"comment", "<!--" + filler + "-->" + nodes, kParseOk,
+       "D doc(E app(A name=n, A w=&x, E t(T content=text), E script(T content=f(){})))"},
+      {"processing instruction", "<?x " + filler + "?>" + nodes, kParseOk,
+       "D doc(E app(A name=n, A w=&x, E t(T content=text), E script(T content=f(){})))"},
+      {"declaration", "<!DOCTYPE " + filler + ">" + nodes, kParseOk,
+       "D doc(E app(A name=n, A w=&x, E t(T content=text), E script(T content=f(){})))"},
+      {"white space between tags", "<app name=\"n\">" + spaces + "<t>text</t>" + spaces + "</app>", kParseOk,
+       "D doc(E app(A name=n, E t(T content=text)))"},
+      {"mixed-content text", "<app>" + filler + "<t x=\"1\"/>" + filler + "</app>", kParseOk,
+       "D doc(E app(E t(A x=1)))"},
+      {"a failed parse", "<app name=\"n\"><!--" + filler + "--><t>text</t><b x =\"1\"/></app>", 3,
+       "D doc(E app(A name=n, E t(T content=text), E b))"},
+  };
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
+    const size_t before = DocumentHeapBytesInUse();
     DomNode* root = nullptr;
-    ASSERT_EQ(Parse(xml, &root).code, kParseOk);
-    DomNode* app = FindChildElement(root, "app");
-    DomNode* element = std::strcmp(c.element, "app") == 0 ? app : FindChildElement(app, c.element);
-    DomNode* node = c.attribute != nullptr ? FindAttribute(element, c.attribute) : FindText(element);
-    ASSERT_NE(node, nullptr);
-    ASSERT_EQ(SetNodeValue(node, c.bytes.data(), static_cast<uint32_t>(c.bytes.size())), kOk);
-    EXPECT_EQ(std::string(node->value()), std::string(c.bytes.c_str()));
+    EXPECT_EQ(Parse(c.xml, &root).code, c.code);
+    const size_t counted = DocumentHeapBytesInUse() - before;
+    EXPECT_LE(ArenaOf(root)->sourceCopyBytes, counted);
     EXPECT_EQ(Outline(root), c.tree);
     RemoveDocument(root);
+    EXPECT_EQ(DocumentHeapBytesInUse(), before);
   }
+
+  DomNode* root = nullptr;
+  ASSERT_EQ(Parse("<first x=\"1\">one</first>", &root).code, kParseOk);
+  const size_t firstCopy = ArenaOf(root)->sourceCopyBytes;
+  EXPECT_EQ(firstCopy, std::strlen("<first x=\"1\">one</first>") + 1);
+  ASSERT_EQ(Parse("<!--" + filler + "--><second y=\"2\">two</second>", &root).code, kParseOk);
+  EXPECT_LT(ArenaOf(root)->sourceCopyBytes, firstCopy + 1024);
+  EXPECT_EQ(Outline(root), "D doc(E first(A x=1, T content=one), E second(A y=2, T content=two))");
+  RemoveDocument(root);
 }
 
 // Parsed nodes count against the ceiling as the same nodes inserted one by
