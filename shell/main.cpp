@@ -206,6 +206,7 @@ int Run(int argc, char** argv) {
                  line.screenshotFile->c_str());
   }
   if (line.headless) {
+    PrepareHeadlessDevices();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietOffscreenNotes);
   }
@@ -233,8 +234,6 @@ int Run(int argc, char** argv) {
   // toolkit's start changes them (it takes a launcher's start-up notice out).
   std::optional<platform::FontConfigWarmUp> fontConfig;
   if (!qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID")) fontConfig.emplace();
-  // The headless run's serial lines open meanwhile: that changes no variable.
-  if (line.headless) PrepareHeadlessDevices();
   QApplication app(argc, argv);
   if (!fontConfig) fontConfig.emplace();
   // From here on a stop signal is kept until the reader can end as Exit does.
