@@ -303,12 +303,11 @@ char* AllocateSourceCopy(NodeArena* arena, size_t bytes) {
 
 namespace {
 
-// Gives back a copy AllocateSourceCopy made.
-void ReleaseSourceCopy(NodeArena* arena, char* copy, size_t bytes) {
-  arena->sourceCopyBytes -= bytes;
-  SizeClass sizeClass = ClassOf(bytes);
+// Puts a block of the arena back: a region of its own is unlinked and freed,
+// a block of a chunk goes onto its class's free list.
+void GiveBackBlock(NodeArena* arena, void* block, SizeClass sizeClass) {
   if (sizeClass.bytes > kLargestChunkBlock) {
-    ChunkHeader* header = HeaderOf(copy);
+    ChunkHeader* header = HeaderOf(block);
     if (header->previous != nullptr) {
       header->previous->next = header->next;
     } else {
@@ -318,11 +317,17 @@ void ReleaseSourceCopy(NodeArena* arena, char* copy, size_t bytes) {
     FreeRegion(header);
     return;
   }
-  auto* block = reinterpret_cast<FreeBlock*>(copy);
+  auto* freed = static_cast<FreeBlock*>(block);
   FreeBlock*& list = arena->freeLists[sizeClass.index];
-  block->next = list;
-  list = block;
-  TOVREL_POISON(block, sizeClass.bytes + kRedZoneBytes);
+  freed->next = list;
+  list = freed;
+  TOVREL_POISON(freed, sizeClass.bytes + kRedZoneBytes);
+}
+
+// Gives back a copy AllocateSourceCopy made.
+void ReleaseSourceCopy(NodeArena* arena, char* copy, size_t bytes) {
+  arena->sourceCopyBytes -= bytes;
+  GiveBackBlock(arena, copy, ClassOf(bytes));
 }
 
 // The node after node in document order below (and including) top.
@@ -378,27 +383,11 @@ void CompactSourceCopy(DomNode* document, char* copy, size_t copyBytes) {
 void ReleaseNodeBlock(DomNode* node) {
   if (node == nullptr) return;
   DocumentHeapState& heap = Heap();
-  ChunkHeader* header = HeaderOf(node);
-  NodeArena* arena = header->arena;
+  NodeArena* arena = HeaderOf(node)->arena;
   size_t deviceBytes = DeviceNodeBytes(node->nameLength, node->valueType, node->valueCapacity);
   heap.bytesInUse -= deviceBytes;
   arena->deviceBytes -= deviceBytes;
-  SizeClass sizeClass = ClassOf(UsableBytes(node));
-  if (sizeClass.bytes > kLargestChunkBlock) {
-    if (header->previous != nullptr) {
-      header->previous->next = header->next;
-    } else {
-      arena->regions = header->next;
-    }
-    if (header->next != nullptr) header->next->previous = header->previous;
-    FreeRegion(header);
-    return;
-  }
-  auto* block = reinterpret_cast<FreeBlock*>(node);
-  FreeBlock*& list = arena->freeLists[sizeClass.index];
-  block->next = list;
-  list = block;
-  TOVREL_POISON(block, sizeClass.bytes + kRedZoneBytes);
+  GiveBackBlock(arena, node, ClassOf(UsableBytes(node)));
 }
 
 void ReleaseAllNodeBlocks() {

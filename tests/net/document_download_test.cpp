@@ -1,7 +1,6 @@
 #include "net/document_download.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "net/http_client.h"
 #include "net/socket_transport.h"
 #include "platform/message_box.h"
+#include "tests/deflated_text.h"
 #include "tests/net/loopback_server.h"
 #include "tests/scratch_directory.h"
 
@@ -22,22 +22,6 @@ using testing::LoopbackServer;
 
 constexpr char kDocument[] = "<app name=\"Orders\"><frame name=\"f\"/></app>";
 
-enum class Format { kZlib, kGzip };
-
-std::string Compress(const std::string& text, Format format) {
-  z_stream stream{};
-  const int windowBits = format == Format::kGzip ? MAX_WBITS + 16 : MAX_WBITS;
-  EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&stream, text.size()) + 32, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
 
 std::string Damaged(std::string compressed) {
   for (size_t i = 2; i < compressed.size(); ++i) compressed[i] = static_cast<char>(compressed[i] ^ 0x5A);
@@ -67,13 +51,13 @@ struct DownloadCase {
 std::vector<DownloadCase> Cases() {
   const std::string big(100'000, 'a');  // inflates far beyond 20 times its compressed size
   return {
-      {"zlib_found", {Compress(kDocument, Format::kZlib), "<plain/>"}, 0, kDocument, 1},
-      {"gzip_found", {Compress(kDocument, Format::kGzip), std::nullopt}, 0, kDocument, 1},
+      {"zlib_found", {DeflatedText(kDocument), "<plain/>"}, 0, kDocument, 1},
+      {"gzip_found", {DeflatedText(kDocument, DeflateWrapper::kGzip), std::nullopt}, 0, kDocument, 1},
       {"compressed_missing_falls_back", {std::nullopt, kDocument}, 0, kDocument, 2},
       {"both_missing", {std::nullopt, std::nullopt}, 1, "", 2},
-      {"damaged_no_fallback", {Damaged(Compress(kDocument, Format::kZlib)), kDocument}, 1, "", 1},
+      {"damaged_no_fallback", {Damaged(DeflatedText(kDocument)), kDocument}, 1, "", 1},
       {"plain_text_under_gz_name", {std::string(kDocument), kDocument}, 1, "", 1},
-      {"over_inflation_ceiling", {Compress(big, Format::kZlib), kDocument}, 1, "", 1},
+      {"over_inflation_ceiling", {DeflatedText(big), kDocument}, 1, "", 1},
   };
 }
 
@@ -153,7 +137,7 @@ TEST_F(DocumentDownloadTest, RootsThatAreNotRemote) {
 }
 
 TEST_F(DocumentDownloadTest, InflatedTextReplacesAnImageReply) {
-  const std::string compressed = Compress(kDocument, Format::kZlib);
+  const std::string compressed = DeflatedText(kDocument);
   ASSERT_EQ(StoreReplyBytes(compressed.data(), compressed.size()), 0);
   EXPECT_EQ(InflateReply(), 0);
   const HttpResponse response = GetCurrentResponse();

@@ -1,7 +1,6 @@
 #include "net/secure_transport.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "net/socket_transport.h"
 #include "platform/message_box.h"
 #include "platform/network_settings.h"
+#include "tests/deflated_text.h"
 #include "tests/net/loopback_server.h"
 #include "tests/net/tls_server.h"
 #include "tests/script/recorded_boxes.h"
@@ -245,17 +245,9 @@ TEST_F(SecureTransportTest, HttpsUrlsFillThePlainRecordOnTheirOwnPort) {
   EXPECT_EQ(server.Seen().size(), 4u);
 }
 
-std::string Zlib(const std::string& text) {
-  uLongf size = compressBound(text.size());
-  std::string out(size, '\0');
-  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()), text.size());
-  out.resize(size);
-  return out;
-}
-
 TEST_F(SecureTransportTest, DocumentsDownloadCompressedAndPlain) {
   TlsServer server;
-  server.Answer("/apps/Packed.xml.gz", Zlib("<app name=\"Packed\"/>"), 200, "application/octet-stream");
+  server.Answer("/apps/Packed.xml.gz", DeflatedText("<app name=\"Packed\"/>"), 200, "application/octet-stream");
   server.Answer("/apps/Plain.xml", "<app name=\"Plain\"/>", 200, "text/xml");
   const std::string root = server.Url("/apps");
   ASSERT_EQ(FetchApplicationDocument("Packed", root), 0);

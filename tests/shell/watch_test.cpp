@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <zlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -23,6 +22,7 @@
 #include "shell/host_catalog.h"
 #include "shell/screen_state.h"
 #include "shell/shell_windows.h"
+#include "tests/deflated_text.h"
 #include "tests/platform/qt_app.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -131,16 +131,6 @@ TEST_F(WatchTest, AnEditReopensTheApplicationOnTheFrameThatWasShown) {
 }
 
 // A zlib stream of text, as tovrel-pack writes NAME.xml.gz.
-std::string Compressed(const std::string& text) {
-  uLongf size = compressBound(text.size());
-  std::string out(size, '\0');
-  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
-                      text.size(), Z_BEST_COMPRESSION),
-            Z_OK);
-  out.resize(size);
-  return out;
-}
-
 std::string LastBox() {
   return platform::RecordedMessages().empty() ? std::string() : platform::RecordedMessages().back().text;
 }
@@ -154,7 +144,7 @@ TEST_F(WatchTest, TheCompressedCopyIsCheckedAsTheReaderReadsIt) {
   ASSERT_TRUE(watcher.Start(&why)) << why;
   std::string broken = Document("2", "Two");
   broken.replace(broken.find("title=\"Two\""), 11, "title=\"Two");
-  Write("Watched.xml.gz", Compressed(broken));
+  Write("Watched.xml.gz", DeflatedText(broken));
   fs::remove(directory_ / "Watched.xml");
   platform::ClearRecordedMessages();
   watcher.CheckNow();
@@ -164,14 +154,14 @@ TEST_F(WatchTest, TheCompressedCopyIsCheckedAsTheReaderReadsIt) {
   EXPECT_NE(LastBox().find("inflated from Watched.xml.gz"), std::string::npos) << LastBox();
   EXPECT_EQ(FrameAttribute("fOne", "msg"), "init 1");
 
-  Write("Watched.xml.gz", Compressed(Document("3", "Two")));
+  Write("Watched.xml.gz", DeflatedText(Document("3", "Two")));
   watcher.CheckNow();
   EXPECT_EQ(watcher.Reopened(), 1);
   EXPECT_EQ(FrameAttribute("fOne", "msg"), "init 3");
 
   // A copy that does not inflate opens nothing in the reader: said so, and
   // the running application stays.
-  for (const std::string& bad : {std::string("not a zlib stream"), Compressed(Document("x", "Two")).substr(0, 40),
+  for (const std::string& bad : {std::string("not a zlib stream"), DeflatedText(Document("x", "Two")).substr(0, 40),
                                  std::string()}) {
     Write("Watched.xml.gz", bad);
     const int refused = watcher.Refused();
@@ -185,7 +175,7 @@ TEST_F(WatchTest, TheCompressedCopyIsCheckedAsTheReaderReadsIt) {
 
   // A plain document edited after the compressed copy is not what opens,
   // and the author is told.
-  Write("Watched.xml.gz", Compressed(Document("4", "Two")));
+  Write("Watched.xml.gz", DeflatedText(Document("4", "Two")));
   watcher.CheckNow();
   ASSERT_EQ(watcher.Reopened(), 2);
   Write("Watched.xml", Document("5", "Two"));

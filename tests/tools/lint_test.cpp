@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include "shell/host_catalog.h"
 #include "tools/lint/lint.h"
 #include "tools/lint/script_scan.h"
+#include "tests/deflated_text.h"
 #include "tests/scratch_directory.h"
 
 namespace tovrel::lint {
@@ -356,20 +356,6 @@ TEST(LintTest, OutputIsSortedByLineAndErrorsSetTheStatus) {
                   "\"message\": \"x\\u000a\xC3\xA9\"}\n]\n");
 }
 
-// zlib (windowBits 15) or gzip (31) bytes of text, as tovrel-pack and servers make them.
-std::string Deflated(const std::string& text, int windowBits) {
-  z_stream stream{};
-  EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&stream, text.size()) + 32, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
 
 // A packed NAME.xml.gz is checked as the reader opens it: inflated by the
 // download's rule, or refused when the reader would refuse it.
@@ -386,24 +372,24 @@ TEST(LintTest, ACompressedCopyIsCheckedInflated) {
     const char* absent;
   } cases[] = {
       {"zlib",
-       Deflated(faulty, MAX_WBITS),
+       DeflatedText(faulty),
        1,
        {"T.xml.gz:1:1: note: checked the document inflated from this file",
         "T.xml.gz:6:1: error: the script does not compile"},
        "Parsing error"},
       {"gzip",
-       Deflated(faulty, MAX_WBITS + 16),
+       DeflatedText(faulty, DeflateWrapper::kGzip),
        1,
        {"note: checked the document inflated", "T.xml.gz:6:1: error"},
        "Parsing error"},
-      {"a clean document", Deflated(App("", kInit), MAX_WBITS), 0, {"note: checked the document inflated"}, "error:"},
+      {"a clean document", DeflatedText(App("", kInit)), 0, {"note: checked the document inflated"}, "error:"},
       {"plain text under the compressed name",
        faulty,
        1,
        {"T.xml.gz:1:1: error: the file does not inflate as the reader inflates a compressed document"},
        "does not compile"},
       {"past the inflation ceiling",
-       Deflated(faulty + std::string(200'000, ' '), MAX_WBITS),
+       DeflatedText(faulty + std::string(200'000, ' ')),
        1,
        {"at most 20 times its size"},
        "does not compile"},
